@@ -1,0 +1,82 @@
+#pragma once
+// One picture as a 24-bit bottom-up device-independent bitmap. On Windows it is a DIB section kept
+// selected into the object's own memory DC, so GDI can BitBlt into it while the JPEG writer reads
+// the same memory in place. Natively it is a plain buffer with the same layout, so the writer and
+// its tests run without GDI.
+//
+// Layout: Height() rows of BytesPerScanLine() bytes, the first row in memory being the bottom row of
+// the picture; each row Width() pixels of blue, green, red, padded to a multiple of 4 bytes.
+#include <cstdint>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/handles.h"
+#else
+#include <memory>
+#endif
+
+namespace tarnwick {
+
+// The header CreateDIB fills (the BITMAPINFOHEADER fields it writes; all others stay 0).
+struct DibHeader {
+    std::uint32_t biSize = 0;
+    std::int32_t biWidth = 0;
+    std::int32_t biHeight = 0;
+    std::uint16_t biPlanes = 0;
+    std::uint16_t biBitCount = 0;
+    std::uint32_t biCompression = 0;
+    std::uint32_t biSizeImage = 0;
+};
+
+class cDIBSection {
+public:
+    cDIBSection() = default;
+    ~cDIBSection() { ClearUp(); }
+    cDIBSection(const cDIBSection&) = delete;
+    cDIBSection& operator=(const cDIBSection&) = delete;
+    cDIBSection(cDIBSection&& other) noexcept;
+    cDIBSection& operator=(cDIBSection&& other) noexcept;
+
+    // (Width * 3 + 3) with the two low bits cleared.
+    std::int32_t BytesPerScanLine() const;
+    std::int32_t Width() const { return header_.biWidth; }
+    std::int32_t Height() const { return header_.biHeight; }
+    // The first byte of the pixel memory; null when nothing is held.
+    std::uint8_t* DIBSectionBitsPtr() const { return bits_; }
+    // Describes the last CreateDIB, also after ClearUp and after a failed Create.
+    const DibHeader& Header() const { return header_; }
+
+    // Releases everything held; the header stays.
+    void ClearUp();
+    // ClearUp, then a new section of that size; false (and nothing held) when it cannot be made.
+    bool Create(std::int32_t lWidth, std::int32_t lHeight);
+
+#ifdef _WIN32
+    // Fills the header and makes the section on lhDC; true when a section was made.
+    bool CreateDIB(HDC lhDC, std::int32_t lWidth, std::int32_t lHeight, HBITMAP& hDib);
+    // Copies the source rectangle of lhDC into the section's top-left corner; a negative size stands
+    // for the section's whole width or height.
+    void LoadPictureBlt(HDC lhDC, std::int32_t lSrcLeft = 0, std::int32_t lSrcTop = 0,
+                        std::int32_t lSrcWidth = -1, std::int32_t lSrcHeight = -1, DWORD eRop = SRCCOPY);
+    // Create at the bitmap's size and copy it in. The bitmap is borrowed, never deleted.
+    void CreateFromPicture(HBITMAP picThis);
+
+    HDC MemDC() const { return hMemDC_.get(); }
+    HBITMAP Section() const { return hSection_.get(); }
+#endif
+
+private:
+#ifdef _WIN32
+    unique_hbitmap hSection_;
+    HGDIOBJ hPrevBmp_ = nullptr;
+    unique_hdc hMemDC_;
+    BITMAPINFO tBmpInfo_{};
+#else
+    std::unique_ptr<std::uint8_t[]> buffer_;
+#endif
+    std::uint8_t* bits_ = nullptr;
+    DibHeader header_{};
+};
+
+} // namespace tarnwick

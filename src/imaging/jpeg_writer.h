@@ -1,0 +1,40 @@
+#pragma once
+// Writes a cDIBSection as a JPEG file with libjpeg-turbo. The encoder reads the rows in place from
+// the section's memory (bottom-up, blue-green-red, BytesPerScanLine apart) and the compressed bytes
+// stream to the file through a small fixed buffer: memory use does not grow with the picture.
+#include <cstdint>
+#include <string>
+
+#include "imaging/dib_section.h"
+#include "services/services.h"
+
+namespace tarnwick {
+
+inline constexpr std::wstring_view kMsgJpegInitFailed = L"Failed to initialise the IJL library: ";
+inline constexpr std::wstring_view kMsgJpegSaveFailed = L"Failed to save to JPG";
+
+enum class JpegFileMode {
+    // Never replaces anything: an existing entry of that name gives NameTaken and no message.
+    CreateNew,
+    // Replaces (truncates) an existing file.
+    Replace,
+};
+
+enum class JpegWriteResult {
+    Written,     // the whole file was written and closed
+    NameTaken,   // CreateNew only: the name exists; nothing was touched and nothing shown
+    InitFailed,  // the encoder could not be set up: "Failed to initialise the IJL library: <code>"
+    WriteFailed, // encoding or writing failed: "Failed to save to JPG"; no partial file is left
+};
+
+JpegWriteResult WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath, std::int32_t lJpegQuality,
+                              JpegFileMode mode, IMessageBox& messages);
+
+// The plain form: replace mode, true exactly when the whole file was written and closed.
+inline bool WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath, std::int32_t lJpegQuality,
+                          IMessageBox& messages) {
+    return WriteJpegFile(dibSrc, sJpegPath, lJpegQuality, JpegFileMode::Replace, messages) ==
+           JpegWriteResult::Written;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,40 @@
+#pragma once
+// The base of every window class of the program: the static window procedure takes `this` from
+// lpCreateParams at WM_NCCREATE, keeps it in GWLP_USERDATA and forwards each message to
+// HandleMessage. At WM_NCDESTROY the link is cut before the object hears OnDestroyed, so a window
+// destroyed from inside one of its own handlers never reaches a freed object.
+#include <windows.h>
+
+namespace tarnwick {
+
+class Window {
+public:
+    Window() = default;
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+    bool IsLoaded() const { return hwnd_ != nullptr; }
+    // DestroyWindow, when loaded; a window that is not loaded is left alone.
+    void Destroy();
+
+    // Registers a window class whose procedure is the shared thunk; repeated calls are harmless.
+    static bool RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT style, HCURSOR cursor,
+                                    HBRUSH background, HICON icon, HICON smallIcon = nullptr);
+
+protected:
+    bool CreateWindowObject(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance);
+
+    // The member window procedure; the default hands everything to DefWindowProc.
+    virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Runs after the window is gone (hwnd() is already null).
+    virtual void OnDestroyed() {}
+
+private:
+    static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
+    HWND hwnd_ = nullptr;
+};
+
+} // namespace tarnwick

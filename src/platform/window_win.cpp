@@ -1,0 +1,65 @@
+#include "platform/window.h"
+
+namespace tarnwick {
+
+Window::~Window() { Destroy(); }
+
+void Window::Destroy() {
+    if (hwnd_)
+        ::DestroyWindow(hwnd_);
+}
+
+bool Window::RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT style, HCURSOR cursor,
+                                 HBRUSH background, HICON icon, HICON smallIcon) {
+    WNDCLASSEXW wc{};
+    if (::GetClassInfoExW(instance, className, &wc))
+        return true;
+    wc = WNDCLASSEXW{};
+    wc.cbSize = sizeof(wc);
+    wc.style = style;
+    wc.lpfnWndProc = &Window::StaticWndProc;
+    wc.hInstance = instance;
+    wc.hCursor = cursor;
+    wc.hbrBackground = background;
+    wc.hIcon = icon;
+    wc.hIconSm = smallIcon;
+    wc.lpszClassName = className;
+    return ::RegisterClassExW(&wc) != 0;
+}
+
+bool Window::CreateWindowObject(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style,
+                                int x, int y, int width, int height, HWND parent, HMENU menu,
+                                HINSTANCE instance) {
+    if (hwnd_)
+        return true;
+    return ::CreateWindowExW(exStyle, className, title, style, x, y, width, height, parent, menu, instance,
+                             this) != nullptr;
+}
+
+LRESULT Window::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK Window::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
+    Window* self = nullptr;
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        self = static_cast<Window*>(cs->lpCreateParams);
+        self->hwnd_ = hwnd;
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<Window*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (!self)
+        return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+        LRESULT r = ::DefWindowProcW(hwnd, msg, wParam, lParam);
+        self->OnDestroyed();
+        return r;
+    }
+    return self->HandleMessage(msg, wParam, lParam);
+}
+
+} // namespace tarnwick
