@@ -1,0 +1,48 @@
+#pragma once
+// Where the overlay goes and how its coordinates map to the screen, from the monitors' rectangles
+// alone. The virtual screen may start left of or above the primary monitor (negative origin), and
+// monitors of different sizes leave parts of it that no monitor shows; the snapshot covers those too
+// (they come out black), so one client pixel is always one snapshot pixel.
+//
+// Convention for every rectangle here: left and top are inside, right and bottom are one past the
+// last pixel, exactly as in a Win32 RECT. Width = right - left.
+#include <cstdint>
+#include <span>
+
+#include "core/selection_rect.h"
+
+namespace tarnwick {
+
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    bool operator==(const PixelRect&) const = default;
+};
+
+struct PointF {
+    float x = 0.0f;
+    float y = 0.0f;
+    bool operator==(const PointF&) const = default;
+};
+
+// The smallest rectangle holding every non-empty monitor; empty when there is none.
+PixelRect VirtualScreenOf(std::span<const PixelRect> monitors);
+
+// The overlay's client coordinates (in window units, `unitsPerPixelX/Y` per pixel) as screen pixels:
+// the units become pixels first, then the virtual screen's origin is added. This is the menu anchor
+// of a right press.
+PointF ClientToScreenPixels(const PixelRect& virtualScreen, float clientX, float clientY,
+                            float unitsPerPixelX, float unitsPerPixelY);
+
+// The part of a crop rectangle (in snapshot pixels, origin at the snapshot's top-left corner) that
+// lies on a snapshot of the given size. Empty when nothing of it does, or when the crop is itself
+// zero or negative in size.
+PixelRect ClipCropToSnapshot(const CropRect& crop, int snapshotWidth, int snapshotHeight);
+
+} // namespace tarnwick

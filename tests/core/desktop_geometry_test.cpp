@@ -1,0 +1,128 @@
+#include "core/desktop_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tarnwick {
+namespace {
+
+struct Layout {
+    const char* name;
+    std::vector<PixelRect> monitors;
+    PixelRect virtualScreen;
+    // A client point of the overlay and the screen point it stands for.
+    PointF client;
+    PointF screen;
+};
+
+class DesktopLayouts : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(DesktopLayouts, OverlayCoversEveryMonitorAndMapsClientToScreen) {
+    const Layout& l = GetParam();
+    const PixelRect v = VirtualScreenOf(l.monitors);
+    EXPECT_EQ(v, l.virtualScreen);
+    for (const PixelRect& m : l.monitors) {
+        if (m.IsEmpty())
+            continue;
+        EXPECT_LE(v.left, m.left);
+        EXPECT_LE(v.top, m.top);
+        EXPECT_GE(v.right, m.right);
+        EXPECT_GE(v.bottom, m.bottom);
+    }
+    EXPECT_EQ(ClientToScreenPixels(v, l.client.x, l.client.y, 1.0f, 1.0f), l.screen);
+    // The overlay's top-left client pixel is the virtual screen's origin.
+    EXPECT_EQ(ClientToScreenPixels(v, 0.0f, 0.0f, 1.0f, 1.0f),
+              (PointF{static_cast<float>(v.left), static_cast<float>(v.top)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Monitors, DesktopLayouts,
+    ::testing::Values(Layout{"one", {{0, 0, 1024, 768}}, {0, 0, 1024, 768}, {10, 20}, {10, 20}},
+                      Layout{"left_and_above_primary",
+                             {{0, 0, 1920, 1080}, {-1280, -1024, 0, 0}},
+                             {-1280, -1024, 1920, 1080},
+                             {1300, 1100},
+                             {20, 76}},
+                      Layout{"mixed_sizes",
+                             {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}},
+                             {0, 0, 3200, 1080},
+                             {3199, 1079},
+                             {3199, 1079}},
+                      Layout{"portrait_beside_landscape",
+                             {{0, 0, 1080, 1920}, {1080, 420, 3000, 1500}},
+                             {0, 0, 3000, 1920},
+                             {2000, 500},
+                             {2000, 500}},
+                      Layout{"primary_right_of_portrait",
+                             {{0, 0, 2560, 1440}, {-1200, -240, 0, 1680}},
+                             {-1200, -240, 2560, 1680},
+                             {1200.5f, 240.25f},
+                             {0.5f, 0.25f}},
+                      Layout{"gap_between",
+                             {{0, 0, 1024, 768}, {1280, 0, 2304, 768}},
+                             {0, 0, 2304, 768},
+                             {1100, 5},
+                             {1100, 5}},
+                      Layout{"empty_entry_ignored",
+                             {{500, 500, 500, 900}, {0, 0, 800, 600}},
+                             {0, 0, 800, 600},
+                             {1, 1},
+                             {1, 1}}),
+    [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+TEST(VirtualScreen, NoMonitorGivesAnEmptyRectangle) {
+    EXPECT_TRUE(VirtualScreenOf({}).IsEmpty());
+    const std::vector<PixelRect> onlyEmpty{{10, 10, 10, 20}};
+    EXPECT_TRUE(VirtualScreenOf(onlyEmpty).IsEmpty());
+}
+
+TEST(ClientToScreen, UnitsBecomePixelsBeforeTheOriginIsAdded) {
+    // Twips (15 per pixel) on a desktop whose origin is left of and above the primary monitor.
+    const PixelRect v{-1280, -1024, 1920, 1080};
+    EXPECT_EQ(ClientToScreenPixels(v, 150.0f, 300.0f, 15.0f, 15.0f), (PointF{-1270.0f, -1004.0f}));
+    EXPECT_EQ(ClientToScreenPixels(v, 30.0f, 30.0f, 2.0f, 3.0f), (PointF{-1265.0f, -1014.0f}));
+    // A broken factor of 0 falls back to pixels instead of producing infinities.
+    EXPECT_EQ(ClientToScreenPixels(v, 30.0f, 30.0f, 0.0f, 0.0f), (PointF{-1250.0f, -994.0f}));
+}
+
+struct ClipCase {
+    const char* name;
+    CropRect crop;
+    PixelRect expected; // empty: nothing to deliver
+};
+
+class CropClipping : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(CropClipping, KeepsOnlyWhatLiesOnTheSnapshot) {
+    const ClipCase& c = GetParam();
+    const PixelRect r = ClipCropToSnapshot(c.crop, 200, 100);
+    if (c.expected.IsEmpty()) {
+        EXPECT_TRUE(r.IsEmpty()) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    } else {
+        EXPECT_EQ(r, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Snapshot200x100, CropClipping,
+    ::testing::Values(ClipCase{"inside", {10, 20, 30, 40}, {10, 20, 40, 60}},
+                      ClipCase{"whole", {0, 0, 200, 100}, {0, 0, 200, 100}},
+                      ClipCase{"two_by_two_at_corner", {198, 98, 2, 2}, {198, 98, 200, 100}},
+                      ClipCase{"past_right_and_bottom", {190, 95, 30, 30}, {190, 95, 200, 100}},
+                      ClipCase{"negative_origin", {-5, -7, 10, 10}, {0, 0, 5, 3}},
+                      ClipCase{"larger_than_snapshot", {-10, -10, 500, 500}, {0, 0, 200, 100}},
+                      ClipCase{"wholly_right", {200, 0, 10, 10}, {}},
+                      ClipCase{"wholly_above", {0, -20, 10, 20}, {}},
+                      ClipCase{"zero_width", {10, 10, 0, 10}, {}},
+                      ClipCase{"negative_height", {10, 10, 5, -3}, {}},
+                      ClipCase{"sum_beyond_16_bits", {32000, 0, 32000, 10}, {}}),
+    [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+
+TEST(CropClipping, SnapshotWithoutSizeDeliversNothing) {
+    EXPECT_TRUE(ClipCropToSnapshot({0, 0, 10, 10}, 0, 100).IsEmpty());
+    EXPECT_TRUE(ClipCropToSnapshot({0, 0, 10, 10}, 100, 0).IsEmpty());
+}
+
+} // namespace
+} // namespace tarnwick
