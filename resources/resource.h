@@ -1,0 +1,24 @@
+// Resource identifiers shared by tarnwick.rc and the tray windows. Plain #defines, since the
+// resource compiler reads this file too.
+#pragma once
+
+// The program's icon; the lowest icon id is the one Explorer shows for the .exe.
+#define IDI_TARNWICK 1
+
+// Form2's menu bar: one menu, "Popup", whose items are the tray menu.
+#define IDR_TRAYMENU 100
+#define IDM_AUTOSTART 101
+#define IDM_COPY 102
+#define IDM_JPG 103
+#define IDM_PRINT 104
+#define IDM_ABOUT 105
+#define IDM_EXIT 106
+
+// The About box. Its OK button is IDOK, so Enter and Esc reach it through the dialog manager.
+#define IDD_ABOUT 200
+#define IDC_ABOUT_TITLE 201
+#define IDC_ABOUT_VERSION 202
+#define IDC_ABOUT_DESCRIPTION 203
+#define IDC_ABOUT_CREDIT 204
+#define IDC_ABOUT_CONTACT 205
+#define IDC_ABOUT_DISCLAIMER 206

@@ -1,0 +1,73 @@
+#pragma once
+// The tray shell's decisions, kept apart from the windows so they can be checked natively: what a
+// notification from the tray icon does, where the tray menu opens, which menu item a mode ticks,
+// and the data of the AutoStart value.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/capture_mode.h"
+
+namespace tarnwick {
+
+// The mouse messages the shell reports in the tray callback's lParam (the values of WM_MOUSEMOVE
+// and its siblings; this header stays free of <windows.h>).
+inline constexpr std::int64_t kTrayMouseMove = 0x200;
+inline constexpr std::int64_t kTrayLeftDown = 0x201;
+inline constexpr std::int64_t kTrayLeftUp = 0x202;
+inline constexpr std::int64_t kTrayLeftDoubleClick = 0x203;
+inline constexpr std::int64_t kTrayRightDown = 0x204;
+inline constexpr std::int64_t kTrayRightUp = 0x205;
+
+enum class TrayAction { None, StartCapture, ShowMenu };
+
+// Only a left press captures and only a right release opens the menu, so a double click starts one
+// capture (from its first press) and a right click opens one menu.
+TrayAction TrayNotificationAction(std::int64_t mouseMessage);
+
+struct MenuPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const MenuPoint&) const = default;
+};
+
+// How far above the anchor the menu's top-left corner is asked for.
+inline constexpr int kMenuLift = 25;
+
+// Nearest whole number, a tie going to the even one; saturates at the ends of int.
+int RoundHalfEven(float value);
+
+// The point the tray menu is asked for: 25 pixels above the taskbar's bottom-right corner, or above
+// the overlay's right-press point when one is pending. A pending anchor is used once and cleared.
+MenuPoint PlaceTrayMenu(ShowInTray& state, int taskbarRight, int taskbarBottom);
+
+// The ticks of the three mode items of the tray menu.
+struct ModeTicks {
+    bool copy = false;
+    bool print = false;
+    bool jpg = false;
+    bool operator==(const ModeTicks&) const = default;
+};
+
+// Exactly the mode's item ticked; no mode, no tick.
+ModeTicks TicksForMode(std::optional<CaptureMode> mode);
+
+// The mode a left press on the icon captures in: the first ticked item in the order copy, print,
+// jpg; none when nothing is ticked.
+std::optional<CaptureMode> ModeToCapture(ModeTicks ticks);
+
+// One mode item of the tray menu: the text it saves and the ticks it leaves.
+struct ModeCommand {
+    CaptureMode mode;
+    std::wstring_view savedText;
+    ModeTicks ticksAfter;
+};
+ModeCommand ModeCommandFor(CaptureMode mode);
+
+// The AutoStart value's data: the executable's full path, joined plainly from its folder and base
+// name, in double quotes so that a folder with blanks in its name cannot make Windows start some
+// other program when it parses the command line.
+std::wstring AutoStartData(std::wstring_view folder, std::wstring_view exeName);
+
+} // namespace tarnwick

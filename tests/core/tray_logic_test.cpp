@@ -1,0 +1,161 @@
+#include "core/tray_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace tarnwick {
+namespace {
+
+TEST(TrayNotification, OnlyLeftPressCapturesAndOnlyRightReleaseOpensTheMenu) {
+    struct Case {
+        std::int64_t lParam;
+        TrayAction action;
+    };
+    const Case cases[] = {
+        {kTrayMouseMove, TrayAction::None},
+        {kTrayLeftDown, TrayAction::StartCapture},
+        {kTrayLeftUp, TrayAction::None},
+        {kTrayLeftDoubleClick, TrayAction::None},
+        {kTrayRightDown, TrayAction::None},
+        {kTrayRightUp, TrayAction::ShowMenu},
+        {0x206, TrayAction::None},   // right double click
+        {0x207, TrayAction::None},   // middle press
+        {0x400, TrayAction::None},   // NIN_SELECT
+        {0x10201, TrayAction::None}, // not the bare message: no capture
+        {0, TrayAction::None},
+        {-1, TrayAction::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TrayNotificationAction(c.lParam), c.action) << "lParam " << std::hex << c.lParam;
+}
+
+TEST(TrayNotification, DoubleClickSequenceStartsOneCapture) {
+    // What the shell reports for a double click on the icon.
+    const std::int64_t sequence[] = {kTrayLeftDown, kTrayLeftUp, kTrayLeftDoubleClick, kTrayLeftUp};
+    int captures = 0;
+    for (std::int64_t m : sequence)
+        captures += TrayNotificationAction(m) == TrayAction::StartCapture;
+    EXPECT_EQ(captures, 1);
+}
+
+TEST(MenuPlacement, TaskbarCornerLiftedBy25) {
+    struct Case {
+        int right, bottom;
+        MenuPoint expected;
+    };
+    const Case cases[] = {
+        {1024, 768, {1024, 743}}, // taskbar along the bottom: (0,738)-(1024,768)
+        {1024, 30, {1024, 5}},    // taskbar along the top: (0,0)-(1024,30)
+        {60, 768, {60, 743}},     // taskbar on the left edge
+        {0, 0, {0, -25}},         // empty rectangle: the menu is still asked for
+        {-200, 10, {-200, -15}},  // a monitor left of the primary one
+    };
+    for (const Case& c : cases) {
+        ShowInTray state;
+        EXPECT_EQ(PlaceTrayMenu(state, c.right, c.bottom), c.expected) << c.right << "," << c.bottom;
+    }
+}
+
+TEST(MenuPlacement, OverlayAnchorIsUsedOnceThenTheTaskbarCornerAgain) {
+    ShowInTray state;
+    state.bMenuFromOverlay = true;
+    state.MenuX = 300.0f;
+    state.MenuY = 200.0f;
+    EXPECT_EQ(PlaceTrayMenu(state, 1024, 768), (MenuPoint{300, 175}));
+    EXPECT_FALSE(state.bMenuFromOverlay);
+    EXPECT_EQ(PlaceTrayMenu(state, 1024, 768), (MenuPoint{1024, 743}));
+}
+
+TEST(MenuPlacement, AnchorIsRoundedHalfToEven) {
+    struct Case {
+        float x, y;
+        MenuPoint expected;
+    };
+    const Case cases[] = {
+        {300.5f, 200.5f, {300, 175}}, // ties go to the even neighbour
+        {301.5f, 201.5f, {302, 177}}, {300.49f, 200.51f, {300, 176}}, {-0.5f, -1.5f, {0, -27}},
+        {-2.5f, -3.5f, {-2, -29}},    {-2.6f, 0.4f, {-3, -25}},
+    };
+    for (const Case& c : cases) {
+        ShowInTray state;
+        state.bMenuFromOverlay = true;
+        state.MenuX = c.x;
+        state.MenuY = c.y;
+        EXPECT_EQ(PlaceTrayMenu(state, 1024, 768), c.expected) << c.x << "," << c.y;
+    }
+}
+
+TEST(MenuPlacement, FarAnchorsSaturateInsteadOfOverflowing) {
+    ShowInTray state;
+    state.bMenuFromOverlay = true;
+    state.MenuX = 1e20f;
+    state.MenuY = -1e20f;
+    MenuPoint p = PlaceTrayMenu(state, 0, 0);
+    EXPECT_EQ(p.x, std::numeric_limits<int>::max());
+    EXPECT_EQ(p.y, std::numeric_limits<int>::min());
+}
+
+TEST(ModeCommands, EachItemSavesItsTextAndLeavesOnlyItsOwnTick) {
+    // The menu's mode items as the user sees them: the text each saves, its ticks afterwards in the
+    // order (Send to ClipBoard, Send to Printer, Save to Desktop).
+    struct Case {
+        CaptureMode mode;
+        const wchar_t* saved;
+        ModeTicks ticks;
+    };
+    const Case cases[] = {
+        {CaptureMode::Copy, L"copy", {true, false, false}},
+        {CaptureMode::Print, L"print", {false, true, false}},
+        {CaptureMode::Jpg, L"jpg", {false, false, true}},
+    };
+    for (const Case& c : cases) {
+        ModeCommand command = ModeCommandFor(c.mode);
+        EXPECT_EQ(command.mode, c.mode);
+        EXPECT_EQ(command.savedText, c.saved);
+        EXPECT_EQ(command.ticksAfter, c.ticks);
+        // What the command saves is what the next start-up ticks, and a left press on the icon
+        // then captures in the same mode.
+        EXPECT_EQ(TicksForMode(ModeFromText(command.savedText)), c.ticks);
+        EXPECT_EQ(ModeToCapture(command.ticksAfter), c.mode);
+    }
+}
+
+TEST(ModeCommands, SavedTextsOutsideTheThreeTickNothingAndCaptureNothing) {
+    const wchar_t* texts[] = {L"JPG", L"Jpg", L" jpg", L"jpg ", L"", L"copy\n", L"prints", L"jpgjpgjpgjpg"};
+    for (const wchar_t* text : texts) {
+        ModeTicks ticks = TicksForMode(ModeFromText(text));
+        EXPECT_EQ(ticks, ModeTicks{}) << "text '" << testing::PrintToString(std::wstring(text)) << "'";
+        EXPECT_FALSE(ModeToCapture(ticks).has_value());
+    }
+}
+
+TEST(ModeCommands, LeftPressTestsCopyThenPrintThenJpg) {
+    // The menu keeps one tick at most, but should two ever be set the order decides.
+    EXPECT_EQ(ModeToCapture({true, true, true}), CaptureMode::Copy);
+    EXPECT_EQ(ModeToCapture({false, true, true}), CaptureMode::Print);
+    EXPECT_EQ(ModeToCapture({true, false, true}), CaptureMode::Copy);
+}
+
+TEST(AutoStartValue, FullPathInQuotesJoinedPlainly) {
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* exe;
+        const wchar_t* data;
+    };
+    const Case cases[] = {
+        {L"C:\\Tools", L"snap", L"\"C:\\Tools\\snap.exe\""},
+        {L"C:\\Program Files\\Tarnwick", L"tarnwick", L"\"C:\\Program Files\\Tarnwick\\tarnwick.exe\""},
+        // A drive's root already ends in a backslash: the plain join doubles it, which Windows
+        // reads as the same path.
+        {L"D:\\", L"tarnwick", L"\"D:\\\\tarnwick.exe\""},
+        {L"\\\\server\\share", L"t w", L"\"\\\\server\\share\\t w.exe\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AutoStartData(c.folder, c.exe), c.data);
+    // C:\Tools\snap.exe is 17 characters; the quotes make 19 (the registry stores 20 with the zero).
+    EXPECT_EQ(AutoStartData(L"C:\\Tools", L"snap").size(), 19u);
+}
+
+} // namespace
+} // namespace tarnwick
