@@ -22,6 +22,10 @@ std::wstring CutDesktopPath(std::wstring_view trimmedPathText, std::wstring_view
 // the full path names; an empty text when there is none.
 using EntryLookupFn = std::function<std::wstring(const std::wstring& fullPath)>;
 
+// Equal texts without regard to letter case, one character against one: ASCII and the Latin-1 and
+// Latin Extended-A letters whatever the process locale, other characters as towupper folds them.
+bool SameNameIgnoringCase(std::wstring_view a, std::wstring_view b);
+
 // The first candidate for which the look-up of desktopDir, "\", candidate returns no name equal to
 // the candidate (compared without regard to letter case). The counter starts at 1 on every call.
 std::wstring ChooseDesktopFileName(std::wstring_view desktopDir, const EntryLookupFn& lookup);

@@ -1,0 +1,260 @@
+#include "core/file_naming.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+namespace {
+
+using namespace std::string_literals;
+
+// A desktop folder in memory. Its look-up answers the way the real one must: any entry of the name
+// counts, whatever its kind, and the name comes back spelled as stored, like a case-insensitive file
+// system does.
+class FakeFolder {
+  public:
+    enum class Kind { File, HiddenFile, SystemFile, Folder };
+    struct Entry {
+        std::wstring name;
+        Kind kind = Kind::File;
+    };
+
+    FakeFolder(std::wstring path, std::vector<Entry> entries)
+        : path_(std::move(path)), entries_(std::move(entries)) {}
+
+    EntryLookupFn Lookup() {
+        return [this](const std::wstring& fullPath) {
+            queries.push_back(fullPath);
+            const std::size_t cut = fullPath.rfind(L'\\');
+            if (cut == std::wstring::npos || fullPath.substr(0, cut) != path_)
+                return std::wstring();
+            const std::wstring leaf = fullPath.substr(cut + 1);
+            for (const Entry& e : entries_)
+                if (AsciiLower(e.name) == AsciiLower(leaf))
+                    return e.name;
+            return std::wstring();
+        };
+    }
+
+    std::vector<std::wstring> queries;
+
+  private:
+    static std::wstring AsciiLower(std::wstring s) {
+        for (wchar_t& c : s)
+            if (c >= L'A' && c <= L'Z')
+                c = static_cast<wchar_t>(c - L'A' + L'a');
+        return s;
+    }
+
+    std::wstring path_;
+    std::vector<Entry> entries_;
+};
+
+using Kind = FakeFolder::Kind;
+
+std::vector<FakeFolder::Entry> Numbered(std::vector<FakeFolder::Entry> entries, int from, int to) {
+    for (int n = from; n <= to; ++n)
+        entries.push_back({L"Tarnwick" + std::to_wstring(n) + L".jpg"});
+    return entries;
+}
+
+const std::wstring kDesktop = L"C:\\Users\\Owner\\Desktop";
+
+TEST(ChooseDesktopFileNameTest, FirstFreeCandidate) {
+    struct Row {
+        const char* name;
+        std::vector<FakeFolder::Entry> entries;
+        std::wstring expected;
+    };
+    const std::vector<Row> rows = {
+        {"empty folder", {}, L"Tarnwick.jpg"},
+        {"first two taken", {{L"Tarnwick.jpg"}, {L"Tarnwick2.jpg"}}, L"Tarnwick3.jpg"},
+        {"only the second taken", {{L"Tarnwick2.jpg"}}, L"Tarnwick.jpg"},
+        {"first to tenth taken", Numbered({{L"Tarnwick.jpg"}}, 2, 10), L"Tarnwick11.jpg"},
+        {"a gap is reused", {{L"Tarnwick.jpg"}, {L"Tarnwick3.jpg"}}, L"Tarnwick2.jpg"},
+        {"small letters", {{L"tarnwick.jpg"}}, L"Tarnwick2.jpg"},
+        {"capitals", {{L"TARNWICK.JPG"}}, L"Tarnwick2.jpg"},
+        {"mixed case later on", {{L"Tarnwick.jpg"}, {L"tARNWICK2.Jpg"}}, L"Tarnwick3.jpg"},
+        {"hidden file", {{L"Tarnwick.jpg", Kind::HiddenFile}}, L"Tarnwick2.jpg"},
+        {"system file", {{L"Tarnwick.jpg", Kind::SystemFile}}, L"Tarnwick2.jpg"},
+        {"folder of that name", {{L"Tarnwick.jpg", Kind::Folder}}, L"Tarnwick2.jpg"},
+        {"hidden second file", {{L"Tarnwick.jpg"}, {L"Tarnwick2.jpg", Kind::HiddenFile}}, L"Tarnwick3.jpg"},
+        {"no candidate carries 1", {{L"Tarnwick1.jpg"}}, L"Tarnwick.jpg"},
+        {"1 does not fill the gap", {{L"Tarnwick.jpg"}, {L"Tarnwick1.jpg"}}, L"Tarnwick2.jpg"},
+        {"no leading zeros", {{L"Tarnwick.jpg"}, {L"Tarnwick02.jpg"}}, L"Tarnwick2.jpg"},
+        {"look-alikes are not taken",
+         {{L"Tarnwick.jpeg"}, {L"Tarnwick.jpg.bak"}, {L"Tarnwick .jpg"}, {L"Other.jpg"}},
+         L"Tarnwick.jpg"},
+        {"a thousand taken", Numbered({{L"Tarnwick.jpg"}}, 2, 1000), L"Tarnwick1001.jpg"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeFolder folder(kDesktop, row.entries);
+        EXPECT_EQ(ChooseDesktopFileName(kDesktop, folder.Lookup()), row.expected);
+        // The search ends at the result: its path is the last one looked up.
+        ASSERT_FALSE(folder.queries.empty());
+        EXPECT_EQ(folder.queries.back(), kDesktop + L"\\" + row.expected);
+    }
+}
+
+TEST(ChooseDesktopFileNameTest, LooksUpEachCandidateInTurnUnderTheFolder) {
+    struct Row {
+        const char* name;
+        std::wstring desktopDir;
+        std::vector<std::wstring> queries;
+    };
+    const std::vector<Row> rows = {
+        {"ordinary folder",
+         kDesktop,
+         {kDesktop + L"\\Tarnwick.jpg", kDesktop + L"\\Tarnwick2.jpg", kDesktop + L"\\Tarnwick3.jpg"}},
+        {"empty folder text", L"", {L"\\Tarnwick.jpg", L"\\Tarnwick2.jpg", L"\\Tarnwick3.jpg"}},
+        {"folder ending in a backslash",
+         L"C:\\",
+         {L"C:\\\\Tarnwick.jpg", L"C:\\\\Tarnwick2.jpg", L"C:\\\\Tarnwick3.jpg"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::wstring> seen;
+        const EntryLookupFn takesTwo = [&seen](const std::wstring& path) {
+            seen.push_back(path);
+            // The look-up spells what it finds its own way; only the name without its folder counts.
+            return seen.size() <= 2 ? path.substr(path.rfind(L'\\') + 1) : std::wstring();
+        };
+        EXPECT_EQ(ChooseDesktopFileName(row.desktopDir, takesTwo), L"Tarnwick3.jpg");
+        EXPECT_EQ(seen, row.queries);
+    }
+}
+
+TEST(ChooseDesktopFileNameTest, EveryCallStartsAgainAtTheFirstCandidate) {
+    FakeFolder folder(kDesktop, {{L"Tarnwick.jpg"}});
+    EXPECT_EQ(ChooseDesktopFileName(kDesktop, folder.Lookup()), L"Tarnwick2.jpg");
+    folder.queries.clear();
+    EXPECT_EQ(ChooseDesktopFileName(kDesktop, folder.Lookup()), L"Tarnwick2.jpg");
+    EXPECT_EQ(folder.queries.front(), kDesktop + L"\\Tarnwick.jpg");
+}
+
+TEST(CandidateNameTest, CounterInPlainDecimal) {
+    struct Row {
+        unsigned long long n;
+        std::wstring name;
+    };
+    const std::vector<Row> rows = {
+        {1, L"Tarnwick.jpg"},
+        {2, L"Tarnwick2.jpg"},
+        {10, L"Tarnwick10.jpg"},
+        {123456789012ULL, L"Tarnwick123456789012.jpg"},
+        {18446744073709551615ULL, L"Tarnwick18446744073709551615.jpg"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "n = " << row.n);
+        EXPECT_EQ(CandidateName(row.n), row.name);
+    }
+}
+
+TEST(SameNameIgnoringCaseTest, LettersMatchTheirOtherCaseAndNothingElse) {
+    struct Row {
+        std::wstring a, b;
+        bool same;
+    };
+    const std::vector<Row> rows = {
+        {L"Tarnwick.jpg", L"TARNWICK.JPG", true},
+        {L"Tarnwick.jpg", L"tarnwick.jpg", true},
+        {L"", L"", true},
+        {L"Tarnwick.jpg", L"Tarnwick2.jpg", false},
+        {L"Tarnwick.jpg", L"Tarnwick.jp", false},
+        {L"Tarnwick.jpg", L"", false},
+        {L"caf\u00e9", L"CAF\u00c9", true},                     // e acute
+        {L"\u00e4rger", L"\u00c4RGER", true},                   // a diaeresis
+        {L"\u00fe\u00f8", L"\u00de\u00d8", true},               // thorn, o stroke
+        {L"\u00ff", L"\u0178", true},                           // y diaeresis and its capital
+        {L"\u0142\u00f3d\u017a", L"\u0141\u00d3D\u0179", true}, // Polish, from both Latin blocks
+        {L"\u0101\u0107\u010d\u0111", L"\u0100\u0106\u010c\u0110", true},
+        {L"\u013e\u0148", L"\u013d\u0147", true}, // the run whose capitals sit on odd codes
+        {L"\u00f7", L"\u00d7", false},            // division and multiplication signs
+        {L"\u00e9", L"e", false},                 // accents are not dropped
+        {L"\u00df", L"SS", false},                // no folding into two letters
+        {L"\u0138", L"\u0137", false},            // kra has no capital
+        {L"[", L"{", false},
+        {L"@", L"`", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << ::testing::PrintToString(row.a) << " vs " << ::testing::PrintToString(row.b));
+        EXPECT_EQ(SameNameIgnoringCase(row.a, row.b), row.same);
+        EXPECT_EQ(SameNameIgnoringCase(row.b, row.a), row.same);
+    }
+}
+
+TEST(CutDesktopPathTest, PathEndsAtTheFirstZeroCharacter) {
+    // The shell fills a fixed-size buffer: the path, its zero and whatever was there before.
+    std::wstring fullBuffer(300, L'\0');
+    const std::wstring inBuffer = L"C:\\Users\\Owner\\Desktop";
+    fullBuffer.replace(0, inBuffer.size(), inBuffer);
+    struct Row {
+        const char* name;
+        std::wstring text;
+        std::wstring current;
+        std::wstring expected;
+    };
+    const std::vector<Row> rows = {
+        {"path, zero, junk", L"C:\\Documents and Settings\\Owner\\Desktop\0junk \x7f\x01]"s, L"",
+         L"C:\\Documents and Settings\\Owner\\Desktop"},
+        {"small letters kept as they are", L"c:\\desktop\0"s, L"D:\\Old", L"c:\\desktop"},
+        {"empty text keeps the empty start", L"", L"", L""},
+        {"empty text keeps the previous folder", L"", L"D:\\Old", L"D:\\Old"},
+        {"no zero keeps the previous folder", L"C:\\Desk", L"D:\\Old", L"D:\\Old"},
+        {"no zero before the first cut", L"C:\\Desk", L"", L""},
+        {"zero first gives the empty text", L"\0C:\\Desktop"s, L"D:\\Old", L""},
+        {"underscore", L"D:\\Home\\my_pics\\Desktop\0"s, L"", L"D:\\Home\\my_pics\\Desktop"},
+        {"accented letter", L"C:\\Users\\Caf\u00e9\\Desktop\0"s, L"", L"C:\\Users\\Caf\u00e9\\Desktop"},
+        {"brackets, braces, tilde", L"C:\\[a]~{b}^`\0"s, L"", L"C:\\[a]~{b}^`"},
+        {"outside the basic plane", L"C:\\Users\\\U0001F600\\Desktop\0"s, L"",
+         L"C:\\Users\\\U0001F600\\Desktop"},
+        {"only the first zero counts", L"C:\\A\0B\0"s, L"", L"C:\\A"},
+        {"whole shell buffer", fullBuffer, L"D:\\Old", inBuffer},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CutDesktopPath(row.text, row.current), row.expected);
+    }
+}
+
+TEST(JoinPathTest, AlwaysInsertsOneSeparator) {
+    struct Row {
+        std::wstring folder, name, path;
+    };
+    const std::vector<Row> rows = {
+        {L"C:\\Users\\Owner\\Desktop", L"Tarnwick.jpg", L"C:\\Users\\Owner\\Desktop\\Tarnwick.jpg"},
+        {L"", L"Tarnwick.jpg", L"\\Tarnwick.jpg"},
+        {L"C:\\", L"Tarnwick2.jpg", L"C:\\\\Tarnwick2.jpg"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.folder));
+        EXPECT_EQ(JoinPath(row.folder, row.name), row.path);
+    }
+}
+
+TEST(TempPrintFileTest, InTheTemporaryFolderWithOneSeparator) {
+    struct Row {
+        std::wstring folder, path;
+    };
+    const std::vector<Row> rows = {
+        {L"C:\\Users\\Owner\\AppData\\Local\\Temp\\",
+         L"C:\\Users\\Owner\\AppData\\Local\\Temp\\tarnwick-print.jpg"},
+        {L"C:\\Users\\Owner\\AppData\\Local\\Temp",
+         L"C:\\Users\\Owner\\AppData\\Local\\Temp\\tarnwick-print.jpg"},
+        {L"C:\\Tools", L"C:\\Tools\\tarnwick-print.jpg"},
+        {L"C:\\", L"C:\\tarnwick-print.jpg"},
+        {L"\\\\server\\share\\tmp\\", L"\\\\server\\share\\tmp\\tarnwick-print.jpg"},
+        {L"", L"\\tarnwick-print.jpg"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.folder));
+        EXPECT_EQ(TempPrintFile(row.folder), row.path);
+    }
+}
+
+} // namespace
+} // namespace tarnwick
