@@ -2,16 +2,27 @@
 // Opt-in timing trace: when TARNWICK_TRACE names a file, one line per event is appended to it with a
 // QueryPerformanceCounter time in microseconds. Without the variable every call is one test of a
 // null pointer and nothing else.
+//
+// Lines, each "<microseconds> " followed by:
+//   <event name>
+//   memory private=<bytes> ws=<bytes> peak_ws=<bytes>
+//       after every event, only when TARNWICK_TRACE_MEMORY is also set (it costs a process query)
+//   counts gdi=<n> user=<n> own_gdi=<n> own_user=<n> private=<bytes> own_kernel=<n>
+//          peak_private=<bytes> ws=<bytes> peak_ws=<bytes>
+//       (one line) at each overlay unload. Fields are only ever added at the end.
+//
+// "private" is the commit charge (PagefileUsage, the same number as PrivateUsage on Windows; Wine
+// leaves PrivateUsage at 0 and fills only PagefileUsage). Wine also reports the current commit
+// charge as its peak, while its peak working set is real, so both peaks are written.
 
 namespace tarnwick::trace {
 
-// Reads TARNWICK_TRACE once, at start-up.
+// Reads TARNWICK_TRACE (and TARNWICK_TRACE_MEMORY) once, at start-up.
 void Init();
 bool Enabled();
-// "<microseconds> <name>"
 void Event(const char* name);
 // At each overlay unload: live GDI and USER objects (GetGuiResources where the platform answers it,
-// our own handle counts always) and the private bytes of the process.
+// our own handle counts always) and the memory of the process.
 void UnloadCounts();
 
 } // namespace tarnwick::trace

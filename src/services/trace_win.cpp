@@ -15,6 +15,7 @@ namespace {
 struct Sink {
     HANDLE file = INVALID_HANDLE_VALUE;
     LARGE_INTEGER frequency{};
+    bool memoryAfterEvents = false;
 };
 Sink* g_sink = nullptr;
 
@@ -24,11 +25,50 @@ void WriteLine(const char* text, int length) {
     ::WriteFile(g_sink->file, text, static_cast<DWORD>(length), &written, nullptr);
 }
 
+// snprintf's result is the length it wanted; a line cut short still ends in its newline.
+void WriteFormatted(char* line, int capacity, int wanted) {
+    if (wanted <= 0)
+        return;
+    if (wanted >= capacity) {
+        wanted = capacity - 1;
+        line[wanted - 1] = '\n';
+    }
+    WriteLine(line, wanted);
+}
+
 long long NowMicroseconds() {
     LARGE_INTEGER now;
     ::QueryPerformanceCounter(&now);
     return now.QuadPart / g_sink->frequency.QuadPart * 1000000 +
            now.QuadPart % g_sink->frequency.QuadPart * 1000000 / g_sink->frequency.QuadPart;
+}
+
+PROCESS_MEMORY_COUNTERS_EX Memory() {
+    PROCESS_MEMORY_COUNTERS_EX pmc{};
+    pmc.cb = sizeof pmc;
+    // Left zeroed on failure, which the reader sees as an impossible 0 rather than a plausible lie.
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
+                           sizeof pmc);
+    return pmc;
+}
+
+unsigned long long Bytes(SIZE_T n) {
+    return static_cast<unsigned long long>(n);
+}
+
+void MemoryLine() {
+    PROCESS_MEMORY_COUNTERS_EX pmc = Memory();
+    char line[160];
+    int n =
+        std::snprintf(line, sizeof line, "%lld memory private=%llu ws=%llu peak_ws=%llu\n", NowMicroseconds(),
+                      Bytes(pmc.PagefileUsage), Bytes(pmc.WorkingSetSize), Bytes(pmc.PeakWorkingSetSize));
+    WriteFormatted(line, sizeof line, n);
+}
+
+bool VariableSet(const wchar_t* name) {
+    wchar_t value[8];
+    DWORD n = ::GetEnvironmentVariableW(name, value, 8);
+    return n > 0 && n < 8 && !(n == 1 && value[0] == L'0');
 }
 
 } // namespace
@@ -38,26 +78,30 @@ void Init() {
     DWORD n = ::GetEnvironmentVariableW(L"TARNWICK_TRACE", path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return;
-    HANDLE file = ::CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        ::CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     // Lives for the whole process, like the file handle it holds.
     static Sink sink;
     sink.file = file;
     ::QueryPerformanceFrequency(&sink.frequency);
+    sink.memoryAfterEvents = VariableSet(L"TARNWICK_TRACE_MEMORY");
     g_sink = &sink;
 }
 
-bool Enabled() { return g_sink != nullptr; }
+bool Enabled() {
+    return g_sink != nullptr;
+}
 
 void Event(const char* name) {
     if (!g_sink)
         return;
     char line[160];
-    int n = std::snprintf(line, sizeof line, "%lld %s\n", NowMicroseconds(), name);
-    if (n > 0)
-        WriteLine(line, n < static_cast<int>(sizeof line) ? n : static_cast<int>(sizeof line) - 1);
+    WriteFormatted(line, sizeof line, std::snprintf(line, sizeof line, "%lld %s\n", NowMicroseconds(), name));
+    if (g_sink->memoryAfterEvents)
+        MemoryLine();
 }
 
 void UnloadCounts() {
@@ -66,16 +110,16 @@ void UnloadCounts() {
     HANDLE self = ::GetCurrentProcess();
     DWORD gdi = ::GetGuiResources(self, GR_GDIOBJECTS);
     DWORD user = ::GetGuiResources(self, GR_USEROBJECTS);
-    PROCESS_MEMORY_COUNTERS_EX pmc{};
-    pmc.cb = sizeof pmc;
-    ::GetProcessMemoryInfo(self, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc);
-    char line[200];
-    int n = std::snprintf(line, sizeof line, "%lld counts gdi=%lu user=%lu own_gdi=%ld own_user=%ld private=%llu\n",
-                          NowMicroseconds(), static_cast<unsigned long>(gdi), static_cast<unsigned long>(user),
-                          g_liveHandles.gdi, g_liveHandles.user,
-                          static_cast<unsigned long long>(pmc.PrivateUsage));
-    if (n > 0)
-        WriteLine(line, n < static_cast<int>(sizeof line) ? n : static_cast<int>(sizeof line) - 1);
+    PROCESS_MEMORY_COUNTERS_EX pmc = Memory();
+    char line[300];
+    int n =
+        std::snprintf(line, sizeof line,
+                      "%lld counts gdi=%lu user=%lu own_gdi=%ld own_user=%ld private=%llu own_kernel=%ld "
+                      "peak_private=%llu ws=%llu peak_ws=%llu\n",
+                      NowMicroseconds(), static_cast<unsigned long>(gdi), static_cast<unsigned long>(user),
+                      g_liveHandles.gdi, g_liveHandles.user, Bytes(pmc.PagefileUsage), g_liveHandles.kernel,
+                      Bytes(pmc.PeakPagefileUsage), Bytes(pmc.WorkingSetSize), Bytes(pmc.PeakWorkingSetSize));
+    WriteFormatted(line, sizeof line, n);
 }
 
 } // namespace tarnwick::trace

@@ -1,0 +1,115 @@
+// The floor under "tray press to overlay first painted": the least work any capture of the whole
+// virtual screen must do before the user sees the frozen picture. Each sample makes a fresh
+// screen-compatible bitmap (a capture never inherits the last one's), copies the virtual screen
+// into it, and paints it once into an already shown full-screen window through WM_PAINT, as the
+// overlay does. Window creation is left out on purpose: it is a cost of the design, not of the task.
+//
+//   capture_floor.exe <result file> [samples]
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/handles.h"
+#include "platform/window.h"
+#include "probe_common.h"
+
+namespace {
+
+using namespace tarnwick;
+
+constexpr wchar_t kClassName[] = L"TarnwickCaptureFloor";
+
+class FloorWindow final : public Window {
+  public:
+    bool Create(HINSTANCE instance, RECT screen) {
+        if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_CROSS), nullptr,
+                                 nullptr))
+            return false;
+        return CreateWindowObject(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kClassName, L"capture floor",
+                                  WS_POPUP | WS_VISIBLE, screen.left, screen.top, screen.right - screen.left,
+                                  screen.bottom - screen.top, nullptr, nullptr, instance);
+    }
+    // The picture the next WM_PAINT shows; borrowed.
+    void Show(HDC source) { source_ = source; }
+
+  private:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        switch (msg) {
+        case WM_PAINT: {
+            PaintDC paint(hwnd());
+            const RECT& dirty = paint.dirty();
+            if (source_)
+                ::BitBlt(paint.get(), dirty.left, dirty.top, dirty.right - dirty.left,
+                         dirty.bottom - dirty.top, source_, dirty.left, dirty.top, SRCCOPY);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            // The paint covers every pixel; erasing first would be work the overlay does not do.
+            return 1;
+        default:
+            return Window::HandleMessage(msg, wParam, lParam);
+        }
+    }
+    HDC source_ = nullptr;
+};
+
+RECT VirtualScreen() {
+    int x = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+    int y = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return RECT{x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    auto args = probe::Arguments();
+    if (args.empty())
+        return 2;
+    const long samples = probe::ArgumentOr(args, 1, 15);
+    probe::Results results(args[0]);
+    probe::Clock clock;
+
+    const RECT screen = VirtualScreen();
+    const int width = screen.right - screen.left;
+    const int height = screen.bottom - screen.top;
+    FloorWindow window;
+    if (!window.Create(instance, screen))
+        return 1;
+    ::UpdateWindow(window.hwnd());
+    probe::Pump();
+
+    std::vector<long long> total, copy, paint;
+    // One unrecorded round first: the first touch of the X server's image path and of the code
+    // pages is start-up cost, which the program has paid long before its first capture.
+    for (long i = -1; i < samples; ++i) {
+        const long long t0 = clock.NowMicroseconds();
+        WindowDC screenDC(::GetDesktopWindow());
+        unique_hdc memory(::CreateCompatibleDC(screenDC.get()));
+        unique_hbitmap bitmap(::CreateCompatibleBitmap(screenDC.get(), width, height));
+        long long t1 = 0;
+        {
+            SelectObjectGuard select(memory.get(), bitmap.get());
+            ::BitBlt(memory.get(), 0, 0, width, height, screenDC.get(), screen.left, screen.top, SRCCOPY);
+            t1 = clock.NowMicroseconds();
+            window.Show(memory.get());
+            ::InvalidateRect(window.hwnd(), nullptr, FALSE);
+            ::UpdateWindow(window.hwnd());
+            window.Show(nullptr);
+        }
+        const long long t2 = clock.NowMicroseconds();
+        if (i >= 0) {
+            total.push_back(t2 - t0);
+            copy.push_back(t1 - t0);
+            paint.push_back(t2 - t1);
+        }
+        probe::Pump();
+    }
+
+    results.Add("width", width);
+    results.Add("height", height);
+    results.Add("samples", samples);
+    results.AddSamples("floor_us", total);
+    results.AddSamples("copy_us", copy);
+    results.AddSamples("paint_us", paint);
+    return results.Write() ? 0 : 1;
+}
