@@ -1,0 +1,154 @@
+"""A private X display (Xvfb) and the user's hands on it: the mouse, the keyboard and the eyes.
+
+Input goes through xdotool (XTEST), so the program under test receives real X events through Wine,
+exactly as it would from a person. Screenshots come from ImageMagick's `import`.
+"""
+
+from __future__ import annotations
+
+import os
+import subprocess
+import time
+from pathlib import Path
+
+from .images import Image
+from .waiting import wait_for
+
+WIDTH, HEIGHT = 1024, 768
+
+
+def _display_free(n: int) -> bool:
+    return not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock")
+
+
+class Xvfb:
+    """An X server of our own on a display number nobody else uses; stopped by stop()."""
+
+    def __init__(self, log_dir: Path, first: int = 120):
+        self.log_dir = Path(log_dir)
+        self.first = first
+        self.number: int | None = None
+        self.process: subprocess.Popen | None = None
+
+    @property
+    def name(self) -> str:
+        return f":{self.number}"
+
+    def start(self) -> None:
+        # Spread the starting point by process id so parallel runs rarely collide; a collision is
+        # still caught below (Xvfb refuses a display whose lock it cannot take) and the next is tried.
+        start = self.first + (os.getpid() % 50) * 7
+        for n in list(range(start, start + 200)) + list(range(self.first, start)):
+            if not _display_free(n):
+                continue
+            log = open(self.log_dir / f"xvfb-{n}.log", "wb")
+            process = subprocess.Popen(
+                ["Xvfb", f":{n}", "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                stdout=log,
+                stderr=subprocess.STDOUT,
+                stdin=subprocess.DEVNULL,
+            )
+            log.close()
+            try:
+                wait_for(
+                    lambda: process.poll() is not None or os.path.exists(f"/tmp/.X11-unix/X{n}"),
+                    timeout=15,
+                    what=f"Xvfb on :{n} to listen",
+                )
+            except TimeoutError:
+                process.kill()
+                process.wait()
+                continue
+            if process.poll() is not None:
+                continue  # lost a race for this number
+            self.number, self.process = n, process
+            return
+        raise RuntimeError("no free X display number")
+
+    def stop(self) -> None:
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process = None
+
+
+class Screen:
+    """Mouse, keyboard and screenshots on one X display."""
+
+    def __init__(self, display: str, log=None):
+        self.display = display
+        self.env = dict(os.environ, DISPLAY=display)
+        self.log = log or (lambda message: None)
+
+    def xdotool(self, *args: str) -> str:
+        result = subprocess.run(
+            ["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30
+        )
+        if result.returncode != 0 and args[0] != "search":
+            raise RuntimeError(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    # ---- the mouse ---------------------------------------------------------------------------
+    def move(self, x: int, y: int) -> None:
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+
+    def press(self, button: int = 1) -> None:
+        self.xdotool("mousedown", str(button))
+
+    def release(self, button: int = 1) -> None:
+        self.xdotool("mouseup", str(button))
+
+    def click(self, x: int, y: int, button: int = 1) -> None:
+        self.log(f"click button {button} at ({x}, {y})")
+        self.move(x, y)
+        self.xdotool("click", str(button))
+
+    def drag_path(self, points: list[tuple[int, int]]) -> None:
+        """Moves through the points with the button(s) already held, as a hand would."""
+        for x, y in points:
+            self.move(x, y)
+
+    # ---- the keyboard -------------------------------------------------------------------------
+    def key(self, name: str, window: str | None = None) -> None:
+        self.log(f"key {name}")
+        if window:
+            self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", name)
+
+    def window_ids(self, name: str) -> list[str]:
+        return self.xdotool("search", "--name", name).split()
+
+    # ---- the eyes -----------------------------------------------------------------------------
+    def grab(self) -> Image:
+        result = subprocess.run(
+            ["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"],
+            capture_output=True,
+            timeout=30,
+        )
+        if result.returncode != 0:
+            raise RuntimeError(f"import failed: {result.stderr.decode(errors='replace').strip()}")
+        return Image.from_pnm(result.stdout)
+
+    def screenshot(self, path: Path) -> Path:
+        subprocess.run(
+            ["import", "-display", self.display, "-window", "root", "-depth", "8", str(path)],
+            check=True,
+            capture_output=True,
+            timeout=30,
+        )
+        return path
+
+    def settle(self, timeout: float = 5.0, quiet: float = 0.3) -> Image:
+        """Waits until two screenshots `quiet` seconds apart agree, and returns the last one."""
+        previous = self.grab()
+        deadline = time.monotonic() + timeout
+        while True:
+            time.sleep(quiet)
+            current = self.grab()
+            if current.rgb == previous.rgb or time.monotonic() > deadline:
+                return current
+            previous = current

@@ -1,0 +1,116 @@
+"""The small Win32 programs of the suite (tests/e2e/probes), run inside the case's Wine world."""
+
+from __future__ import annotations
+
+import json
+import subprocess
+from dataclasses import dataclass, field
+from pathlib import Path
+
+from .images import Image
+from .wine import Wine
+
+
+@dataclass
+class Window:
+    hwnd: int
+    pid: int
+    exe: str
+    cls: str
+    title: str
+    visible: bool
+    topmost: bool
+    owner: int
+    rect: tuple[int, int, int, int]
+    texts: list[str] = field(default_factory=list)
+    buttons: list[dict] = field(default_factory=list)
+
+    @property
+    def width(self) -> int:
+        return self.rect[2] - self.rect[0]
+
+    @property
+    def height(self) -> int:
+        return self.rect[3] - self.rect[1]
+
+    def describe(self) -> str:
+        extra = f" texts={self.texts}" if self.texts else ""
+        return f"{self.cls!r} {self.title!r} of {self.exe} at {self.rect} visible={self.visible}{extra}"
+
+
+@dataclass
+class ClipboardContents:
+    opened: bool
+    formats: list[str]
+    picture: Image | None
+    raw: dict
+
+
+class Probes:
+    def __init__(self, wine: Wine, probe_dir: Path, scratch: Path):
+        self.wine = wine
+        self.dir = Path(probe_dir)
+        self.scratch = Path(scratch)
+        for name in ("winlist", "clipdump", "cliphold", "pattern"):
+            if not (self.dir / f"{name}.exe").exists():
+                raise FileNotFoundError(f"probe {name}.exe is missing from {self.dir}: build the project first")
+
+    def exe(self, name: str) -> str:
+        return str(self.dir / f"{name}.exe")
+
+    def _lines(self, *args: str) -> list[dict]:
+        result = self.wine.run([self.exe("winlist"), *args], timeout=60)
+        if result.returncode != 0:
+            raise RuntimeError(f"winlist {' '.join(args)} exited {result.returncode}: {result.stderr[-500:]}")
+        return [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
+
+    def windows(self) -> list[Window]:
+        out = []
+        for w in self._lines("windows"):
+            out.append(
+                Window(
+                    hwnd=w["hwnd"], pid=w["pid"], exe=w["exe"], cls=w["class"], title=w["title"],
+                    visible=w["visible"], topmost=w["topmost"], owner=w["owner"], rect=tuple(w["rect"]),
+                    texts=w.get("texts", []), buttons=w.get("buttons", []),
+                )
+            )
+        return out
+
+    def processes(self) -> list[dict]:
+        return self._lines("processes")
+
+    def folders(self) -> dict:
+        return self._lines("folders")[0]
+
+    def command(self, hwnd: int, control_id: int) -> None:
+        self.wine.run([self.exe("winlist"), "command", str(hwnd), str(control_id)], check=True)
+
+    def close(self, hwnd: int) -> None:
+        self.wine.run([self.exe("winlist"), "close", str(hwnd)])
+
+    def clipboard(self, name: str = "clipboard") -> ClipboardContents:
+        target = self.scratch / f"{name}.ppm"
+        target.unlink(missing_ok=True)
+        result = self.wine.run([self.exe("clipdump"), self.wine.windows_path(target)], timeout=60)
+        line = next((l for l in result.stdout.splitlines() if l.startswith("{")), None)
+        if line is None:
+            raise RuntimeError(f"clipdump printed nothing (exit {result.returncode}): {result.stderr[-500:]}")
+        raw = json.loads(line)
+        picture = Image.load(target) if result.returncode == 0 and target.exists() else None
+        return ClipboardContents(raw.get("open", False), raw.get("formats", []), picture, raw)
+
+    def hold_clipboard(self, held_flag: Path, milliseconds: int, release_flag: Path | None, log: Path) -> subprocess.Popen:
+        args = [self.exe("cliphold"), self.wine.windows_path(held_flag), str(milliseconds)]
+        if release_flag is not None:
+            args.append(self.wine.windows_path(release_flag))
+        return self.wine.spawn(args, log)
+
+    def put_text(self, text: str) -> None:
+        self.wine.run([self.exe("cliphold"), "--put-text", text], check=True)
+
+    def dump_pattern(self, target: Path) -> Image:
+        self.wine.run([self.exe("pattern"), "--dump", self.wine.windows_path(target)], check=True)
+        return Image.load(target)
+
+    def show_pattern(self, x: int, y: int, log: Path) -> subprocess.Popen:
+        return self.wine.spawn([self.exe("pattern"), str(x), str(y)], log)

@@ -1,0 +1,306 @@
+"""Tarnwick as a user meets it: an icon at the right end of the taskbar, a full-screen overlay to drag
+a band over, a menu, message boxes and the files it leaves behind."""
+
+from __future__ import annotations
+
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+from .display import HEIGHT, WIDTH
+from .images import Image
+from .probes import Window
+from .waiting import stays, wait_for
+from .world import TRAY_AREA, Case
+
+EXE_NAME = "tarnwick.exe"
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+
+# The items of the tray menu that carry text, top to bottom (the two separators carry none).
+MENU_ITEMS = ("AutoStart", "Send to ClipBoard", "Save to Desktop", "Send to Printer", "About", "Exit")
+ABOUT_CAPTION = "About Tarnwick!"
+# A point of the desktop that no window of a case covers.
+EMPTY_DESKTOP_POINT = (620, 520)
+MODE_ITEMS = {"copy": "Send to ClipBoard", "jpg": "Save to Desktop", "print": "Send to Printer"}
+
+
+@dataclass
+class MenuRow:
+    name: str
+    top: int
+    bottom: int
+    ticked: bool
+
+    @property
+    def centre_y(self) -> int:
+        return (self.top + self.bottom) // 2
+
+
+@dataclass
+class Menu:
+    window: Window
+    rows: list[MenuRow]
+    picture: Image
+
+    def row(self, name: str) -> MenuRow:
+        return next(r for r in self.rows if r.name == name)
+
+    def ticked(self) -> set[str]:
+        return {r.name for r in self.rows if r.ticked}
+
+
+def _dark(r: int, g: int, b: int) -> bool:
+    return r + g + b < 250
+
+
+def read_menu_rows(picture: Image) -> list[tuple[int, int, bool]]:
+    """(top, bottom, ticked) of every row of text in a picture of an open menu.
+
+    A row is a run of lines with dark (text) pixels right of the check-mark column; a row is ticked
+    when the check-mark column on its left holds dark pixels too. Separators are etched lines in
+    grey and white, so they are never taken for text."""
+    check_right = 20
+    text_left = 24
+    lines = []
+    for y in range(picture.height):
+        text = any(_dark(*picture.pixel(x, y)) for x in range(text_left, picture.width - 4))
+        lines.append(text)
+    rows = []
+    y = 0
+    while y < picture.height:
+        if not lines[y]:
+            y += 1
+            continue
+        top = y
+        while y < picture.height and (lines[y] or (y + 1 < picture.height and lines[y + 1] and y - top < 16)):
+            y += 1
+        rows.append((top, y))
+    out = []
+    for top, bottom in rows:
+        ticked = any(
+            _dark(*picture.pixel(x, yy))
+            for yy in range(max(0, top - 2), min(picture.height, bottom + 2))
+            for x in range(2, check_right)
+        )
+        out.append((top, bottom, ticked))
+    return out
+
+
+class Tarnwick:
+    def __init__(self, case: Case, exe: Path | None = None):
+        self.case = case
+        self.exe = Path(exe) if exe else case.world.exe
+        self.process = None
+        self.icon_point: tuple[int, int] | None = None
+        self.tray_baseline: Image | None = None
+
+    # ---- the program's life -----------------------------------------------------------------
+    def tray_picture(self) -> Image:
+        x0, y0, x1, y1 = TRAY_AREA
+        return self.case.screen.grab().crop(x0, y0, x1 - x0, y1 - y0)
+
+    def start(self, wait_icon: bool = True) -> None:
+        if not self.exe.exists():
+            raise FileNotFoundError(f"{self.exe} is not built")
+        if self.tray_baseline is None:
+            self.tray_baseline = self.tray_picture()
+        self.case.log(f"starting {self.case.wine.windows_path(self.exe)}")
+        self.process = self.case.wine.spawn([str(self.exe)], self.case.dir / "tarnwick.log")
+        if wait_icon:
+            self.wait_icon()
+
+    def launch_second(self):
+        """Starts another copy while one runs; returns the Popen of the wine launcher."""
+        return self.case.wine.spawn([str(self.exe)], self.case.dir / "tarnwick-second.log")
+
+    def icon_box(self) -> tuple[int, int, int, int] | None:
+        box = self.tray_picture().changed_box(self.tray_baseline, tolerance=16)
+        if box is None:
+            return None
+        x0, y0 = TRAY_AREA[0], TRAY_AREA[1]
+        return box[0] + x0, box[1] + y0, box[2] + x0, box[3] + y0
+
+    def wait_icon(self, timeout: float = 30) -> tuple[int, int]:
+        box = wait_for(self.icon_box, timeout=timeout, what="Tarnwick's icon in the tray")
+        # The icon is drawn in one go, but give it a moment to settle before taking its place.
+        time.sleep(0.2)
+        box = self.icon_box() or box
+        self.icon_point = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+        self.case.log(f"tray icon at {box}")
+        return self.icon_point
+
+    def icon_gone(self) -> bool:
+        return self.icon_box() is None
+
+    def pids(self) -> list[int]:
+        return [p["pid"] for p in self.case.probes.processes() if p["exe"].lower() == self.exe.name.lower()]
+
+    def running(self) -> bool:
+        return bool(self.pids())
+
+    def windows(self) -> list[Window]:
+        pids = set(self.pids())
+        return [w for w in self.case.probes.windows() if w.pid in pids]
+
+    # ---- the tray icon -----------------------------------------------------------------------
+    def click_icon(self, button: int = 1) -> None:
+        assert self.icon_point, "the icon's place is not known yet"
+        self.case.log(f"{'left' if button == 1 else 'right'} click on the tray icon")
+        self.case.screen.click(*self.icon_point, button=button)
+
+    # ---- the overlay -------------------------------------------------------------------------
+    def overlay(self) -> Window | None:
+        for w in self.windows():
+            if w.visible and w.rect == (0, 0, WIDTH, HEIGHT) and w.cls not in ("#32770", "#32768"):
+                return w
+        return None
+
+    def wait_overlay(self, timeout: float = 20) -> Window:
+        return wait_for(self.overlay, timeout=timeout, what="the capture overlay")
+
+    def wait_overlay_closed(self, timeout: float = 20) -> None:
+        wait_for(lambda: self.overlay() is None, timeout=timeout, what="the capture overlay to close")
+
+    def open_overlay(self) -> Window:
+        self.click_icon(1)
+        return self.wait_overlay()
+
+    def drag(self, start: tuple[int, int], end: tuple[int, int], button: int = 1, steps: int = 4,
+             shot: str | None = None) -> None:
+        """Presses at start, moves to end in a few steps and releases, like a hand on the mouse."""
+        screen = self.case.screen
+        self.case.log(f"drag button {button} from {start} to {end}")
+        screen.move(*start)
+        before = screen.grab() if shot else None
+        screen.press(button)
+        for i in range(1, steps + 1):
+            screen.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+        if shot:
+            # The band is drawn by the program as it handles the moves: wait until the screen shows
+            # something new around the far corner before keeping the picture.
+            x, y = min(max(end[0] - 3, 0), WIDTH - 7), min(max(end[1] - 3, 0), HEIGHT - 7)
+            wait_for(
+                lambda: screen.grab().crop(x, y, 7, 7).rgb != before.crop(x, y, 7, 7).rgb,
+                timeout=10,
+                what="the rubber band on the overlay",
+            )
+            self.case.shot(shot)
+        screen.release(button)
+
+    # ---- the menu ------------------------------------------------------------------------------
+    def menu_window(self) -> Window | None:
+        for w in self.case.probes.windows():
+            if w.cls == "#32768" and w.visible and w.width > 20:
+                return w
+        return None
+
+    def wait_menu(self, shot: str | None = "menu-open", timeout: float = 20) -> Menu:
+        window = wait_for(self.menu_window, timeout=timeout, what="the tray menu")
+        x0, y0, x1, y1 = window.rect
+
+        def complete():
+            picture = self.case.screen.grab().crop(x0, y0, x1 - x0, y1 - y0)
+            rows = read_menu_rows(picture)
+            return (picture, rows) if len(rows) == len(MENU_ITEMS) else None
+
+        try:
+            picture, rows = wait_for(complete, timeout=10, what="the menu's six rows of text")
+        except TimeoutError:
+            if shot:
+                self.case.shot(shot + "-unreadable")
+            raise
+        if shot:
+            self.case.shot(shot)
+        menu_rows = [
+            MenuRow(name, y0 + top, y0 + bottom, ticked) for name, (top, bottom, ticked) in zip(MENU_ITEMS, rows)
+        ]
+        return Menu(window, menu_rows, picture)
+
+    def open_menu(self, shot: str | None = "menu-open") -> Menu:
+        self.click_icon(3)
+        return self.wait_menu(shot)
+
+    def choose(self, menu: Menu, item: str) -> None:
+        row = menu.row(item)
+        x = (menu.window.rect[0] + menu.window.rect[2]) // 2
+        self.case.log(f"choose menu item {item!r}")
+        screen = self.case.screen
+        screen.move(x, row.centre_y)
+        screen.click(x, row.centre_y)
+        wait_for(lambda: self.menu_window() is None, timeout=10, what="the menu to close")
+
+    def close_menu(self) -> None:
+        # A click on the empty desktop, as a user dismisses a menu; the menu does not have the keyboard
+        # because its owner is never brought to the foreground.
+        self.case.screen.click(*EMPTY_DESKTOP_POINT)
+        wait_for(lambda: self.menu_window() is None, timeout=10, what="the menu to close")
+
+    # ---- message boxes -------------------------------------------------------------------------
+    def message_boxes(self) -> list[Window]:
+        pids = set(self.pids())
+        return [
+            w
+            for w in self.case.probes.windows()
+            if w.cls == "#32770" and w.visible and w.pid in pids and w.title != ABOUT_CAPTION
+        ]
+
+    def about_boxes(self) -> list[Window]:
+        return [w for w in self.windows() if w.visible and w.title == ABOUT_CAPTION]
+
+    def wait_message(self, timeout: float = 20) -> Window:
+        return wait_for(lambda: (self.message_boxes() or [None])[0], timeout=timeout, what="a message box")
+
+    def dismiss(self, box: Window) -> None:
+        """Clicks the box's OK button with the mouse and waits for the box to go."""
+        ok = next((b for b in box.buttons if b["text"].replace("&", "") == "OK" and b["visible"]), None)
+        if ok is None:
+            raise AssertionError(f"message box without an OK button: {box.describe()} {box.buttons}")
+        x0, y0, x1, y1 = ok["rect"]
+        self.case.screen.click((x0 + x1) // 2, (y0 + y1) // 2)
+        wait_for(
+            lambda: all(w.hwnd != box.hwnd for w in self.message_boxes()),
+            timeout=10,
+            what=f"the message box {box.title!r} to close",
+        )
+
+    def collect_messages(self, quiet: float = 2.0, limit: int = 10, shot: str | None = None) -> list[tuple[str, str]]:
+        """Dismisses message boxes as they appear until none has come for `quiet` seconds.
+
+        Returns (caption, text) of each box in the order they came."""
+        seen = []
+        while len(seen) < limit:
+            boxes = self.message_boxes()
+            if not boxes:
+                if stays(lambda: not self.message_boxes(), quiet, interval=0.25):
+                    break
+                continue
+            box = boxes[0]
+            text = " ".join(box.texts)
+            seen.append((box.title, text))
+            self.case.log(f"message box {box.title!r}: {text!r}")
+            if shot:
+                self.case.shot(f"{shot}-{len(seen)}")
+            self.dismiss(box)
+        return seen
+
+    # ---- the registry ----------------------------------------------------------------------------
+    def run_value(self) -> tuple[str, str] | None:
+        return self.case.wine.reg_query(RUN_KEY, "tarnwick")
+
+    # ---- files ---------------------------------------------------------------------------------------
+    def wait_file(self, name: str, timeout: float = 20) -> Path:
+        path = self.case.desktop / name
+
+        def complete():
+            if not path.is_file():
+                return None
+            size = path.stat().st_size
+            time.sleep(0.1)
+            return path if size > 0 and path.stat().st_size == size else None
+
+        return wait_for(complete, timeout=timeout, what=f"{name} on the desktop")
+
+    def exit(self) -> None:
+        menu = self.open_menu(shot=None)
+        self.choose(menu, "Exit")
+        wait_for(lambda: not self.running(), timeout=20, what="Tarnwick to end")
