@@ -30,7 +30,7 @@ struct DibHeader {
 };
 
 class cDIBSection {
-public:
+  public:
     cDIBSection() = default;
     ~cDIBSection() { ClearUp(); }
     cDIBSection(const cDIBSection&) = delete;
@@ -39,7 +39,9 @@ public:
     cDIBSection& operator=(cDIBSection&& other) noexcept;
 
     // (Width * 3 + 3) with the two low bits cleared.
-    std::int32_t BytesPerScanLine() const;
+    std::int32_t BytesPerScanLine() const { return BytesPerScanLineFor(header_.biWidth); }
+    // The row length of a 24-bit section of that width, in 32-bit signed (wrapping) arithmetic.
+    static std::int32_t BytesPerScanLineFor(std::int32_t width);
     std::int32_t Width() const { return header_.biWidth; }
     std::int32_t Height() const { return header_.biHeight; }
     // The first byte of the pixel memory; null when nothing is held.
@@ -59,14 +61,24 @@ public:
     // for the section's whole width or height.
     void LoadPictureBlt(HDC lhDC, std::int32_t lSrcLeft = 0, std::int32_t lSrcTop = 0,
                         std::int32_t lSrcWidth = -1, std::int32_t lSrcHeight = -1, DWORD eRop = SRCCOPY);
-    // Create at the bitmap's size and copy it in. The bitmap is borrowed, never deleted.
+    // Create at the bitmap's size and copy it in. The bitmap is borrowed, never deleted; it must not
+    // be selected into another DC at the time, or GDI refuses to select it and nothing is copied.
     void CreateFromPicture(HBITMAP picThis);
 
-    HDC MemDC() const { return hMemDC_.get(); }
-    HBITMAP Section() const { return hSection_.get(); }
+    HDC MemDC() const {
+        return hMemDC_.get();
+    }
+    HBITMAP Section() const {
+        return hSection_.get();
+    }
 #endif
 
-private:
+  private:
+    // The header for a section of that size, as CreateDIB writes it.
+    static DibHeader Describe(std::int32_t lWidth, std::int32_t lHeight);
+    // Sides GDI would accept but the layout above rules out (a negative height is a top-down DIB).
+    static bool IsDrawableSize(std::int32_t lWidth, std::int32_t lHeight);
+
 #ifdef _WIN32
     unique_hbitmap hSection_;
     HGDIOBJ hPrevBmp_ = nullptr;
