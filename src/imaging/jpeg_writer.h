@@ -13,6 +13,14 @@ namespace tarnwick {
 inline constexpr std::wstring_view kMsgJpegInitFailed = L"Failed to initialise the IJL library: ";
 inline constexpr std::wstring_view kMsgJpegSaveFailed = L"Failed to save to JPG";
 
+// How the encoder treats colour and the transform. Chosen by measurement on screenshot-like
+// pictures (bench/README.md): screenshots are mostly small text and flat colour, which halving the
+// chroma resolution smears visibly, and the accurate transform costs little over the fast one.
+enum class ChromaSubsampling { Full444, Horizontal422, Both420 };
+enum class DctMethod { Accurate, Fast };
+inline constexpr ChromaSubsampling kJpegSubsampling = ChromaSubsampling::Full444;
+inline constexpr DctMethod kJpegDct = DctMethod::Accurate;
+
 enum class JpegFileMode {
     // Never replaces anything: an existing entry of that name gives NameTaken and no message.
     CreateNew,
@@ -27,8 +35,14 @@ enum class JpegWriteResult {
     WriteFailed, // encoding or writing failed: "Failed to save to JPG"; no partial file is left
 };
 
-JpegWriteResult WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath, std::int32_t lJpegQuality,
-                              JpegFileMode mode, IMessageBox& messages);
+JpegWriteResult WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
+                              std::int32_t lJpegQuality, JpegFileMode mode, IMessageBox& messages);
+
+class IOutputFile;
+// The same, through a given file layer (the one above uses the platform's own, OutputFile).
+JpegWriteResult WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
+                              std::int32_t lJpegQuality, JpegFileMode mode, IMessageBox& messages,
+                              IOutputFile& file);
 
 // The plain form: replace mode, true exactly when the whole file was written and closed.
 inline bool WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath, std::int32_t lJpegQuality,

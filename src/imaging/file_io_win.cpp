@@ -1,0 +1,101 @@
+#include "imaging/file_io.h"
+
+namespace tarnwick {
+
+OutputFile::~OutputFile() = default;
+
+OpenOutcome OutputFile::Open(const std::wstring& path, JpegFileMode mode) {
+    if (file_)
+        return OpenOutcome::Failed;
+    const DWORD disposition = mode == JpegFileMode::CreateNew ? CREATE_NEW : CREATE_ALWAYS;
+    // DELETE access lets Discard remove the file through this handle, so a failed write can never
+    // delete a different file that took the name in the meantime.
+    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, disposition,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = ::GetLastError();
+        if (mode == JpegFileMode::CreateNew) {
+            if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS)
+                return OpenOutcome::NameTaken;
+            // A folder of that name is refused as access denied rather than as an existing file.
+            const DWORD attrs = ::GetFileAttributesW(path.c_str());
+            if (err == ERROR_ACCESS_DENIED && attrs != INVALID_FILE_ATTRIBUTES &&
+                (attrs & FILE_ATTRIBUTE_DIRECTORY))
+                return OpenOutcome::NameTaken;
+        }
+        return OpenOutcome::Failed;
+    }
+    unique_hfile file(h);
+    // Device names such as NUL open fine but are no file to write a picture into.
+    if (::GetFileType(h) != FILE_TYPE_DISK)
+        return OpenOutcome::Failed;
+    file_ = std::move(file);
+    path_ = path;
+    made_ = true;
+    return OpenOutcome::Opened;
+}
+
+bool OutputFile::Write(const std::uint8_t* data, std::size_t n) {
+    if (!file_)
+        return false;
+    while (n > 0) {
+        const DWORD chunk = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
+        DWORD done = 0;
+        if (!::WriteFile(file_.get(), data, chunk, &done, nullptr) || done == 0)
+            return false;
+        data += done;
+        n -= done;
+    }
+    return true;
+}
+
+bool OutputFile::Close() {
+    if (!file_)
+        return false;
+    return ::CloseHandle(file_.release()) != FALSE;
+}
+
+void OutputFile::Discard() {
+    if (!made_)
+        return;
+    made_ = false;
+    if (file_) {
+        FILE_DISPOSITION_INFO dispose{};
+        dispose.DeleteFile = TRUE;
+        if (::SetFileInformationByHandle(file_.get(), FileDispositionInfo, &dispose, sizeof(dispose))) {
+            file_.reset(); // the file goes with its last handle
+            return;
+        }
+        // Deletion refused through the handle: at least leave no half-written picture under the name.
+        LARGE_INTEGER zero{};
+        if (::SetFilePointerEx(file_.get(), zero, nullptr, FILE_BEGIN))
+            (void)::SetEndOfFile(file_.get());
+        file_.reset();
+    }
+    (void)::DeleteFileW(path_.c_str());
+}
+
+InputFile::~InputFile() = default;
+
+bool InputFile::Open(const std::wstring& path) {
+    if (file_)
+        return false;
+    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    file_.reset(h);
+    return true;
+}
+
+std::ptrdiff_t InputFile::Read(std::uint8_t* data, std::size_t n) {
+    if (!file_)
+        return -1;
+    const DWORD chunk = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
+    DWORD done = 0;
+    if (!::ReadFile(file_.get(), data, chunk, &done, nullptr))
+        return -1;
+    return static_cast<std::ptrdiff_t>(done);
+}
+
+} // namespace tarnwick

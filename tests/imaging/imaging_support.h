@@ -1,0 +1,88 @@
+#pragma once
+// Helpers shared by the imaging tests: a message-box recorder, a scratch folder, pictures drawn into
+// a section by picture coordinates (top row first), and libjpeg-turbo's own encoder and decoder as
+// the reference the writer and reader are held against.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imaging/dib_section.h"
+#include "services/services.h"
+
+namespace tarnwick::test {
+
+struct RecordedMessage {
+    std::wstring text;
+    MessageIcon icon;
+    std::wstring title;
+    bool operator==(const RecordedMessage&) const = default;
+};
+
+class MessageRecorder final : public IMessageBox {
+  public:
+    void Show(std::wstring_view text, MessageIcon icon, std::wstring_view title) override {
+        shown.push_back({std::wstring(text), icon, std::wstring(title)});
+    }
+    std::vector<RecordedMessage> shown;
+};
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::wstring File(const std::wstring& name) const;
+    const std::filesystem::path& path() const { return dir_; }
+
+  private:
+    std::filesystem::path dir_;
+};
+
+struct Bgr {
+    std::uint8_t b = 0, g = 0, r = 0;
+    bool operator==(const Bgr&) const = default;
+};
+
+inline constexpr Bgr kRed{0, 0, 255};
+inline constexpr Bgr kGreen{0, 255, 0};
+inline constexpr Bgr kBlue{255, 0, 0};
+inline constexpr Bgr kWhite{255, 255, 255};
+inline constexpr Bgr kBlack{0, 0, 0};
+
+// x and y in picture coordinates: (0, 0) is the top-left pixel.
+using Painter = std::function<Bgr(int x, int y)>;
+
+// Draws into a section that already holds memory, honouring its bottom-up rows.
+void Paint(cDIBSection& dib, const Painter& painter);
+Bgr PixelAt(const cDIBSection& dib, int x, int y);
+
+// Blocks of 2 x 4 pixels of pure colours: the picture is neither symmetric nor periodic along a
+// row, so a flipped, mirrored, sheared or channel-swapped copy differs from it nearly everywhere.
+Bgr PatchColour(int x, int y);
+// Deterministic noise: many compressed bytes per pixel, to fill the writer's buffer quickly.
+Bgr NoiseColour(int x, int y);
+
+// A decoded picture, top row first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Bgr> pixels;
+    Bgr at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The path as std::filesystem takes it here (natively the UTF-8 form the writer itself opens).
+std::filesystem::path FsPath(const std::wstring& path);
+std::vector<std::uint8_t> ReadBytes(const std::wstring& path);
+void WriteBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes);
+// TurboJPEG's decode; an empty picture when it is no JPEG.
+Picture DecodeReference(const std::vector<std::uint8_t>& jpeg);
+// TurboJPEG's encode of the section's memory with the writer's settings.
+std::vector<std::uint8_t> EncodeReference(const cDIBSection& dib, int quality);
+// Mean absolute difference per channel between the section and a picture of its size.
+double MeanError(const cDIBSection& dib, const Picture& decoded);
+
+} // namespace tarnwick::test
