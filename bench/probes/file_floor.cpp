@@ -1,0 +1,91 @@
+// The floor under "release to file closed" for a selection of the given size: the one copy that
+// cuts the selection out of a full-screen bitmap into a DIB section, then WriteJpegFile of those
+// pixels at quality 90 into a new file. The full-screen bitmap is a copy of the screen taken once,
+// so the encoder sees the same kind of picture the program encodes in the same run.
+//
+//   file_floor.exe <result file> <jpeg path> [width height [samples]]
+// A missing or zero size stands for the whole virtual screen.
+#include <windows.h>
+
+#include <string_view>
+#include <vector>
+
+#include "imaging/dib_section.h"
+#include "imaging/jpeg_writer.h"
+#include "platform/handles.h"
+#include "probe_common.h"
+
+namespace {
+
+using namespace tarnwick;
+
+// A probe has nobody to show a message to; it only needs to know whether one was shown.
+class CountingMessages final : public IMessageBox {
+  public:
+    void Show(std::wstring_view, MessageIcon, std::wstring_view) override { ++shown; }
+    int shown = 0;
+};
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+    auto args = probe::Arguments();
+    if (args.size() < 2)
+        return 2;
+    probe::Results results(args[0]);
+    const std::wstring jpegPath = args[1];
+    probe::Clock clock;
+
+    const int screenX = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int screenY = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int screenWidth = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screenHeight = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const int width = static_cast<int>(probe::ArgumentOr(args, 2, screenWidth));
+    const int height = static_cast<int>(probe::ArgumentOr(args, 3, screenHeight));
+    const long samples = probe::ArgumentOr(args, 4, 11);
+    if (width > screenWidth || height > screenHeight)
+        return 2;
+
+    // The snapshot the selection is cut from, as the overlay holds it: screen-compatible.
+    WindowDC screenDC(::GetDesktopWindow());
+    unique_hdc snapshotDC(::CreateCompatibleDC(screenDC.get()));
+    unique_hbitmap snapshot(::CreateCompatibleBitmap(screenDC.get(), screenWidth, screenHeight));
+    SelectObjectGuard selectSnapshot(snapshotDC.get(), snapshot.get());
+    ::BitBlt(snapshotDC.get(), 0, 0, screenWidth, screenHeight, screenDC.get(), screenX, screenY, SRCCOPY);
+
+    CountingMessages messages;
+    std::vector<long long> total, crop, encode;
+    long long bytes = 0;
+    for (long i = -1; i < samples; ++i) {
+        ::DeleteFileW(jpegPath.c_str());
+        const long long t0 = clock.NowMicroseconds();
+        cDIBSection dib;
+        if (!dib.Create(width, height))
+            return 1;
+        ::BitBlt(dib.MemDC(), 0, 0, width, height, snapshotDC.get(), 0, 0, SRCCOPY);
+        const long long t1 = clock.NowMicroseconds();
+        const bool written = WriteJpegFile(dib, jpegPath, 90, messages);
+        const long long t2 = clock.NowMicroseconds();
+        if (!written || messages.shown)
+            return 1;
+        // The first round warms the encoder's tables and the file system's path; it is not kept.
+        if (i >= 0) {
+            total.push_back(t2 - t0);
+            crop.push_back(t1 - t0);
+            encode.push_back(t2 - t1);
+        }
+        WIN32_FILE_ATTRIBUTE_DATA attributes{};
+        if (::GetFileAttributesExW(jpegPath.c_str(), GetFileExInfoStandard, &attributes))
+            bytes = attributes.nFileSizeLow;
+    }
+    ::DeleteFileW(jpegPath.c_str());
+
+    results.Add("width", width);
+    results.Add("height", height);
+    results.Add("samples", samples);
+    results.Add("jpeg_bytes", bytes);
+    results.AddSamples("floor_us", total);
+    results.AddSamples("crop_us", crop);
+    results.AddSamples("encode_us", encode);
+    return results.Write() ? 0 : 1;
+}
