@@ -1,0 +1,101 @@
+// Tarnwick's entry point: makes the services, the process state and the windows, links them
+// through the AppContext and runs the message loop. Everything the program does happens in the
+// windows' handlers.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "capture/one_clik.h"
+#include "core/capture_mode.h"
+#include "services/app_context.h"
+#include "services/trace.h"
+#include "services/win_app_services.h"
+#include "tray/autostart.h"
+#include "tray/form1.h"
+#include "tray/form2.h"
+#include "tray/frm_about.h"
+#include "tray/taskbar_menu.h"
+#include "tray/tray_icon.h"
+
+#if __has_include("services/win_capture_services.h")
+#include "services/win_capture_services.h"
+#define TARNWICK_HAS_CAPTURE_SERVICES 1
+#endif
+
+namespace {
+
+using namespace tarnwick;
+
+// The application object: owns every service, the process state and the windows, and wires them.
+class TarnwickApp {
+  public:
+    explicit TarnwickApp(HINSTANCE instance)
+        : overlay_(context_), about_(instance), form2_(context_, autostart_, about_),
+          form1_(context_, form2_, autostart_, trayShell_, menuPlatform_) {
+        context_.instance = instance;
+        context_.services.app = &app_;
+        context_.services.messages = &messages_;
+        context_.services.settings = &settings_;
+        context_.services.pump = &pump_;
+#ifdef TARNWICK_HAS_CAPTURE_SERVICES
+        context_.services.files = &files_;
+        context_.services.clipboard = &clipboard_;
+        context_.services.printer = &printer_;
+        context_.services.shell = &shell_;
+#endif
+        context_.showInTray = &showInTray_;
+        context_.trayMenu = &form1_;
+        context_.overlay = &overlay_;
+    }
+
+    int Run() {
+        switch (form1_.Load()) {
+        case StartResult::AnotherInstance:
+            return 0;
+        case StartResult::NoWindows:
+            return 1;
+        case StartResult::Running:
+            break;
+        }
+        return pump_.Run();
+    }
+
+  private:
+    // Declared before the windows, which use them, so they are destroyed after them.
+    WinApplication app_;
+    WinMessageBox messages_;
+    RegistrySettingsStore settings_;
+    WinMessagePump pump_;
+#ifdef TARNWICK_HAS_CAPTURE_SERVICES
+    WinFileSystem files_;
+    WinClipboard clipboard_;
+    WinPrinter printer_;
+    WinShellFolders shell_;
+#endif
+    ShowInTray showInTray_;
+    AutoStartKey autostart_;
+    ShellTrayIcon trayShell_;
+    DesktopMenuPlatform menuPlatform_;
+    AppContext context_;
+
+    OneClik overlay_;
+    FrmAbout about_;
+    Form2 form2_;
+    Form1 form1_;
+};
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // Before anything else can make the loader look for a DLL.
+    RestrictDllSearchToSystem32();
+    trace::Init();
+
+    // Loads version 6 of the common controls that the manifest asks for, so the About box's
+    // button is drawn in the system's style.
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+
+    TarnwickApp app(instance);
+    return app.Run();
+}

@@ -1,0 +1,179 @@
+#include "tray/form1.h"
+
+#include "core/tray_logic.h"
+#include "resource.h"
+#include "services/trace.h"
+#include "tray/form2.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr wchar_t kClassName[] = L"Tarnwick.Form1";
+constexpr wchar_t kCaption[] = L"Tarnwick!";
+constexpr wchar_t kMsgOneInstance[] = L"Only One Instance of this program is allowed!!";
+constexpr wchar_t kMsgNoRunKey[] = L"Unable to find Software\\Microsoft\\Windows\\CurrentVersion\\Run key";
+
+HICON LoadSharedIcon(HINSTANCE instance, int cx, int cy) {
+    return static_cast<HICON>(
+        ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_TARNWICK), IMAGE_ICON, cx, cy, LR_SHARED));
+}
+
+} // namespace
+
+Form1::Form1(AppContext& context, Form2& form2, const AutoStartKey& autostart, ITrayIconShell& trayShell,
+             IMenuPlatform& menuPlatform)
+    : context_(context), form2_(form2), autostart_(autostart), trayShell_(trayShell),
+      menuPlatform_(menuPlatform), picture1_(*this) {
+    form2_.SetTrayOwner(*this);
+}
+
+Form1::~Form1() {
+    Destroy();
+}
+
+bool Form1::CreateWindows() {
+    HINSTANCE instance = context_.instance;
+    bigIcon_ = LoadSharedIcon(instance, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
+    smallIcon_ = LoadSharedIcon(instance, ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON));
+    // LTGRAY_BRUSH is RGB(192, 192, 192), and a stock brush outlives every registration.
+    if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_ARROW),
+                             static_cast<HBRUSH>(::GetStockObject(LTGRAY_BRUSH)), bigIcon_, smallIcon_))
+        return false;
+    // Fixed single border, no minimise or maximise box; never shown.
+    if (!CreateWindowObject(0, kClassName, kCaption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_BORDER,
+                            CW_USEDEFAULT, CW_USEDEFAULT, 320, 240, nullptr, nullptr, instance))
+        return false;
+    if (!picture1_.Load(instance, hwnd())) {
+        Destroy();
+        return false;
+    }
+    return true;
+}
+
+StartResult Form1::Load() {
+    if (IsLoaded())
+        return StartResult::Running;
+    const AppServices& services = context_.services;
+
+    // 1. Single instance: nothing of this instance is created before this test.
+    if (services.app->PrevInstance()) {
+        services.messages->Show(kMsgOneInstance);
+        return StartResult::AnotherInstance;
+    }
+
+    // 2. The mode flags: no flag comes from the saved mode; until the first capture the mode lives
+    // in its menu tick alone.
+    context_.showInTray->ClearAtStartup();
+
+    // 3. The tray icon, always with imgJpg whatever mode was saved.
+    if (!CreateWindows())
+        return StartResult::NoWindows;
+    taskbarCreated_ = ::RegisterWindowMessageW(L"TaskbarCreated");
+    currentIcon_ = ModeIcon(CaptureMode::Jpg);
+    AddTrayIcon();
+
+    // Form2 carries the menu whose items the next steps tick.
+    if (!form2_.Load()) {
+        Unload();
+        return StartResult::NoWindows;
+    }
+
+    // 4. AutoStart: ticked when the Run value exists, whatever it holds.
+    switch (autostart_.Query()) {
+    case AutoStartKey::Presence::Present:
+        form2_.SetAutoStartTick(true);
+        break;
+    case AutoStartKey::Presence::Absent:
+        form2_.SetAutoStartTick(false);
+        break;
+    case AutoStartKey::Presence::KeyMissing:
+        services.messages->Show(kMsgNoRunKey);
+        form2_.SetAutoStartTick(false);
+        break;
+    }
+
+    // 5. The saved mode, compared exactly; an unrecognised text ticks nothing and is left as it is.
+    std::wstring saved =
+        services.settings->Read(services.app->Title(), kSettingSection, kSettingKey, kSettingDefault);
+    form2_.SetModeTicks(TicksForMode(ModeFromText(saved)));
+
+    // 6. Hidden, and never shown again.
+    ::ShowWindow(hwnd(), SW_HIDE);
+    return StartResult::Running;
+}
+
+HICON Form1::ModeIcon(CaptureMode) const {
+    return smallIcon_;
+}
+
+void Form1::AddTrayIcon() {
+    iconOwner_ = picture1_.hwnd();
+    // A refused add leaves the program running without a visible icon; the shell's restart
+    // message brings another attempt.
+    (void)trayShell_.Notify(NIM_ADD, MakeTrayIconRecord(iconOwner_, currentIcon_));
+}
+
+void Form1::SwitchTrayIcon(CaptureMode mode) {
+    if (!IsLoaded())
+        return;
+    currentIcon_ = ModeIcon(mode);
+    // The icon looks the same in every mode; a refused modify changes nothing the user sees.
+    (void)trayShell_.Notify(NIM_MODIFY, MakeTrayIconRecord(iconOwner_, currentIcon_));
+}
+
+void Form1::OnTrayNotification(std::int64_t mouseMessage) {
+    if (mouseMessage == kTrayLeftDown)
+        trace::Event("notification received");
+    switch (TrayNotificationAction(mouseMessage)) {
+    case TrayAction::StartCapture:
+        if (std::optional<CaptureMode> mode = ModeToCapture(form2_.ModeTicksNow())) {
+            context_.showInTray->SelectCaptureMode(*mode);
+            SwitchTrayIcon(*mode);
+            if (context_.overlay)
+                context_.overlay->Open(true);
+        }
+        break;
+    case TrayAction::ShowMenu: {
+        DWORD pos = ::GetMessagePos();
+        MyPopupmenu(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
+        break;
+    }
+    case TrayAction::None:
+        break;
+    }
+}
+
+void Form1::MyPopupmenu(int, int) {
+    if (context_.overlay)
+        context_.overlay->Unload();
+    HMENU menu = form2_.TrayMenu();
+    if (!menu)
+        return; // Form2 is gone: the program is exiting
+    std::optional<RECT> taskbar = menuPlatform_.RaiseTaskbar();
+    if (!taskbar)
+        return; // no menu; an anchor from the overlay stays pending for the next call
+    MenuPoint at = PlaceTrayMenu(*context_.showInTray, taskbar->right, taskbar->bottom);
+    menuPlatform_.TrackMenu(menu, at.x, at.y, form2_.hwnd());
+}
+
+LRESULT Form1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (taskbarCreated_ != 0 && msg == taskbarCreated_) {
+        // A restarted shell has forgotten every icon.
+        AddTrayIcon();
+        return 0;
+    }
+    switch (msg) {
+    case WM_CLOSE:
+        // Asked from outside (a task manager, the session): leave as "Exit" does, not as a
+        // window-less process with no icon that nobody can reach any more.
+        form2_.ExitClick();
+        return 0;
+    case WM_DESTROY:
+        (void)trayShell_.Notify(NIM_DELETE, MakeTrayDeleteRecord(iconOwner_));
+        return 0;
+    default:
+        return Window::HandleMessage(msg, wParam, lParam);
+    }
+}
+
+} // namespace tarnwick

@@ -1,0 +1,70 @@
+#pragma once
+// Form1, the hidden start-up window. Its child Picture1 owns the tray icon; Form1 runs the
+// start-up, switches and removes the icon, answers the icon's notifications and shows the tray
+// menu (MyPopupmenu, which the overlay calls too).
+#include <windows.h>
+
+#include <cstdint>
+
+#include "core/capture_mode.h"
+#include "platform/window.h"
+#include "services/app_context.h"
+#include "tray/autostart.h"
+#include "tray/picture1.h"
+#include "tray/taskbar_menu.h"
+#include "tray/tray_icon.h"
+
+namespace tarnwick {
+
+class Form2;
+
+enum class StartResult { Running, AnotherInstance, NoWindows };
+
+class Form1 final : public Window, public ITrayMenu, private ITrayNotificationSink {
+  public:
+    // Registers itself with form2 as the owner of the tray icon.
+    Form1(AppContext& context, Form2& form2, const AutoStartKey& autostart, ITrayIconShell& trayShell,
+          IMenuPlatform& menuPlatform);
+    ~Form1() override;
+
+    // The start-up: refuses a second instance, clears the mode flags, adds the icon, loads Form2,
+    // restores the AutoStart and mode ticks and stays hidden.
+    StartResult Load();
+    // Unloading removes the tray icon; unloading what is not loaded does nothing.
+    void Unload() { Destroy(); }
+
+    // NIM_MODIFY with the mode's icon.
+    void SwitchTrayIcon(CaptureMode mode);
+    // imgJpg, imgCopy and imgPrint: one and the same picture, so switching shows no change.
+    HICON ModeIcon(CaptureMode mode) const;
+
+    // ITrayMenu: the arguments are not used.
+    void MyPopupmenu(int x, int y) override;
+
+    HWND picture1() const { return picture1_.hwnd(); }
+
+  protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    void OnTrayNotification(std::int64_t mouseMessage) override;
+    void AddTrayIcon();
+    bool CreateWindows();
+
+    AppContext& context_;
+    Form2& form2_;
+    const AutoStartKey& autostart_;
+    ITrayIconShell& trayShell_;
+    IMenuPlatform& menuPlatform_;
+    Picture1 picture1_;
+    // Shared icons (LR_SHARED): the system owns them, nobody destroys them.
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    // The icon the tray shows now, for adding it again when the shell restarts.
+    HICON currentIcon_ = nullptr;
+    // The owner the icon was added with; the delete record must name the same window.
+    HWND iconOwner_ = nullptr;
+    UINT taskbarCreated_ = 0;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,60 @@
+#pragma once
+// Form2, the hidden window whose menu bar's first menu is the tray menu. The ticks of the menu's
+// items are the program's state of AutoStart and of the mode a left press captures in; the items'
+// commands arrive here as WM_COMMAND once the menu has closed.
+#include <windows.h>
+
+#include "core/capture_mode.h"
+#include "core/tray_logic.h"
+#include "platform/window.h"
+#include "services/app_context.h"
+#include "tray/autostart.h"
+
+namespace tarnwick {
+
+class Form1;
+class FrmAbout;
+
+class Form2 final : public Window {
+  public:
+    Form2(AppContext& context, const AutoStartKey& autostart, FrmAbout& about);
+    ~Form2() override;
+
+    // Set by Form1, which owns the tray icon the mode commands switch and which "Exit" unloads first.
+    void SetTrayOwner(Form1& form1) { form1_ = &form1; }
+
+    // Creates the hidden window with its menu bar from the resources.
+    bool Load();
+    void Unload() { Destroy(); }
+
+    // GetSubMenu(GetMenu(Form2), 0); null when Form2 is not loaded.
+    HMENU TrayMenu() const;
+
+    bool AutoStartTicked() const;
+    void SetAutoStartTick(bool ticked);
+    ModeTicks ModeTicksNow() const;
+    void SetModeTicks(ModeTicks ticks);
+
+    // The items' Click handlers.
+    void ModeClick(CaptureMode mode);
+    void AutoStartClick();
+    void AboutClick();
+    // Unloads Form1 (removing the icon), Form2, the overlay and the printing window, in that order,
+    // then ends the program's message loop.
+    void ExitClick();
+
+  protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    bool Ticked(UINT id) const;
+    void Tick(UINT id, bool ticked);
+    void OnCommand(UINT id);
+
+    AppContext& context_;
+    const AutoStartKey& autostart_;
+    FrmAbout& about_;
+    Form1* form1_ = nullptr;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,27 @@
+#include "tray/picture1.h"
+
+#include "tray/tray_icon.h"
+
+namespace tarnwick {
+namespace {
+constexpr wchar_t kClassName[] = L"Tarnwick.Picture1";
+}
+
+bool Picture1::Load(HINSTANCE instance, HWND parent) {
+    if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_ARROW),
+                             reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), nullptr))
+        return false;
+    return CreateWindowObject(0, kClassName, L"", WS_CHILD, 8, 8, 32, 32, parent, nullptr, instance);
+}
+
+LRESULT Picture1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The callback message is WM_LBUTTONDOWN itself; the window is never shown, so every one that
+    // arrives comes from the shell and carries the mouse message over the icon in lParam.
+    if (msg == kTrayCallbackMessage) {
+        sink_.OnTrayNotification(static_cast<std::int64_t>(lParam));
+        return 0;
+    }
+    return Window::HandleMessage(msg, wParam, lParam);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,28 @@
+#include "tray/taskbar_menu.h"
+
+namespace tarnwick {
+
+std::optional<RECT> DesktopMenuPlatform::RaiseTaskbar() {
+    HWND taskbar = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (!taskbar)
+        return std::nullopt;
+    // 0x53: no size, no move, no activation, shown. Neither result changes what follows: the menu
+    // opens even when the taskbar could not be raised or measured (it is then asked for at 0, -25).
+    (void)::SetWindowPos(taskbar, HWND_TOPMOST, 0, 0, 0, 0,
+                         SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    RECT rect{};
+    (void)::GetWindowRect(taskbar, &rect);
+    return rect;
+}
+
+void DesktopMenuPlatform::TrackMenu(HMENU menu, int x, int y, HWND owner) {
+    // Without the foreground the menu would not close when the user clicks elsewhere; the WM_NULL
+    // afterwards makes the owner's thread leave the menu state cleanly.
+    ::SetForegroundWindow(owner);
+    // Flags 0: left-aligned, top-aligned, chosen with the left button. No TPM_RETURNCMD, so the
+    // command arrives as WM_COMMAND once the menu has closed.
+    (void)::TrackPopupMenu(menu, 0, x, y, 0, owner, nullptr);
+    ::PostMessageW(owner, WM_NULL, 0, 0);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,27 @@
+#pragma once
+// What the tray menu needs of the desktop: the taskbar (raised, and its rectangle) and the popup
+// menu itself. A seam, so tests can see where the menu was asked for without a modal menu loop.
+#include <windows.h>
+
+#include <optional>
+
+namespace tarnwick {
+
+class IMenuPlatform {
+  public:
+    virtual ~IMenuPlatform() = default;
+    // Finds the taskbar, shows it above all windows that are not topmost and gives its rectangle;
+    // nullopt when there is no taskbar.
+    virtual std::optional<RECT> RaiseTaskbar() = 0;
+    // Shows the menu with its top-left corner asked for at (x, y) and returns when it closes; the
+    // chosen item's WM_COMMAND reaches the owner afterwards, through its queue.
+    virtual void TrackMenu(HMENU menu, int x, int y, HWND owner) = 0;
+};
+
+class DesktopMenuPlatform final : public IMenuPlatform {
+  public:
+    std::optional<RECT> RaiseTaskbar() override;
+    void TrackMenu(HMENU menu, int x, int y, HWND owner) override;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,32 @@
+#include "tray/tray_icon.h"
+
+#include <cwchar>
+
+namespace tarnwick {
+
+NOTIFYICONDATAW MakeTrayIconRecord(HWND owner, HICON icon) {
+    NOTIFYICONDATAW record{};
+    record.cbSize = sizeof(record);
+    record.hWnd = owner;
+    record.uID = TrayIconId;
+    record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    record.uCallbackMessage = kTrayCallbackMessage;
+    record.hIcon = icon;
+    std::wcsncpy(record.szTip, kTrayTip, sizeof(record.szTip) / sizeof(record.szTip[0]) - 1);
+    return record;
+}
+
+NOTIFYICONDATAW MakeTrayDeleteRecord(HWND owner) {
+    NOTIFYICONDATAW record{};
+    record.cbSize = sizeof(record);
+    record.hWnd = owner;
+    record.uID = TrayIconId;
+    return record;
+}
+
+bool ShellTrayIcon::Notify(DWORD message, const NOTIFYICONDATAW& record) {
+    // The shell API takes a non-const pointer but does not write through it.
+    return ::Shell_NotifyIconW(message, const_cast<NOTIFYICONDATAW*>(&record)) != FALSE;
+}
+
+} // namespace tarnwick
