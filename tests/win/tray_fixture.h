@@ -1,0 +1,277 @@
+#pragma once
+// What the tray tests share: recorders for the tray icon calls, the menu, the overlay and the
+// message boxes, a scratch registry key, and a fixture that builds the tray windows over them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/capture_mode.h"
+#include "services/app_context.h"
+#include "services/win_app_services.h"
+#include "tray/autostart.h"
+#include "tray/form1.h"
+#include "tray/form2.h"
+#include "tray/frm_about.h"
+#include "tray/taskbar_menu.h"
+#include "tray/tray_icon.h"
+
+namespace tarnwick::tray_test {
+
+// The order in which things happened, across all recorders.
+using EventLog = std::vector<std::string>;
+
+class RecordingTrayShell final : public ITrayIconShell {
+  public:
+    explicit RecordingTrayShell(EventLog& log) : log_(log) {}
+    struct Call {
+        DWORD message;
+        NOTIFYICONDATAW record;
+    };
+    std::vector<Call> calls;
+    int Count(DWORD message) const {
+        int n = 0;
+        for (const Call& c : calls)
+            n += c.message == message;
+        return n;
+    }
+    bool Notify(DWORD message, const NOTIFYICONDATAW& record) override {
+        calls.push_back({message, record});
+        log_.push_back(message == NIM_ADD      ? "icon add"
+                       : message == NIM_MODIFY ? "icon modify"
+                                               : "icon delete");
+        return true;
+    }
+
+  private:
+    EventLog& log_;
+};
+
+class RecordingMenuPlatform final : public IMenuPlatform {
+  public:
+    explicit RecordingMenuPlatform(EventLog& log) : log_(log) {}
+    std::optional<RECT> taskbar = RECT{0, 738, 1024, 768};
+    struct Track {
+        HMENU menu;
+        int x, y;
+        HWND owner;
+    };
+    std::vector<Track> tracks;
+    // Runs while the menu is "open", as the user's choice would.
+    std::function<void()> whileOpen;
+
+    std::optional<RECT> RaiseTaskbar() override {
+        log_.push_back("taskbar");
+        return taskbar;
+    }
+    void TrackMenu(HMENU menu, int x, int y, HWND owner) override {
+        log_.push_back("menu");
+        tracks.push_back({menu, x, y, owner});
+        if (whileOpen)
+            whileOpen();
+    }
+
+  private:
+    EventLog& log_;
+};
+
+class FakeOverlay final : public IOverlay {
+  public:
+    explicit FakeOverlay(EventLog& log) : log_(log) {}
+    std::vector<bool> opens; // the focusAndProcessMessages of each Open
+    bool loaded = false;
+    void Open(bool focusAndProcessMessages) override {
+        opens.push_back(focusAndProcessMessages);
+        loaded = true;
+        log_.push_back(focusAndProcessMessages ? "overlay open focused" : "overlay open");
+    }
+    void Unload() override {
+        loaded = false;
+        log_.push_back("overlay unload");
+    }
+    bool IsLoaded() const override { return loaded; }
+    void UnloadPrintWindow() override { log_.push_back("print window unload"); }
+
+  private:
+    EventLog& log_;
+};
+
+class RecordingMessageBox final : public IMessageBox {
+  public:
+    explicit RecordingMessageBox(EventLog& log) : log_(log) {}
+    std::vector<std::wstring> texts;
+    void Show(std::wstring_view text, MessageIcon icon, std::wstring_view title) override {
+        texts.emplace_back(text);
+        EXPECT_EQ(icon, MessageIcon::None);
+        EXPECT_TRUE(title.empty()) << "the tray's messages carry the application title";
+        log_.push_back("message");
+    }
+
+  private:
+    EventLog& log_;
+};
+
+class FakeApplication final : public IApplication {
+  public:
+    bool prevInstance = false;
+    std::wstring path = L"C:\\Program Files\\Tools";
+    std::wstring exeName = L"snap";
+    bool PrevInstance() override { return prevInstance; }
+    std::wstring Path() override { return path; }
+    std::wstring EXEName() override { return exeName; }
+    std::wstring TempFolder() override { return L"C:\\temp"; }
+};
+
+// A registry key of its own under HKCU, deleted with everything under it afterwards.
+class ScratchKey {
+  public:
+    ScratchKey() : path_(L"Software\\tarnwick-test-" + std::to_wstring(::GetCurrentProcessId())) {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+    }
+    ~ScratchKey() { ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str()); }
+    ScratchKey(const ScratchKey&) = delete;
+    ScratchKey& operator=(const ScratchKey&) = delete;
+    const std::wstring& path() const { return path_; }
+    std::wstring Sub(const std::wstring& sub) const { return path_ + L"\\" + sub; }
+
+    void CreateKey(const std::wstring& sub) const {
+        HKEY key = nullptr;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, Sub(sub).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                    nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ::RegCloseKey(key);
+    }
+    void DeleteKey(const std::wstring& sub) const { ::RegDeleteTreeW(HKEY_CURRENT_USER, Sub(sub).c_str()); }
+    void SetRaw(const std::wstring& sub, const wchar_t* name, DWORD type, const void* data,
+                DWORD bytes) const {
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, Sub(sub).c_str(), name, type, data, bytes),
+                  ERROR_SUCCESS);
+    }
+    void SetText(const std::wstring& sub, const wchar_t* name, const std::wstring& text) const {
+        SetRaw(sub, name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    }
+    struct Raw {
+        DWORD type = 0;
+        std::vector<BYTE> bytes;
+        bool operator==(const Raw&) const = default;
+    };
+    std::optional<Raw> GetRaw(const std::wstring& sub, const wchar_t* name) const {
+        HKEY key = nullptr;
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, Sub(sub).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+            return std::nullopt;
+        Raw raw;
+        DWORD size = 0;
+        LSTATUS status = ::RegQueryValueExW(key, name, nullptr, &raw.type, nullptr, &size);
+        if (status == ERROR_SUCCESS) {
+            raw.bytes.resize(size);
+            status = ::RegQueryValueExW(key, name, nullptr, &raw.type, raw.bytes.data(), &size);
+            raw.bytes.resize(size);
+        }
+        ::RegCloseKey(key);
+        if (status != ERROR_SUCCESS)
+            return std::nullopt;
+        return raw;
+    }
+    // A REG_SZ value's text (without its zero), or nullopt when missing or of another type.
+    std::optional<std::wstring> GetText(const std::wstring& sub, const wchar_t* name) const {
+        std::optional<Raw> raw = GetRaw(sub, name);
+        if (!raw || raw->type != REG_SZ)
+            return std::nullopt;
+        std::wstring text(reinterpret_cast<const wchar_t*>(raw->bytes.data()),
+                          raw->bytes.size() / sizeof(wchar_t));
+        if (!text.empty() && text.back() == L'\0')
+            text.pop_back();
+        return text;
+    }
+
+  private:
+    std::wstring path_;
+};
+
+inline constexpr wchar_t kSettingKeySub[] = L"tarnwick\\Startup";
+inline constexpr wchar_t kRunSub[] = L"Run";
+
+// Pumps this thread's messages until the condition holds or the time is up.
+inline bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                ::PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        if (condition())
+            return true;
+        if (::GetTickCount() - start > timeoutMs)
+            return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+// True when a WM_QUIT was waiting in this thread's queue (and takes it out).
+inline bool TakeQuit() {
+    MSG msg;
+    return ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+}
+
+// The tray windows over recorders, with the settings and the Run key in a scratch key.
+class TrayFixture : public ::testing::Test {
+  protected:
+    TrayFixture()
+        : trayShell(log), menuPlatform(log), overlay(log), messages(log), settings(scratch.path()),
+          autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
+          form2(context, autostart, about), form1(context, form2, autostart, trayShell, menuPlatform) {
+        context.instance = ::GetModuleHandleW(nullptr);
+        context.services.app = &app;
+        context.services.messages = &messages;
+        context.services.settings = &settings;
+        context.services.pump = &pump;
+        context.showInTray = &state;
+        context.trayMenu = &form1;
+        context.overlay = &overlay;
+        scratch.CreateKey(kRunSub);
+    }
+    ~TrayFixture() override {
+        form1.Unload();
+        form2.Unload();
+        about.Unload();
+        TakeQuit();
+    }
+
+    StartResult Start() {
+        StartResult result = form1.Load();
+        log.clear();
+        return result;
+    }
+    void Command(UINT id) { ::SendMessageW(form2.hwnd(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+    void Notify(LPARAM mouseMessage) {
+        ::SendMessageW(form1.picture1(), kTrayCallbackMessage, TrayIconId, mouseMessage);
+    }
+
+    ScratchKey scratch;
+    EventLog log;
+    RecordingTrayShell trayShell;
+    RecordingMenuPlatform menuPlatform;
+    FakeOverlay overlay;
+    RecordingMessageBox messages;
+    FakeApplication app;
+    RegistrySettingsStore settings;
+    WinMessagePump pump;
+    ShowInTray state;
+    AutoStartKey autostart;
+    AppContext context;
+    FrmAbout about;
+    Form2 form2;
+    Form1 form1;
+};
+
+} // namespace tarnwick::tray_test

@@ -1,0 +1,340 @@
+// The tray icon's notifications, the tray menu's placement and the commands of its items, on the
+// real windows with the icon, the taskbar, the menu and the overlay recorded.
+#include "resource.h"
+#include "tray_fixture.h"
+
+namespace tarnwick::tray_test {
+namespace {
+
+using NotificationTest = TrayFixture;
+using MenuTest = TrayFixture;
+using CommandTest = TrayFixture;
+
+TEST_F(NotificationTest, OnlyALeftPressStartsACaptureAndOnlyARightReleaseOpensTheMenu) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    struct Case {
+        LPARAM lParam;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {WM_MOUSEMOVE, {}},
+        {WM_LBUTTONUP, {}},
+        {WM_LBUTTONDBLCLK, {}},
+        {WM_RBUTTONDOWN, {}},
+        {WM_MBUTTONDOWN, {}},
+        {WM_LBUTTONDOWN, {"icon modify", "overlay open focused"}},
+        {WM_RBUTTONUP, {"overlay unload", "taskbar", "menu"}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        Notify(c.lParam);
+        EXPECT_EQ(log, c.events) << "lParam 0x" << std::hex << c.lParam;
+    }
+}
+
+TEST_F(NotificationTest, LeftPressCapturesInTheTickedMode) {
+    struct Case {
+        UINT item;
+        CaptureMode mode;
+        bool bJpg, bCopy, bPrint;
+    };
+    const Case cases[] = {
+        {IDM_JPG, CaptureMode::Jpg, true, false, false},
+        {IDM_COPY, CaptureMode::Copy, false, true, false},
+        {IDM_PRINT, CaptureMode::Print, false, false, true},
+    };
+    ASSERT_EQ(Start(), StartResult::Running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        form2.SetModeTicks(TicksForMode(c.mode));
+        state = ShowInTray{};
+        state.bBoth = true;
+        trayShell.calls.clear();
+        overlay.opens.clear();
+        Notify(WM_LBUTTONDOWN);
+        EXPECT_EQ(state.bJpg, c.bJpg);
+        EXPECT_EQ(state.bCopy, c.bCopy);
+        EXPECT_EQ(state.bPrint, c.bPrint);
+        EXPECT_FALSE(state.bBoth);
+        ASSERT_EQ(trayShell.calls.size(), 1u);
+        EXPECT_EQ(trayShell.calls[0].message, static_cast<DWORD>(NIM_MODIFY));
+        EXPECT_EQ(trayShell.calls[0].record.hWnd, form1.picture1());
+        EXPECT_EQ(trayShell.calls[0].record.hIcon, form1.ModeIcon(c.mode));
+        EXPECT_EQ(overlay.opens, std::vector<bool>{true});
+    }
+}
+
+TEST_F(MenuTest, OpensAtTheTaskbarCornerOwnedByForm2) {
+    struct Case {
+        RECT taskbar;
+        int x, y;
+    };
+    const Case cases[] = {
+        {{0, 738, 1024, 768}, 1024, 743},
+        {{0, 0, 1024, 30}, 1024, 5},
+    };
+    ASSERT_EQ(Start(), StartResult::Running);
+    for (const Case& c : cases) {
+        menuPlatform.taskbar = c.taskbar;
+        menuPlatform.tracks.clear();
+        form1.MyPopupmenu(0, 0);
+        ASSERT_EQ(menuPlatform.tracks.size(), 1u);
+        const RecordingMenuPlatform::Track& t = menuPlatform.tracks[0];
+        EXPECT_EQ(t.x, c.x);
+        EXPECT_EQ(t.y, c.y);
+        EXPECT_EQ(t.owner, form2.hwnd());
+        EXPECT_EQ(t.menu, ::GetSubMenu(::GetMenu(form2.hwnd()), 0));
+    }
+}
+
+TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    HMENU bar = ::GetMenu(form2.hwnd());
+    ASSERT_EQ(::GetMenuItemCount(bar), 1);
+    wchar_t text[64] = {};
+    ::GetMenuStringW(bar, 0, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"Popup");
+    HMENU menu = form2.TrayMenu();
+    const wchar_t* captions[] = {
+        L"AutoStart", nullptr, L"Send to ClipBoard", L"Save to Desktop", L"Send to Printer", nullptr,
+        L"About",     L"Exit"};
+    ASSERT_EQ(::GetMenuItemCount(menu), static_cast<int>(std::size(captions)));
+    for (int i = 0; i < static_cast<int>(std::size(captions)); ++i) {
+        UINT menuState = ::GetMenuState(menu, i, MF_BYPOSITION);
+        if (!captions[i]) {
+            EXPECT_TRUE(menuState & MF_SEPARATOR) << "item " << i;
+            continue;
+        }
+        EXPECT_EQ(menuState & (MF_GRAYED | MF_DISABLED), 0u) << "item " << i << " is always enabled";
+        ::GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
+        EXPECT_STREQ(text, captions[i]);
+    }
+}
+
+TEST_F(MenuTest, OverlayAnchorIsUsedOnceAndTheOverlayClosesFirst) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    overlay.loaded = true;
+    state.bMenuFromOverlay = true;
+    state.MenuX = 300.0f;
+    state.MenuY = 200.0f;
+    form1.MyPopupmenu(300, 200);
+    EXPECT_EQ(log, (EventLog{"overlay unload", "taskbar", "menu"}));
+    EXPECT_FALSE(overlay.loaded);
+    ASSERT_EQ(menuPlatform.tracks.size(), 1u);
+    EXPECT_EQ(menuPlatform.tracks[0].x, 300);
+    EXPECT_EQ(menuPlatform.tracks[0].y, 175);
+    EXPECT_FALSE(state.bMenuFromOverlay);
+
+    Notify(WM_RBUTTONUP);
+    ASSERT_EQ(menuPlatform.tracks.size(), 2u);
+    EXPECT_EQ(menuPlatform.tracks[1].x, 1024);
+    EXPECT_EQ(menuPlatform.tracks[1].y, 743);
+}
+
+TEST_F(MenuTest, WithoutATaskbarNoMenuAndTheAnchorStaysPending) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    menuPlatform.taskbar.reset();
+    state.bMenuFromOverlay = true;
+    state.MenuX = 300.0f;
+    state.MenuY = 200.0f;
+    form1.MyPopupmenu(0, 0);
+    EXPECT_EQ(log, (EventLog{"overlay unload", "taskbar"}));
+    EXPECT_TRUE(state.bMenuFromOverlay);
+
+    menuPlatform.taskbar = RECT{0, 738, 1024, 768};
+    form1.MyPopupmenu(0, 0);
+    ASSERT_EQ(menuPlatform.tracks.size(), 1u);
+    EXPECT_EQ(menuPlatform.tracks[0].x, 300);
+    EXPECT_EQ(menuPlatform.tracks[0].y, 175);
+}
+
+TEST_F(MenuTest, TheChosenCommandRunsAfterTheMenuHasClosed) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    // What TrackPopupMenu does with a choice: the command is posted to the owner, not run inside.
+    menuPlatform.whileOpen = [&] {
+        ::PostMessageW(form2.hwnd(), WM_COMMAND, MAKEWPARAM(IDM_COPY, 0), 0);
+        log.push_back("menu closed");
+    };
+    Notify(WM_RBUTTONUP);
+    EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{false, false, true})) << "ran inside the menu";
+    pump.ProcessPending();
+    EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{true, false, false}));
+    EXPECT_EQ(log,
+              (EventLog{"overlay unload", "taskbar", "menu", "menu closed", "icon modify", "overlay open"}));
+}
+
+TEST_F(CommandTest, ModeItemsSaveTickSelectSwitchAndOpenTheOverlayUnfocused) {
+    struct Case {
+        UINT item;
+        const wchar_t* saved;
+        ModeTicks ticks;
+        CaptureMode mode;
+    };
+    const Case cases[] = {
+        {IDM_COPY, L"copy", {true, false, false}, CaptureMode::Copy},
+        {IDM_PRINT, L"print", {false, true, false}, CaptureMode::Print},
+        {IDM_JPG, L"jpg", {false, false, true}, CaptureMode::Jpg},
+        // The mode already ticked: saved again and a capture at once, like any other.
+        {IDM_JPG, L"jpg", {false, false, true}, CaptureMode::Jpg},
+    };
+    ASSERT_EQ(Start(), StartResult::Running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.saved)));
+        scratch.SetText(kSettingKeySub, L"function", L"stale");
+        log.clear();
+        trayShell.calls.clear();
+        Command(c.item);
+        EXPECT_EQ(scratch.GetText(kSettingKeySub, L"function"), std::wstring(c.saved));
+        EXPECT_EQ(form2.ModeTicksNow(), c.ticks);
+        ShowInTray expected;
+        expected.SelectCaptureMode(c.mode);
+        EXPECT_EQ(state.bJpg, expected.bJpg);
+        EXPECT_EQ(state.bCopy, expected.bCopy);
+        EXPECT_EQ(state.bPrint, expected.bPrint);
+        EXPECT_EQ(state.bBoth, expected.bBoth);
+        ASSERT_EQ(trayShell.calls.size(), 1u);
+        EXPECT_EQ(trayShell.calls[0].record.hIcon, form1.ModeIcon(c.mode));
+        EXPECT_EQ(log, (EventLog{"icon modify", "overlay open"}));
+    }
+}
+
+TEST_F(CommandTest, ChosenModeIsTickedAtTheNextStart) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    Command(IDM_PRINT);
+    form1.Unload();
+    form2.Unload();
+    ASSERT_EQ(Start(), StartResult::Running);
+    EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{false, true, false}));
+}
+
+TEST_F(CommandTest, AutoStartOnStoresTheQuotedPathAndOffRemovesIt) {
+    app.path = L"C:\\Program Files\\Tools";
+    app.exeName = L"snap";
+    ASSERT_EQ(Start(), StartResult::Running);
+    ASSERT_FALSE(form2.AutoStartTicked());
+
+    Command(IDM_AUTOSTART);
+    EXPECT_TRUE(form2.AutoStartTicked());
+    std::optional<ScratchKey::Raw> raw = scratch.GetRaw(kRunSub, L"tarnwick");
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_EQ(raw->type, static_cast<DWORD>(REG_SZ));
+    const std::wstring expected = L"\"C:\\Program Files\\Tools\\snap.exe\"";
+    ASSERT_EQ(raw->bytes.size(), (expected.size() + 1) * sizeof(wchar_t)) << "the zero is stored too";
+    EXPECT_EQ(scratch.GetText(kRunSub, L"tarnwick"), expected);
+
+    // Switching on again replaces the value (a moved program).
+    Command(IDM_AUTOSTART);
+    EXPECT_FALSE(form2.AutoStartTicked());
+    EXPECT_FALSE(scratch.GetRaw(kRunSub, L"tarnwick").has_value());
+    EXPECT_TRUE(messages.texts.empty());
+    app.path = L"D:\\";
+    Command(IDM_AUTOSTART);
+    EXPECT_EQ(scratch.GetText(kRunSub, L"tarnwick"), L"\"D:\\\\snap.exe\"");
+}
+
+TEST_F(CommandTest, AutoStartFailuresAndTheirMessages) {
+    struct Case {
+        const char* name;
+        bool runKey;
+        bool valueThere;
+        bool tickedBefore;
+        std::vector<std::wstring> messages;
+        bool tickedAfter;
+        bool valueAfter;
+    };
+    const Case cases[] = {
+        {"off without a value", true, false, true, {L"Unable to find value"}, false, false},
+        {"off without the Run key", false, false, true, {L"Unable to find key"}, false, false},
+        // Switching on where the Run key is missing says nothing; the tick stays on.
+        {"on without the Run key", false, false, false, {}, true, false},
+        {"off with a value", true, true, true, {}, false, false},
+    };
+    ASSERT_EQ(Start(), StartResult::Running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch.DeleteKey(kRunSub);
+        if (c.runKey)
+            scratch.CreateKey(kRunSub);
+        if (c.valueThere)
+            scratch.SetText(kRunSub, L"tarnwick", L"x");
+        form2.SetAutoStartTick(c.tickedBefore);
+        messages.texts.clear();
+        Command(IDM_AUTOSTART);
+        EXPECT_EQ(messages.texts, c.messages);
+        EXPECT_EQ(form2.AutoStartTicked(), c.tickedAfter);
+        EXPECT_EQ(scratch.GetRaw(kRunSub, L"tarnwick").has_value(), c.valueAfter);
+    }
+}
+
+TEST_F(CommandTest, AutoStartTickFlipsBeforeTheRegistryIsTouched) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    // A message box runs while the command is under way; the tick it sees is already flipped.
+    struct TickProbe final : IMessageBox {
+        Form2* form2 = nullptr;
+        std::optional<bool> tickSeen;
+        void Show(std::wstring_view, MessageIcon, std::wstring_view) override {
+            tickSeen = form2->AutoStartTicked();
+        }
+    } probe;
+    probe.form2 = &form2;
+    context.services.messages = &probe;
+    form2.SetAutoStartTick(true);
+    Command(IDM_AUTOSTART); // no value: "Unable to find value"
+    EXPECT_EQ(probe.tickSeen, false);
+    context.services.messages = &messages;
+}
+
+TEST_F(CommandTest, ExitUnloadsInOrderAndEndsTheLoop) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    Command(IDM_ABOUT);
+    ASSERT_TRUE(about.IsLoaded());
+    HWND f1 = form1.hwnd();
+    HWND f2 = form2.hwnd();
+    Command(IDM_EXIT);
+    EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload", "print window unload"}));
+    EXPECT_FALSE(::IsWindow(f1));
+    EXPECT_FALSE(::IsWindow(f2));
+    EXPECT_FALSE(about.IsLoaded()) << "an open About box closes with the program";
+    EXPECT_TRUE(TakeQuit());
+}
+
+TEST_F(CommandTest, ExitRemovesTheIconBeforeForm2Goes) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    bool form2AliveAtDelete = false;
+    struct OrderProbe final : ITrayIconShell {
+        Form2* form2;
+        bool* alive;
+        bool Notify(DWORD message, const NOTIFYICONDATAW&) override {
+            if (message == NIM_DELETE)
+                *alive = form2->IsLoaded();
+            return true;
+        }
+    };
+    // Rebuild Form1 over the probe: the order of the two unloads is what is checked.
+    form1.Unload();
+    form2.Unload();
+    OrderProbe probe;
+    probe.form2 = &form2;
+    probe.alive = &form2AliveAtDelete;
+    Form1 probed(context, form2, autostart, probe, menuPlatform);
+    ASSERT_EQ(probed.Load(), StartResult::Running);
+    form2.ExitClick();
+    EXPECT_TRUE(form2AliveAtDelete);
+    EXPECT_FALSE(form2.IsLoaded());
+    EXPECT_TRUE(TakeQuit());
+}
+
+TEST_F(CommandTest, ClosingEitherHiddenWindowFromOutsideExitsLikeTheMenu) {
+    for (bool viaForm1 : {true, false}) {
+        SCOPED_TRACE(viaForm1 ? "Form1" : "Form2");
+        ASSERT_EQ(Start(), StartResult::Running);
+        ::SendMessageW(viaForm1 ? form1.hwnd() : form2.hwnd(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload", "print window unload"}));
+        EXPECT_FALSE(form1.IsLoaded());
+        EXPECT_FALSE(form2.IsLoaded());
+        EXPECT_TRUE(TakeQuit());
+    }
+}
+
+} // namespace
+} // namespace tarnwick::tray_test

@@ -1,0 +1,190 @@
+// The start-up of the tray windows against a scratch registry key: the icon it adds, the ticks it
+// restores, the messages it shows, and what it leaves alone; the icon's removal and its return
+// after a shell restart.
+#include <cwchar>
+
+#include "resource.h"
+#include "tray_fixture.h"
+
+namespace tarnwick::tray_test {
+namespace {
+
+using StartupTest = TrayFixture;
+
+constexpr wchar_t kNoRunKeyMessage[] =
+    L"Unable to find Software\\Microsoft\\Windows\\CurrentVersion\\Run key";
+
+TEST_F(StartupTest, FirstStartAddsTheIconTicksSaveToDesktopAndSaysNothing) {
+    state.bJpg = state.bCopy = state.bBoth = true;
+    state.bPrint = true;
+    ASSERT_EQ(form1.Load(), StartResult::Running);
+
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{false, false, true}));
+    EXPECT_FALSE(form2.AutoStartTicked());
+    // The three flags of a finished delivery are cleared; bPrint is not start-up's to touch.
+    EXPECT_FALSE(state.bJpg || state.bCopy || state.bBoth);
+    EXPECT_TRUE(state.bPrint);
+    // Both windows exist and neither is shown.
+    ASSERT_TRUE(form1.IsLoaded());
+    ASSERT_TRUE(form2.IsLoaded());
+    EXPECT_FALSE(::IsWindowVisible(form1.hwnd()));
+    EXPECT_FALSE(::IsWindowVisible(form2.hwnd()));
+    EXPECT_EQ(::GetParent(form1.picture1()), form1.hwnd());
+    // Reading the default writes nothing.
+    EXPECT_FALSE(scratch.GetRaw(kSettingKeySub, L"function").has_value());
+
+    ASSERT_EQ(trayShell.calls.size(), 1u);
+    const RecordingTrayShell::Call& add = trayShell.calls[0];
+    EXPECT_EQ(add.message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(add.record.cbSize, sizeof(NOTIFYICONDATAW));
+    EXPECT_EQ(add.record.hWnd, form1.picture1());
+    EXPECT_EQ(add.record.uID, 9999u);
+    EXPECT_EQ(add.record.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+    EXPECT_EQ(add.record.uCallbackMessage, 513u);
+    EXPECT_NE(add.record.hIcon, nullptr);
+    EXPECT_EQ(add.record.hIcon, form1.ModeIcon(CaptureMode::Jpg));
+    EXPECT_STREQ(add.record.szTip, L"Tarnwick!");
+}
+
+TEST_F(StartupTest, SavedModeTicksItsItemAndAnythingElseTicksNothing) {
+    struct Case {
+        const char* name;
+        std::optional<std::wstring> text; // nullopt: a REG_DWORD instead of a text
+        ModeTicks ticks;
+    };
+    const Case cases[] = {
+        {"jpg", L"jpg", {false, false, true}},
+        {"print", L"print", {false, true, false}},
+        {"copy", L"copy", {true, false, false}},
+        {"upper case", L"JPG", {}},
+        {"mixed case", L"Jpg", {}},
+        {"leading blank", L" jpg", {}},
+        {"empty", L"", {}},
+        {"longer than any mode", L"jpgjpgjpgjpgjpgjpgjpgjpgjpgjpgjpgjpgjpgjpg", {}},
+        {"far longer", std::wstring(5000, L'j'), {}},
+        {"REG_DWORD", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text) {
+            scratch.SetText(kSettingKeySub, L"function", *c.text);
+        } else {
+            DWORD one = 1;
+            scratch.SetRaw(kSettingKeySub, L"function", REG_DWORD, &one, sizeof(one));
+        }
+        std::optional<ScratchKey::Raw> before = scratch.GetRaw(kSettingKeySub, L"function");
+        // Leftover ticks from the previous case must not survive a start.
+        ASSERT_EQ(form1.Load(), StartResult::Running);
+        EXPECT_EQ(form2.ModeTicksNow(), c.ticks);
+        EXPECT_TRUE(messages.texts.empty());
+        EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"function"), before) << "start-up rewrote the setting";
+
+        // Without a tick a left press on the icon does nothing at all.
+        log.clear();
+        Notify(WM_LBUTTONDOWN);
+        if (c.ticks == ModeTicks{}) {
+            EXPECT_TRUE(log.empty());
+            EXPECT_TRUE(overlay.opens.empty());
+        } else {
+            EXPECT_EQ(overlay.opens.size(), 1u);
+        }
+        overlay.opens.clear();
+        form1.Unload();
+        form2.Unload();
+    }
+}
+
+TEST_F(StartupTest, AutoStartTickFollowsTheRunValue) {
+    struct Case {
+        const char* name;
+        bool runKey;
+        std::optional<std::wstring> value;
+        bool ticked;
+        std::vector<std::wstring> messages;
+    };
+    const Case cases[] = {
+        {"no value", true, std::nullopt, false, {}},
+        {"our own path", true, L"\"C:\\Program Files\\Tools\\snap.exe\"", true, {}},
+        {"another program's path", true, L"C:\\Windows\\notepad.exe", true, {}},
+        {"empty data", true, L"", true, {}},
+        {"no Run key", false, std::nullopt, false, {kNoRunKeyMessage}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch.DeleteKey(kRunSub);
+        if (c.runKey)
+            scratch.CreateKey(kRunSub);
+        if (c.value)
+            scratch.SetText(kRunSub, L"tarnwick", *c.value);
+        messages.texts.clear();
+        trayShell.calls.clear();
+        ASSERT_EQ(form1.Load(), StartResult::Running);
+        EXPECT_EQ(form2.AutoStartTicked(), c.ticked);
+        EXPECT_EQ(messages.texts, c.messages);
+        // The message does not stop the start-up: the icon is there and the mode ticked.
+        EXPECT_EQ(trayShell.Count(NIM_ADD), 1);
+        EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{false, false, true}));
+        form1.Unload();
+        form2.Unload();
+    }
+}
+
+TEST_F(StartupTest, SecondInstanceSaysSoAndMakesNothing) {
+    app.prevInstance = true;
+    state.bJpg = true;
+    EXPECT_EQ(form1.Load(), StartResult::AnotherInstance);
+    EXPECT_EQ(messages.texts, std::vector<std::wstring>{L"Only One Instance of this program is allowed!!"});
+    EXPECT_TRUE(trayShell.calls.empty());
+    EXPECT_FALSE(form1.IsLoaded());
+    EXPECT_FALSE(form2.IsLoaded());
+    EXPECT_TRUE(state.bJpg) << "nothing after the single-instance test runs";
+}
+
+TEST_F(StartupTest, UnloadRemovesTheIconWithABareDeleteRecord) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    HWND owner = form1.picture1();
+    form1.Unload();
+    ASSERT_EQ(trayShell.calls.size(), 2u);
+    const RecordingTrayShell::Call& del = trayShell.calls[1];
+    EXPECT_EQ(del.message, static_cast<DWORD>(NIM_DELETE));
+    EXPECT_EQ(del.record.cbSize, sizeof(NOTIFYICONDATAW));
+    EXPECT_EQ(del.record.hWnd, owner);
+    EXPECT_EQ(del.record.uID, 9999u);
+    EXPECT_EQ(del.record.uFlags, 0u);
+    EXPECT_EQ(del.record.uCallbackMessage, 0u);
+    EXPECT_EQ(del.record.hIcon, nullptr);
+    const wchar_t zeros[sizeof(del.record.szTip) / sizeof(wchar_t)] = {};
+    EXPECT_EQ(std::wmemcmp(del.record.szTip, zeros, std::size(zeros)), 0);
+    EXPECT_FALSE(::IsWindow(owner));
+    // Unloading again does nothing more.
+    form1.Unload();
+    EXPECT_EQ(trayShell.calls.size(), 2u);
+}
+
+TEST_F(StartupTest, ShellRestartAddsTheIconAgain) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    Command(IDM_PRINT); // the icon now is the print mode's
+    UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_NE(taskbarCreated, 0u);
+    ::SendMessageW(form1.hwnd(), taskbarCreated, 0, 0);
+    ASSERT_EQ(trayShell.Count(NIM_ADD), 2);
+    const RecordingTrayShell::Call& again = trayShell.calls.back();
+    EXPECT_EQ(again.message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(again.record.hWnd, form1.picture1());
+    EXPECT_EQ(again.record.uCallbackMessage, 513u);
+    EXPECT_EQ(again.record.hIcon, form1.ModeIcon(CaptureMode::Print));
+    EXPECT_STREQ(again.record.szTip, L"Tarnwick!");
+}
+
+TEST_F(StartupTest, ShellRestartBroadcastReachesTheHiddenWindow) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    // How a restarted Explorer announces itself: to every top-level window, hidden ones included.
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(HWND_BROADCAST, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG,
+                          5000, &result);
+    EXPECT_EQ(trayShell.Count(NIM_ADD), 2);
+}
+
+} // namespace
+} // namespace tarnwick::tray_test
