@@ -1,12 +1,330 @@
-// Placeholder until the overlay lands: opening it does nothing yet.
 #include "capture/one_clik.h"
 
-namespace tarnwick {
+#include <windowsx.h>
 
-OneClik::OneClik(AppContext& context) : context_(context) {}
-OneClik::~OneClik() = default;
-void OneClik::Open(bool) { context_.showInTray->ApplyOverlayDefault(); }
-void OneClik::Unload() { Destroy(); }
-void OneClik::UnloadPrintWindow() {}
+#include <cmath>
+#include <vector>
+
+#include "capture/deliver_capture.h"
+#include "services/trace.h"
+
+namespace tarnwick {
+namespace {
+
+std::int16_t ButtonsHeld(WPARAM keys) {
+    std::int16_t buttons = 0;
+    if (keys & MK_LBUTTON)
+        buttons += kButtonLeft;
+    if (keys & MK_RBUTTON)
+        buttons += kButtonRight;
+    if (keys & MK_MBUTTON)
+        buttons += kButtonMiddle;
+    return buttons;
+}
+
+BOOL CALLBACK CollectMonitor(HMONITOR, HDC, LPRECT rect, LPARAM out) {
+    reinterpret_cast<std::vector<PixelRect>*>(out)->push_back(
+        {rect->left, rect->top, rect->right, rect->bottom});
+    return TRUE;
+}
+
+PixelRect FindVirtualScreen() {
+    std::vector<PixelRect> monitors;
+    ::EnumDisplayMonitors(nullptr, nullptr, &CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
+    PixelRect all = VirtualScreenOf(monitors);
+    if (all.IsEmpty()) {
+        // No monitor enumerated (a session without a display driver that answers): the system's
+        // own idea of the virtual screen is the next best thing.
+        const int x = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+        const int y = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+        all = {x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    }
+    return all;
+}
+
+bool operator==(const OneClik::Band& a, const OneClik::Band& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
+           a.visible == b.visible;
+}
+
+} // namespace
+
+OneClik::OneClik(AppContext& context) : context_(context), printWindow_(context) {}
+
+// Destroyed here, while the members OnDestroyed releases still exist.
+OneClik::~OneClik() {
+    Destroy();
+}
+
+void OneClik::Open(bool focusAndProcessMessages) {
+    if (IsLoaded()) {
+        // A capture is already under way; showing the overlay again does not start another.
+        if (focusAndProcessMessages && ::IsWindowVisible(hwnd()))
+            ::SetForegroundWindow(hwnd());
+        return;
+    }
+    if (!Load())
+        return;
+    ::ShowWindow(hwnd(), SW_SHOW);
+    if (focusAndProcessMessages && IsLoaded()) {
+        ::SetForegroundWindow(hwnd());
+        ::SetFocus(hwnd());
+        context_.services.pump->ProcessPending();
+    }
+}
+
+void OneClik::Unload() {
+    Destroy();
+}
+
+void OneClik::UnloadPrintWindow() {
+    printWindow_.Unload();
+}
+
+void OneClik::OnDestroyed() {
+    snapshot_.Release();
+    selection_ = cSelectionRect{};
+    shRect_ = Band{};
+    virtualScreen_ = {};
+    painted_ = false;
+    trace::Event("overlay unloaded");
+    trace::UnloadCounts();
+}
+
+bool OneClik::Load() {
+    HINSTANCE instance = context_.instance ? context_.instance : ::GetModuleHandleW(nullptr);
+    if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_CROSS), nullptr, nullptr))
+        return false;
+    // Hidden until the snapshot is in: the overlay must not photograph itself. No taskbar button,
+    // no border; GrabDesktop gives it its place and size.
+    if (!CreateWindowObject(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kCaption, WS_POPUP, 0, 0, 0, 0,
+                            nullptr, nullptr, instance))
+        return false;
+
+    context_.showInTray->ApplyOverlayDefault();
+    // Opening the overlay always empties the clipboard. When another program holds it past the
+    // retries, the capture goes on: the delivery reports its own clipboard failure if it needs the
+    // clipboard, and a jpg capture has no use for it.
+    [[maybe_unused]] const bool cleared = context_.services.clipboard->Clear();
+
+    selection_ = cSelectionRect{};
+    selection_.Reset();
+    HideBand();
+    shRect_.width = 0.0f;
+    shRect_.height = 0.0f;
+
+    context_.services.pump->ProcessPending();
+    // Someone may have unloaded us from inside the message processing.
+    if (!IsLoaded())
+        return false;
+    if (!GrabDesktop()) {
+        // Without a snapshot there is nothing to select from; the capture ends as if abandoned.
+        Unload();
+        return false;
+    }
+    trace::Event("snapshot taken");
+    return true;
+}
+
+bool OneClik::GrabDesktop() {
+    virtualScreen_ = FindVirtualScreen();
+    if (!snapshot_.Take(virtualScreen_))
+        return false;
+    // Borderless, so the client area is the window: one client pixel per snapshot pixel.
+    ::SetWindowPos(hwnd(), nullptr, virtualScreen_.left, virtualScreen_.top, virtualScreen_.Width(),
+                   virtualScreen_.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+void OneClik::Activate() {
+    // SWP_SHOWWINDOW would bring back an overlay hidden for the delivery.
+    if (::IsWindowVisible(hwnd()))
+        ::SetWindowPos(hwnd(), HWND_TOPMOST, 0, 0, 0, 0, kTopmostFlags);
+}
+
+void OneClik::MouseDown(std::int16_t Button, float X, float Y) {
+    ::SetWindowPos(hwnd(), HWND_NOTOPMOST, 0, 0, 0, 0, kTopmostFlags);
+    if (Button == kButtonRight) {
+        ::SetWindowPos(hwnd(), HWND_NOTOPMOST, 0, 0, 0, 0, kTopmostFlags);
+        const ScreenFactors f = context_.services.screen;
+        const PointF at = ClientToScreenPixels(virtualScreen_, X, Y, f.x, f.y);
+        ShowInTray& state = *context_.showInTray;
+        state.bMenuFromOverlay = true;
+        state.MenuX = at.x;
+        state.MenuY = at.y;
+        if (context_.trayMenu) {
+            // Unloads this overlay and returns only after the menu has closed: nothing of the
+            // window may be touched after it.
+            context_.trayMenu->MyPopupmenu(static_cast<int>(X), static_cast<int>(Y));
+        } else {
+            Unload();
+        }
+        return;
+    }
+    selection_.Press(Button, X, Y);
+    // Releases outside the window (another monitor's edge, a menu) still end the drag.
+    ::SetCapture(hwnd());
+}
+
+void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
+    if (Button == kButtonRight)
+        return;
+    selection_.Move(Button, X, Y);
+    MirrorBand();
+    // Lets the band's repaint and other queued events run inside the drag; the overlay may be gone
+    // afterwards, so nothing follows.
+    context_.services.pump->ProcessPending();
+}
+
+void OneClik::MouseUp(std::int16_t Button) {
+    if (Button == kButtonRight)
+        return;
+    trace::Event("release received");
+    ::ShowWindow(hwnd(), SW_HIDE);
+    selection_.Release(Button);
+    if (::GetCapture() == hwnd())
+        ::ReleaseCapture();
+
+    // The one conversion of the band from window units to pixels.
+    cSelectionRect inPixels = selection_;
+    const ScreenFactors f = context_.services.screen;
+    if (f.x > 0.0f && f.y > 0.0f) {
+        inPixels.BandLeft /= f.x;
+        inPixels.BandWidth /= f.x;
+        inPixels.BandTop /= f.y;
+        inPixels.BandHeight /= f.y;
+    }
+    const CropRect crop = inPixels.MakeCropRect();
+    if (!inPixels.IsLargeEnough()) {
+        Unload();
+        return;
+    }
+    // The capture is owned here, not by the window: should the overlay be unloaded from inside a
+    // message box of the delivery, the picture the delivery is using stays alive.
+    unique_hbitmap picture = snapshot_.CutOut(crop);
+    snapshot_.Release();
+    if (!picture) {
+        // The rectangle lay wholly off the snapshot.
+        Unload();
+        return;
+    }
+    trace::Event("crop done");
+
+    DeliverCapture(picture.get(), *context_.showInTray, desktopDir_, context_.services);
+    if (context_.showInTray->Prints()) {
+        printWindow_.Show();
+        HideBand();
+        printWindow_.Unload();
+    } else {
+        HideBand();
+    }
+    Unload();
+}
+
+RECT OneClik::OutlineInPixels(const Band& band) const {
+    const ScreenFactors f = context_.services.screen;
+    const float fx = f.x > 0.0f ? f.x : 1.0f;
+    const float fy = f.y > 0.0f ? f.y : 1.0f;
+    const LONG left = std::lround(band.left / fx);
+    const LONG top = std::lround(band.top / fy);
+    return {left, top, left + std::lround(band.width / fx), top + std::lround(band.height / fy)};
+}
+
+void OneClik::InvalidateOutline(const Band& band) {
+    if (!band.visible || !IsLoaded())
+        return;
+    const RECT r = OutlineInPixels(band);
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    // Only the one-pixel edges: the inside of the band shows the snapshot unchanged.
+    const RECT edges[] = {{r.left, r.top, r.right, r.top + 1},
+                          {r.left, r.bottom - 1, r.right, r.bottom},
+                          {r.left, r.top, r.left + 1, r.bottom},
+                          {r.right - 1, r.top, r.right, r.bottom}};
+    for (const RECT& e : edges)
+        ::InvalidateRect(hwnd(), &e, FALSE);
+}
+
+void OneClik::MirrorBand() {
+    const Band next{selection_.BandLeft, selection_.BandTop, selection_.BandWidth, selection_.BandHeight,
+                    selection_.BandVisible};
+    if (next == shRect_)
+        return;
+    InvalidateOutline(shRect_);
+    shRect_ = next;
+    InvalidateOutline(shRect_);
+}
+
+void OneClik::HideBand() {
+    InvalidateOutline(shRect_);
+    shRect_.visible = false;
+}
+
+void OneClik::Paint() {
+    PaintDC paint(hwnd());
+    const RECT& dirty = paint.dirty();
+    if (snapshot_.IsHeld()) {
+        ::BitBlt(paint.get(), dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top,
+                 snapshot_.DC(), dirty.left, dirty.top, SRCCOPY);
+    }
+    if (shRect_.visible) {
+        const RECT outline = OutlineInPixels(shRect_);
+        // A system colour brush: shared, never deleted.
+        ::FrameRect(paint.get(), &outline, ::GetSysColorBrush(COLOR_WINDOWTEXT));
+    }
+    if (!painted_) {
+        painted_ = true;
+        trace::Event("overlay first painted");
+    }
+}
+
+LRESULT OneClik::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const ScreenFactors f = context_.services.screen;
+    const auto unitX = [&] { return static_cast<float>(GET_X_LPARAM(lParam)) * f.x; };
+    const auto unitY = [&] { return static_cast<float>(GET_Y_LPARAM(lParam)) * f.y; };
+    switch (msg) {
+    case WM_ERASEBKGND:
+        // Paint covers every dirty pixel from the snapshot; erasing first would only flicker.
+        return 1;
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE)
+            Activate();
+        break;
+    case WM_LBUTTONDOWN:
+        MouseDown(kButtonLeft, unitX(), unitY());
+        return 0;
+    case WM_RBUTTONDOWN:
+        MouseDown(kButtonRight, unitX(), unitY());
+        return 0;
+    case WM_MBUTTONDOWN:
+        MouseDown(kButtonMiddle, unitX(), unitY());
+        return 0;
+    case WM_MOUSEMOVE:
+        MouseMove(ButtonsHeld(wParam), unitX(), unitY());
+        return 0;
+    case WM_LBUTTONUP:
+        MouseUp(kButtonLeft);
+        return 0;
+    case WM_RBUTTONUP:
+        MouseUp(kButtonRight);
+        return 0;
+    case WM_MBUTTONUP:
+        MouseUp(kButtonMiddle);
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE) {
+            // Abandoned like a selection too small: nothing delivered, no flag reset.
+            Unload();
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return Window::HandleMessage(msg, wParam, lParam);
+}
 
 } // namespace tarnwick

@@ -85,6 +85,12 @@ struct File {
     static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
     static void close(HANDLE h) { ::CloseHandle(h); }
 };
+// FindFirstFile's search handle: invalid is INVALID_HANDLE_VALUE and it closes with FindClose.
+struct Find {
+    static constexpr HandleKind kind = HandleKind::Kernel;
+    static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE h) { ::FindClose(h); }
+};
 } // namespace handle_traits
 
 using unique_hbitmap = UniqueHandle<HBITMAP, handle_traits::Basic<HBITMAP, HandleKind::Gdi, handle_traits::DeleteGdi>>;
@@ -101,6 +107,7 @@ using unique_hkey = UniqueHandle<HKEY, handle_traits::Basic<HKEY, HandleKind::Ke
 using unique_hglobal = UniqueHandle<HGLOBAL, handle_traits::Basic<HGLOBAL, HandleKind::Kernel, handle_traits::FreeGlobal>>;
 using unique_handle = UniqueHandle<HANDLE, handle_traits::Basic<HANDLE, HandleKind::Kernel, handle_traits::CloseKernel>>;
 using unique_hfile = UniqueHandle<HANDLE, handle_traits::File>;
+using unique_hfind = UniqueHandle<HANDLE, handle_traits::Find>;
 
 // GetDC / ReleaseDC.
 class WindowDC {

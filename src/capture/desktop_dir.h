@@ -1,0 +1,31 @@
+#pragma once
+// Get_Desktop_Dir: where the desktop folder is, as last learnt from the shell. It lives as long as
+// the overlay object (the whole process), so a shell failure falls back to the folder of the last
+// success, or to an empty folder (the current drive's root) before any.
+#include <string>
+#include <string_view>
+
+#include "services/services.h"
+#include "services/services_win.h"
+
+namespace tarnwick {
+
+inline constexpr std::wstring_view kMsgDesktopNotFound = L"Desktop Directory NOT found";
+inline constexpr std::wstring_view kTitleDesktopNotFound = L"Error";
+
+class Get_Desktop_Dir {
+  public:
+    // Asks the shell for the desktop folder and cuts DesktopDir from its answer; on failure shows
+    // "Desktop Directory NOT found" and keeps the folder of the last success.
+    void ReadDesktopDir(IShellFolders& shell, IMessageBox& messages);
+
+    const std::wstring& DesktopDir() const { return desktopDir_; }
+
+  private:
+    // The shell's last good answer as the cut reads it: the path and its terminating zero, with
+    // blanks removed at both ends.
+    std::wstring trimmedPathText_;
+    std::wstring desktopDir_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,47 @@
+#pragma once
+// The frozen desktop of one capture: a memory bitmap kept selected into its own memory DC, so the
+// overlay paints from it and the crop cuts from it without selecting anything in or out.
+#include <windows.h>
+
+#include <optional>
+
+#include "core/desktop_geometry.h"
+#include "core/selection_rect.h"
+#include "platform/handles.h"
+
+namespace tarnwick {
+
+class DesktopSnapshot {
+  public:
+    DesktopSnapshot() = default;
+    DesktopSnapshot(const DesktopSnapshot&) = delete;
+    DesktopSnapshot& operator=(const DesktopSnapshot&) = delete;
+
+    // One copy of that rectangle of the screen (virtual-screen pixels) into a new bitmap of its
+    // size; false, with nothing held, when GDI refuses.
+    bool Take(const PixelRect& screenArea);
+    // Holds a bitmap made elsewhere as the snapshot (a known picture, for instance).
+    bool Adopt(unique_hbitmap bitmap);
+    void Release();
+
+    bool IsHeld() const { return select_.has_value(); }
+    HDC DC() const { return dc_.get(); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // The crop rectangle cut out unscaled into a new bitmap of the snapshot's kind. The parts that
+    // lie off the snapshot are left out; null when nothing is left.
+    unique_hbitmap CutOut(const CropRect& crop) const;
+
+  private:
+    bool Hold(unique_hbitmap bitmap, unique_hdc dc);
+
+    // Destroyed in reverse order: the bitmap is selected out before either is deleted.
+    unique_hdc dc_;
+    unique_hbitmap bitmap_;
+    std::optional<SelectObjectGuard> select_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+} // namespace tarnwick

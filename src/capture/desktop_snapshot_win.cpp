@@ -1,0 +1,76 @@
+#include "capture/desktop_snapshot.h"
+
+namespace tarnwick {
+
+bool DesktopSnapshot::Hold(unique_hbitmap bitmap, unique_hdc dc) {
+    BITMAP bm{};
+    if (!bitmap || !dc || ::GetObjectW(bitmap.get(), sizeof bm, &bm) != sizeof bm)
+        return false;
+    dc_ = std::move(dc);
+    bitmap_ = std::move(bitmap);
+    select_.emplace(dc_.get(), bitmap_.get());
+    width_ = bm.bmWidth;
+    height_ = bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight;
+    return true;
+}
+
+bool DesktopSnapshot::Take(const PixelRect& screenArea) {
+    Release();
+    if (screenArea.IsEmpty())
+        return false;
+    WindowDC screen(nullptr);
+    if (!screen)
+        return false;
+    unique_hdc dc(::CreateCompatibleDC(screen.get()));
+    unique_hbitmap bitmap(::CreateCompatibleBitmap(screen.get(), screenArea.Width(), screenArea.Height()));
+    if (!Hold(std::move(bitmap), std::move(dc)))
+        return false;
+    // The screen DC's origin is the primary monitor's corner, so monitors left of or above it sit at
+    // negative coordinates. CAPTUREBLT takes layered windows along, as the user sees them.
+    if (!::BitBlt(dc_.get(), 0, 0, width_, height_, screen.get(), screenArea.left, screenArea.top,
+                  SRCCOPY | CAPTUREBLT)) {
+        Release();
+        return false;
+    }
+    return true;
+}
+
+bool DesktopSnapshot::Adopt(unique_hbitmap bitmap) {
+    Release();
+    WindowDC screen(nullptr);
+    unique_hdc dc(::CreateCompatibleDC(screen.get()));
+    return Hold(std::move(bitmap), std::move(dc));
+}
+
+void DesktopSnapshot::Release() {
+    select_.reset();
+    bitmap_.reset();
+    dc_.reset();
+    width_ = 0;
+    height_ = 0;
+}
+
+unique_hbitmap DesktopSnapshot::CutOut(const CropRect& crop) const {
+    if (!IsHeld())
+        return {};
+    const PixelRect part = ClipCropToSnapshot(crop, width_, height_);
+    if (part.IsEmpty())
+        return {};
+    // Compatible with the memory DC, so with the bitmap selected into it: same format, no
+    // conversion of the pixels.
+    unique_hbitmap out(::CreateCompatibleBitmap(dc_.get(), part.Width(), part.Height()));
+    unique_hdc outDC(::CreateCompatibleDC(dc_.get()));
+    if (!out || !outDC)
+        return {};
+    bool copied = false;
+    {
+        SelectObjectGuard into(outDC.get(), out.get());
+        copied = ::BitBlt(outDC.get(), 0, 0, part.Width(), part.Height(), dc_.get(), part.left, part.top,
+                          SRCCOPY) != FALSE;
+    }
+    if (!copied)
+        return {};
+    return out;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,42 @@
+#pragma once
+// frmPrint: the printing window of one print-mode capture. Loading it runs the whole job: the
+// temporary print file is loaded, drawn on one page of the default printer and deleted. It is never
+// made visible; nothing of the job depends on being seen.
+#include <string_view>
+
+#include "imaging/dib_section.h"
+#include "platform/window.h"
+#include "services/app_context.h"
+
+namespace tarnwick {
+
+inline constexpr std::wstring_view kMsgCantPrint = L"The form can't be printed.";
+// Where the picture's top-left corner goes, in printer pixels from the printable area's corner.
+inline constexpr int kPrintLeft = 100;
+inline constexpr int kPrintTop = 300;
+
+class frmPrint final : public Window {
+  public:
+    static constexpr const wchar_t* kClassName = L"TarnwickPrint";
+
+    explicit frmPrint(AppContext& context) : context_(context) {}
+    ~frmPrint() override;
+
+    // Loads the window, which prints; returns when the job is over. A window still loaded from
+    // before is unloaded first, so every job starts without a picture.
+    void Show();
+    // Releases the window and its picture; nothing when it is not loaded.
+    void Unload();
+
+    // The picture the job loaded (null when the file could not be loaded or after unloading).
+    HBITMAP Picture() const { return picture_.Section(); }
+
+  private:
+    void Load();
+    void OnDestroyed() override;
+
+    AppContext& context_;
+    cDIBSection picture_;
+};
+
+} // namespace tarnwick

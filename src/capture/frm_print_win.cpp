@@ -1,0 +1,71 @@
+#include "capture/frm_print.h"
+
+#include <string>
+
+#include "core/file_naming.h"
+#include "imaging/jpeg_reader.h"
+#include "services/trace.h"
+
+namespace tarnwick {
+
+frmPrint::~frmPrint() {
+    Destroy();
+}
+
+void frmPrint::Show() {
+    Unload();
+    HINSTANCE instance = context_.instance ? context_.instance : ::GetModuleHandleW(nullptr);
+    if (!RegisterWindowClass(instance, kClassName, 0, nullptr, nullptr, nullptr))
+        return;
+    // Borderless, no taskbar button and never shown: it exists so the job has its window, as the
+    // rest of the program's windows do, not to be seen.
+    if (!CreateWindowObject(WS_EX_TOOLWINDOW, kClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                            instance))
+        return;
+    Load();
+}
+
+void frmPrint::Unload() {
+    Destroy();
+    picture_.ClearUp();
+}
+
+void frmPrint::OnDestroyed() {
+    picture_.ClearUp();
+}
+
+void frmPrint::Load() {
+    IMessageBox& messages = *context_.services.messages;
+    IPrinter& printer = *context_.services.printer;
+    IFileSystem& files = *context_.services.files;
+    const auto tempPrintFile = [this] { return TempPrintFile(context_.services.app->TempFolder()); };
+    const auto cantPrint = [&messages] { messages.Show(kMsgCantPrint); };
+
+    // Each step that fails says so once and the job goes on: a failed print must still delete its
+    // file, and the user learns of every part that went wrong.
+    if (!ReadJpegFile(tempPrintFile(), picture_))
+        cantPrint();
+
+    context_.services.pump->ProcessPending();
+
+    if (!printer.SetScaleModePixels())
+        cantPrint();
+    // With no picture there is nothing to draw; the missing file has already been reported, and
+    // saying it again for the drawing would only repeat the same failure.
+    if (picture_.Section() && !printer.PaintPicture(picture_.Section(), kPrintLeft, kPrintTop))
+        cantPrint();
+    if (!printer.EndDoc())
+        cantPrint();
+    trace::Event("print job ended");
+
+    const std::optional<std::wstring> found = files.Dir(tempPrintFile());
+    if (!found) {
+        cantPrint();
+    } else if (found->empty()) {
+        return;
+    }
+    if (!files.Kill(tempPrintFile()))
+        cantPrint();
+}
+
+} // namespace tarnwick

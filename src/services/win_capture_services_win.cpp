@@ -1,0 +1,251 @@
+#include "services/win_capture_services.h"
+
+#include <shlobj.h>
+#include <winspool.h>
+
+#include <knownfolders.h>
+
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+// ---- file system ---------------------------------------------------------------------------------
+
+std::wstring WinFileSystem::EntryName(const std::wstring& path) {
+    WIN32_FIND_DATAW fd{};
+    unique_hfind find(::FindFirstFileW(path.c_str(), &fd));
+    if (!find)
+        return {};
+    return fd.cFileName;
+}
+
+std::optional<std::wstring> WinFileSystem::Dir(const std::wstring& path) {
+    WIN32_FIND_DATAW fd{};
+    unique_hfind find(::FindFirstFileW(path.c_str(), &fd));
+    if (!find) {
+        const DWORD error = ::GetLastError();
+        // "Nothing there" is an answer; anything else (a drive that is not ready, no access, a bad
+        // name) means the look-up itself failed.
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES)
+            return std::wstring{};
+        return std::nullopt;
+    }
+    constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    do {
+        if ((fd.dwFileAttributes & kNotOrdinary) == 0)
+            return std::wstring(fd.cFileName);
+    } while (::FindNextFileW(find.get(), &fd));
+    return std::wstring{};
+}
+
+bool WinFileSystem::Kill(const std::wstring& path) {
+    return ::DeleteFileW(path.c_str()) != FALSE;
+}
+
+// ---- clipboard -----------------------------------------------------------------------------------
+
+HWND WinClipboard::Owner() {
+    if (!owner_) {
+        // A plain system class is enough: the owner only has to exist, it renders nothing late.
+        owner_.reset(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                       ::GetModuleHandleW(nullptr), nullptr));
+    }
+    return owner_.get();
+}
+
+bool WinClipboard::OpenWithRetry() {
+    const HWND owner = Owner();
+    const ULONGLONG deadline = ::GetTickCount64() + kOpenTimeoutMs;
+    for (;;) {
+        if (::OpenClipboard(owner))
+            return true;
+        // Another program holds it open; they usually let go within a few milliseconds.
+        if (::GetTickCount64() >= deadline)
+            return false;
+        ::Sleep(kOpenRetryMs);
+    }
+}
+
+namespace {
+
+// Closes the clipboard that OpenWithRetry opened.
+struct OpenClipboardCloser {
+    ~OpenClipboardCloser() { ::CloseClipboard(); }
+};
+
+} // namespace
+
+bool WinClipboard::SetBitmap(HBITMAP bitmap) {
+    if (!bitmap)
+        return false;
+    // The clipboard takes ownership of what it is given, and the caller keeps its own picture, so
+    // the clipboard gets a device-dependent copy, from which Windows also offers CF_DIB.
+    unique_hbitmap copy(static_cast<HBITMAP>(::CopyImage(bitmap, IMAGE_BITMAP, 0, 0, 0)));
+    if (!copy)
+        return false;
+    if (!OpenWithRetry())
+        return false;
+    OpenClipboardCloser closer;
+    if (!::EmptyClipboard())
+        return false;
+    if (!::SetClipboardData(CF_BITMAP, copy.get()))
+        return false;
+    // The system owns it now.
+    [[maybe_unused]] HBITMAP handedOver = copy.release();
+    return true;
+}
+
+bool WinClipboard::Clear() {
+    if (!OpenWithRetry())
+        return false;
+    OpenClipboardCloser closer;
+    return ::EmptyClipboard() != FALSE;
+}
+
+// ---- printer -------------------------------------------------------------------------------------
+
+WinPrinter::~WinPrinter() {
+    AbandonJob();
+}
+
+void WinPrinter::AbandonJob() {
+    if (dc_ && docStarted_)
+        ::AbortDoc(dc_.get());
+    docStarted_ = false;
+    pageStarted_ = false;
+    dc_.reset();
+}
+
+bool WinPrinter::OpenDefaultPrinter() {
+    if (dc_)
+        return true;
+    DWORD needed = 0;
+    ::GetDefaultPrinterW(nullptr, &needed);
+    if (needed == 0)
+        return false;
+    std::vector<wchar_t> name(needed);
+    if (!::GetDefaultPrinterW(name.data(), &needed))
+        return false;
+    dc_.reset(::CreateDCW(L"WINSPOOL", name.data(), nullptr, nullptr));
+    if (!dc_)
+        return false;
+    page_ = PrinterPage{::GetDeviceCaps(dc_.get(), LOGPIXELSX), ::GetDeviceCaps(dc_.get(), LOGPIXELSY),
+                        ::GetDeviceCaps(dc_.get(), HORZRES), ::GetDeviceCaps(dc_.get(), VERTRES)};
+    return true;
+}
+
+bool WinPrinter::SetScaleModePixels() {
+    if (!OpenDefaultPrinter())
+        return false;
+    // MM_TEXT: one logical unit is one device pixel, origin at the printable area's corner.
+    return ::SetMapMode(dc_.get(), MM_TEXT) != 0;
+}
+
+bool WinPrinter::BeginDocAndPage() {
+    if (!docStarted_) {
+        DOCINFOW doc{};
+        doc.cbSize = sizeof doc;
+        doc.lpszDocName = L"Tarnwick";
+        if (::StartDocW(dc_.get(), &doc) <= 0)
+            return false;
+        docStarted_ = true;
+    }
+    if (!pageStarted_) {
+        if (::StartPage(dc_.get()) <= 0)
+            return false;
+        pageStarted_ = true;
+    }
+    return true;
+}
+
+namespace {
+
+// The bitmap's pixels as a bottom-up 24-bit DIB, whatever kind of bitmap it is.
+struct DibPixels {
+    BITMAPINFO info{};
+    std::vector<BYTE> bits;
+};
+
+std::optional<DibPixels> ReadPixels(HBITMAP picture) {
+    BITMAP bm{};
+    if (::GetObjectW(picture, sizeof bm, &bm) != sizeof bm || bm.bmWidth <= 0 || bm.bmHeight == 0)
+        return std::nullopt;
+    DibPixels out;
+    BITMAPINFOHEADER& h = out.info.bmiHeader;
+    h.biSize = sizeof h;
+    h.biWidth = bm.bmWidth;
+    h.biHeight = bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biCompression = BI_RGB;
+    const size_t stride = (static_cast<size_t>(h.biWidth) * 3 + 3) & ~size_t{3};
+    out.bits.resize(stride * static_cast<size_t>(h.biHeight));
+    WindowDC screen(nullptr);
+    // A DIB section may still be selected into its owner's memory DC; GetDIBits reads it all the
+    // same, since it copies from the section's memory rather than through a DC.
+    ::GdiFlush();
+    if (::GetDIBits(screen.get(), picture, 0, static_cast<UINT>(h.biHeight), out.bits.data(), &out.info,
+                    DIB_RGB_COLORS) != h.biHeight)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+bool WinPrinter::PaintPicture(HBITMAP picture, int x, int y) {
+    if (!picture || !OpenDefaultPrinter())
+        return false;
+    std::optional<DibPixels> pixels = ReadPixels(picture);
+    if (!pixels)
+        return false;
+    const BITMAPINFOHEADER& h = pixels->info.bmiHeader;
+    const PrintPlacement at = PlacePicture(h.biWidth, h.biHeight, x, y, page_);
+    if (at.IsEmpty())
+        return false;
+    if (!BeginDocAndPage())
+        return false;
+    ::SetStretchBltMode(dc_.get(), HALFTONE);
+    // HALFTONE needs its brush origin set again after the mode changes.
+    ::SetBrushOrgEx(dc_.get(), 0, 0, nullptr);
+    const int lines = ::StretchDIBits(dc_.get(), at.x, at.y, at.width, at.height, 0, 0, h.biWidth, h.biHeight,
+                                      pixels->bits.data(), &pixels->info, DIB_RGB_COLORS, SRCCOPY);
+    return lines != 0 && lines != static_cast<int>(GDI_ERROR);
+}
+
+bool WinPrinter::EndDoc() {
+    if (!dc_)
+        return false;
+    bool ok = true;
+    if (pageStarted_) {
+        ok = ::EndPage(dc_.get()) > 0;
+        pageStarted_ = false;
+    }
+    if (docStarted_) {
+        if (ok) {
+            ok = ::EndDoc(dc_.get()) > 0;
+        } else {
+            // A page that did not end cannot be sent; drop the job rather than leave it spooling.
+            ::AbortDoc(dc_.get());
+        }
+        docStarted_ = false;
+    }
+    // Each job opens the default printer afresh, so a changed default is picked up next time.
+    dc_.reset();
+    return ok;
+}
+
+// ---- shell ---------------------------------------------------------------------------------------
+
+std::optional<std::wstring> WinShellFolders::DesktopFolder() {
+    PWSTR path = nullptr;
+    const HRESULT hr = ::SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &path);
+    std::optional<std::wstring> result;
+    if (SUCCEEDED(hr) && path)
+        result = std::wstring(path);
+    // The shell allocates the text even on some failures; freeing null is harmless.
+    ::CoTaskMemFree(path);
+    return result;
+}
+
+} // namespace tarnwick

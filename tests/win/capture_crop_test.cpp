@@ -1,0 +1,103 @@
+// The snapshot and the crop that replaces the clip control: exact pixels at the rectangle's place,
+// unscaled, with the parts off the snapshot left out.
+#include <gtest/gtest.h>
+
+#include "capture/desktop_snapshot.h"
+#include "capture_test_support.h"
+
+namespace tarnwick {
+namespace {
+
+using namespace capture_test;
+
+constexpr int kSnapW = 64;
+constexpr int kSnapH = 48;
+
+struct CutCase {
+    const char* name;
+    CropRect crop;
+    // Where the cut-out's top-left pixel comes from, and its size; width 0: nothing comes out.
+    int fromX, fromY, width, height;
+};
+
+class CutOut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutOut, TakesTheSnapshotPixelsAtTheRectangle) {
+    const CutCase& c = GetParam();
+    DesktopSnapshot snapshot;
+    ASSERT_TRUE(snapshot.Adopt(MakeBitmap(kSnapW, kSnapH, PatternAt)));
+    ASSERT_EQ(snapshot.Width(), kSnapW);
+    ASSERT_EQ(snapshot.Height(), kSnapH);
+    const long gdiBefore = g_liveHandles.gdi;
+
+    unique_hbitmap out = snapshot.CutOut(c.crop);
+    if (c.width == 0) {
+        EXPECT_FALSE(out);
+        EXPECT_EQ(g_liveHandles.gdi, gdiBefore) << "a refused cut must not leave GDI objects behind";
+        return;
+    }
+    ASSERT_TRUE(out);
+    const Pixels p = ReadBitmap(out.get());
+    ASSERT_EQ(p.width, c.width);
+    ASSERT_EQ(p.height, c.height);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            ASSERT_EQ(p.at(x, y), PatternAt(c.fromX + x, c.fromY + y)) << "at " << x << "," << y;
+    // Cutting leaves the snapshot as it was, ready to paint from.
+    EXPECT_TRUE(snapshot.IsHeld());
+    EXPECT_EQ(g_liveHandles.gdi, gdiBefore + 1) << "only the cut-out itself stays alive";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Snapshot64x48, CutOut,
+    ::testing::Values(CutCase{"inside", {10, 7, 20, 13}, 10, 7, 20, 13},
+                      CutCase{"two_by_two", {30, 20, 2, 2}, 30, 20, 2, 2},
+                      CutCase{"whole", {0, 0, kSnapW, kSnapH}, 0, 0, kSnapW, kSnapH},
+                      CutCase{"bottom_right_corner", {62, 46, 2, 2}, 62, 46, 2, 2},
+                      CutCase{"clipped_right_and_bottom", {50, 40, 30, 30}, 50, 40, 14, 8},
+                      CutCase{"clipped_left_and_top", {-6, -4, 16, 12}, 0, 0, 10, 8},
+                      CutCase{"wholly_outside", {kSnapW, 0, 10, 10}, 0, 0, 0, 0},
+                      CutCase{"wholly_left", {-20, 5, 20, 10}, 0, 0, 0, 0},
+                      CutCase{"zero_size", {10, 10, 0, 0}, 0, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
+TEST(DesktopSnapshot, TakesTheScreenOneToOne) {
+    // A part of the screen well inside it, away from the origin, so an offset copy shows.
+    const RECT area{200, 150, 520, 390};
+    PatternWindow pattern(area);
+    ASSERT_TRUE(pattern.ok) << "the pattern never reached the screen";
+
+    DesktopSnapshot snapshot;
+    ASSERT_TRUE(snapshot.Take({180, 130, 540, 410}));
+    EXPECT_EQ(snapshot.Width(), 360);
+    EXPECT_EQ(snapshot.Height(), 280);
+    unique_hbitmap all = snapshot.CutOut({0, 0, 360, 280});
+    const Pixels p = ReadBitmap(all.get());
+    ASSERT_EQ(p.width, 360);
+    int mismatches = 0;
+    for (int y = 20; y < 260; ++y)
+        for (int x = 20; x < 340; ++x)
+            mismatches += p.at(x, y) != PatternAt(180 + x, 130 + y);
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(DesktopSnapshot, ReleaseFreesEverythingAndEmptyAreasAreRefused) {
+    const long gdiBefore = g_liveHandles.gdi;
+    {
+        DesktopSnapshot snapshot;
+        ASSERT_TRUE(snapshot.Take({0, 0, 100, 80}));
+        EXPECT_GT(g_liveHandles.gdi, gdiBefore);
+        snapshot.Release();
+        EXPECT_FALSE(snapshot.IsHeld());
+        EXPECT_EQ(g_liveHandles.gdi, gdiBefore);
+        EXPECT_FALSE(snapshot.CutOut({0, 0, 10, 10}));
+
+        EXPECT_FALSE(snapshot.Take({10, 10, 10, 50}));
+        EXPECT_FALSE(snapshot.IsHeld());
+        ASSERT_TRUE(snapshot.Take({0, 0, 30, 30}));
+    }
+    EXPECT_EQ(g_liveHandles.gdi, gdiBefore) << "the destructor releases a held snapshot";
+}
+
+} // namespace
+} // namespace tarnwick

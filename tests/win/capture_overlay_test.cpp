@@ -1,0 +1,384 @@
+// The overlay on a real window, driven by the mouse and key messages Windows would send it.
+#include <gtest/gtest.h>
+
+#include <windowsx.h>
+
+#include "capture/one_clik.h"
+#include "capture_test_support.h"
+#include "core/file_naming.h"
+#include "services/win_capture_services.h"
+
+namespace tarnwick {
+namespace {
+
+using namespace capture_test;
+
+class RecordingTrayMenu final : public ITrayMenu {
+  public:
+    void MyPopupmenu(int, int) override {
+        ++calls;
+        anchorAtCall = {state->bMenuFromOverlay, state->MenuX, state->MenuY};
+        // As the tray does: the overlay goes before the menu shows.
+        overlay->Unload();
+    }
+    struct Anchor {
+        bool fromOverlay;
+        float x, y;
+    } anchorAtCall{};
+    int calls = 0;
+    ShowInTray* state = nullptr;
+    IOverlay* overlay = nullptr;
+};
+
+class NullPump final : public IMessagePump {
+  public:
+    void ProcessPending() override { ++calls; }
+    int calls = 0;
+};
+
+LPARAM At(int x, int y) {
+    return MAKELPARAM(static_cast<short>(x), static_cast<short>(y));
+}
+
+class Overlay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        screen_ = {::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
+        screen_.right = screen_.left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+        screen_.bottom = screen_.top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        // One pattern for the whole suite: under Wine without a window manager, taking a
+        // screen-sized window down costs seconds. One column short of the screen keeps it from
+        // counting as a full-screen window at all.
+        if (!pattern_) {
+            RECT area = screen_;
+            area.right -= 1;
+            pattern_ = std::make_unique<PatternWindow>(area);
+        }
+        ASSERT_TRUE(pattern_->ok) << "the pattern never reached the screen";
+        ASSERT_TRUE(pattern_->WaitOnScreen()) << "the pattern did not come back after the last overlay";
+
+        app_.tempFolder = temp_.path();
+        shell_.answer = desktop_.path();
+        context_.instance = ::GetModuleHandleW(nullptr);
+        context_.services.app = &app_;
+        context_.services.messages = &messages_;
+        context_.services.files = &files_;
+        context_.services.pump = &pump_;
+        context_.services.clipboard = &clipboard_;
+        context_.services.printer = &printer_;
+        context_.services.shell = &shell_;
+        context_.showInTray = &state_;
+        context_.trayMenu = &menu_;
+        context_.overlay = &overlay_;
+        menu_.state = &state_;
+        menu_.overlay = &overlay_;
+    }
+    void TearDown() override {
+        overlay_.Unload();
+        overlay_.UnloadPrintWindow();
+    }
+
+    void OpenIn(CaptureMode mode) {
+        state_.SelectCaptureMode(mode);
+        overlay_.Open(true);
+        ASSERT_TRUE(overlay_.IsLoaded());
+    }
+    LRESULT Send(UINT msg, WPARAM keys, int x, int y) {
+        return ::SendMessageW(overlay_.hwnd(), msg, keys, At(x, y));
+    }
+    // The overlay also hears the real pointer (it appears under it, for one). Parking the pointer
+    // where the test's drag ends makes every such move agree with the last one the test sends.
+    void ParkPointerAt(int x, int y) {
+        ::SetCursorPos(screen_.left + x, screen_.top + y);
+        PumpUntil([&] {
+            POINT p{};
+            ::GetCursorPos(&p);
+            return p.x == screen_.left + x && p.y == screen_.top + y;
+        });
+    }
+    // A client point of the overlay, given in screen coordinates of the pattern.
+    int X(int screenX) const { return screenX - screen_.left; }
+    int Y(int screenY) const { return screenY - screen_.top; }
+
+    static void TearDownTestSuite() { pattern_.reset(); }
+
+    RECT screen_{};
+    static inline std::unique_ptr<PatternWindow> pattern_;
+    TempFolder temp_;
+    TempFolder desktop_;
+    FakeApplication app_;
+    RecordingMessageBox messages_;
+    WinFileSystem realFiles_;
+    LoggingFileSystem files_{realFiles_, &log_};
+    QueuePump pump_;
+    EventLog log_;
+    RecordingClipboard clipboard_{&log_};
+    RecordingPrinter printer_{&log_};
+    FakeShellFolders shell_;
+    ShowInTray state_;
+    RecordingTrayMenu menu_;
+    AppContext context_;
+    OneClik overlay_{context_};
+};
+
+TEST_F(Overlay, OpensOverTheWholeDesktopBorderlessTopmostWithoutTaskbarButton) {
+    OpenIn(CaptureMode::Print);
+    const HWND w = overlay_.hwnd();
+    RECT r{};
+    ::GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, screen_.left);
+    EXPECT_EQ(r.top, screen_.top);
+    EXPECT_EQ(r.right, screen_.right);
+    EXPECT_EQ(r.bottom, screen_.bottom);
+    RECT client{};
+    ::GetClientRect(w, &client);
+    EXPECT_EQ(client.right, screen_.right - screen_.left) << "one client pixel per screen pixel";
+    const LONG_PTR style = ::GetWindowLongPtrW(w, GWL_STYLE);
+    const LONG_PTR ex = ::GetWindowLongPtrW(w, GWL_EXSTYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME));
+    EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(ex & WS_EX_TOPMOST);
+    EXPECT_TRUE(::IsWindowVisible(w));
+    EXPECT_EQ(reinterpret_cast<HCURSOR>(::GetClassLongPtrW(w, GCLP_HCURSOR)),
+              ::LoadCursorW(nullptr, IDC_CROSS));
+
+    // Load: the print mode gains bBoth, the clipboard was emptied once, the band starts hidden at
+    // its layout place with no size.
+    EXPECT_TRUE(state_.bPrint && state_.bBoth && !state_.bJpg && !state_.bCopy);
+    EXPECT_EQ(clipboard_.clears, 1);
+    const OneClik::Band& band = overlay_.RubberBand();
+    EXPECT_FALSE(band.visible);
+    EXPECT_EQ(band.left, 24.0f);
+    EXPECT_EQ(band.top, 15.0f);
+    EXPECT_EQ(band.width, 0.0f);
+    EXPECT_EQ(band.height, 0.0f);
+    EXPECT_GE(pump_.calls, 2) << "messages processed before the snapshot and after the focus";
+}
+
+TEST_F(Overlay, PressingTheRightButtonHandsOverToTheTrayMenuAtThePointer) {
+    ParkPointerAt(321, 123);
+    OpenIn(CaptureMode::Jpg);
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, X(321), Y(123));
+    EXPECT_EQ(menu_.calls, 1);
+    EXPECT_TRUE(menu_.anchorAtCall.fromOverlay);
+    EXPECT_EQ(menu_.anchorAtCall.x, 321.0f);
+    EXPECT_EQ(menu_.anchorAtCall.y, 123.0f);
+    EXPECT_FALSE(overlay_.IsLoaded());
+    EXPECT_TRUE(clipboard_.set.empty());
+    // Nothing was delivered, so nothing was reset either.
+    EXPECT_TRUE(state_.bJpg);
+}
+
+TEST_F(Overlay, RightReleaseAndRightOnlyMovesDoNothing) {
+    ParkPointerAt(140, 120);
+    OpenIn(CaptureMode::Copy);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 140, 120);
+    Send(WM_MOUSEMOVE, MK_RBUTTON, 400, 400);
+    Send(WM_RBUTTONUP, 0, 400, 400);
+    EXPECT_TRUE(overlay_.IsLoaded());
+    EXPECT_EQ(overlay_.Selection().CurX, 140.0f);
+    EXPECT_EQ(overlay_.RubberBand().width, 40.0f);
+    EXPECT_EQ(overlay_.RubberBand().height, 20.0f);
+}
+
+TEST_F(Overlay, EscapeAbandonsTheCaptureWithoutResettingTheFlags) {
+    ParkPointerAt(200, 200);
+    OpenIn(CaptureMode::Copy);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 200, 200);
+    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(overlay_.IsLoaded());
+    EXPECT_TRUE(clipboard_.set.empty());
+    EXPECT_TRUE(state_.bCopy);
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
+struct Drag {
+    const char* name;
+    UINT down, up;
+    WPARAM held;
+    POINT press;
+    std::vector<std::pair<WPARAM, POINT>> moves;
+    bool pressFirst;
+    // The delivered capture: its place on the screen and size; width 0 when nothing is delivered.
+    RECT delivered;
+};
+
+class OverlayDrags : public Overlay, public ::testing::WithParamInterface<Drag> {};
+
+TEST_P(OverlayDrags, DeliverExactlyTheBandedPixelsOrNothing) {
+    const Drag& d = GetParam();
+    POINT end = d.press;
+    for (const auto& [keys, at] : d.moves)
+        if (keys != MK_RBUTTON)
+            end = at;
+    ParkPointerAt(X(end.x), Y(end.y));
+    OpenIn(CaptureMode::Copy);
+    POINT last = d.press;
+    if (d.pressFirst)
+        Send(d.down, d.held, X(d.press.x), Y(d.press.y));
+    for (const auto& [keys, at] : d.moves) {
+        Send(WM_MOUSEMOVE, keys, X(at.x), Y(at.y));
+        last = at;
+    }
+    Send(d.up, 0, X(last.x), Y(last.y));
+
+    EXPECT_FALSE(overlay_.IsLoaded()) << "every release that is not the right one ends the capture";
+    EXPECT_EQ(clipboard_.clears, 1);
+    const int w = d.delivered.right - d.delivered.left, h = d.delivered.bottom - d.delivered.top;
+    if (w == 0) {
+        EXPECT_TRUE(clipboard_.set.empty());
+        EXPECT_TRUE(state_.bCopy) << "an abandoned capture resets no flag";
+        return;
+    }
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    const Pixels& got = clipboard_.set[0];
+    ASSERT_EQ(got.width, w);
+    ASSERT_EQ(got.height, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(got.at(x, y), PatternAt(d.delivered.left + x, d.delivered.top + y)) << x << "," << y;
+    EXPECT_FALSE(state_.bCopy || state_.bJpg || state_.bBoth || state_.bPrint);
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
+constexpr UINT kLDown = WM_LBUTTONDOWN, kLUp = WM_LBUTTONUP, kMDown = WM_MBUTTONDOWN, kMUp = WM_MBUTTONUP;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Mouse, OverlayDrags,
+    ::testing::Values(
+        //   name                       down    up     held        press        moves                                            press? delivered
+        Drag{"right_and_down",          kLDown, kLUp,  MK_LBUTTON, {100, 100},  {{MK_LBUTTON, {150, 130}}},                      true,  {100, 100, 150, 130}},
+        Drag{"left_and_up",             kLDown, kLUp,  MK_LBUTTON, {300, 200},  {{MK_LBUTTON, {260, 180}}, {MK_LBUTTON, {240, 170}}}, true, {240, 170, 300, 200}},
+        Drag{"two_by_two",              kLDown, kLUp,  MK_LBUTTON, {10, 10},    {{MK_LBUTTON, {12, 12}}},                        true,  {10, 10, 12, 12}},
+        Drag{"one_pixel_wide",          kLDown, kLUp,  MK_LBUTTON, {10, 10},    {{MK_LBUTTON, {11, 40}}},                        true,  {}},
+        Drag{"one_pixel_high",          kLDown, kLUp,  MK_LBUTTON, {10, 10},    {{MK_LBUTTON, {60, 9}}},                         true,  {}},
+        Drag{"press_and_release",       kLDown, kLUp,  MK_LBUTTON, {10, 10},    {},                                              true,  {}},
+        Drag{"release_without_press",   kLDown, kLUp,  MK_LBUTTON, {90, 90},    {{0, {90, 90}}},                                 false, {}},
+        Drag{"middle_button",           kMDown, kMUp,  MK_MBUTTON, {400, 300},  {{MK_MBUTTON, {420, 310}}},                      true,  {400, 300, 420, 310}},
+        Drag{"right_only_move_ignored", kLDown, kLUp,  MK_LBUTTON, {100, 100},  {{MK_LBUTTON, {130, 120}}, {MK_RBUTTON, {300, 300}}}, true, {100, 100, 130, 120}},
+        Drag{"to_the_last_pixel",       kLDown, kLUp,  MK_LBUTTON, {1000, 740}, {{MK_LBUTTON, {1023, 767}}},                     true,  {1000, 740, 1023, 767}}),
+    [](const ::testing::TestParamInfo<Drag>& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST_F(Overlay, EachOpeningStartsFromTheLayoutWithAFreshSnapshot) {
+    ParkPointerAt(90, 80);
+    OpenIn(CaptureMode::Copy);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 50);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 90, 80);
+    Send(WM_LBUTTONUP, 0, 90, 80);
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    const long gdiAfterFirst = g_liveHandles.gdi;
+
+    OpenIn(CaptureMode::Copy);
+    const cSelectionRect& s = overlay_.Selection();
+    EXPECT_FALSE(s.Dragging);
+    EXPECT_EQ(s.BandLeft, 24.0f);
+    EXPECT_EQ(s.BandTop, 15.0f);
+    EXPECT_EQ(s.BandWidth, 0.0f);
+    EXPECT_FALSE(overlay_.RubberBand().visible);
+    overlay_.Unload();
+    EXPECT_EQ(g_liveHandles.gdi, gdiAfterFirst) << "an unloaded overlay holds no GDI object";
+}
+
+TEST_F(Overlay, TheBandRepaintsOnlyItsOutlines) {
+    NullPump quiet;
+    context_.services.pump = &quiet;
+    OpenIn(CaptureMode::Copy);
+    const HWND w = overlay_.hwnd();
+    ::UpdateWindow(w);
+    ASSERT_FALSE(::GetUpdateRect(w, nullptr, FALSE));
+
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 400, 300);
+    unique_hrgn dirty(::CreateRectRgn(0, 0, 0, 0));
+    ASSERT_NE(::GetUpdateRgn(w, dirty.get(), FALSE), NULLREGION);
+    for (POINT edge : {POINT{100, 100}, POINT{399, 200}, POINT{250, 299}, POINT{100, 250}})
+        EXPECT_TRUE(::PtInRegion(dirty.get(), edge.x, edge.y)) << edge.x << "," << edge.y;
+    for (POINT still : {POINT{250, 200}, POINT{102, 102}, POINT{700, 600}, POINT{0, 0}})
+        EXPECT_FALSE(::PtInRegion(dirty.get(), still.x, still.y)) << still.x << "," << still.y;
+
+    // Shrinking the band must repaint where the old outline was, and still not the inside.
+    ::UpdateWindow(w);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 300, 250);
+    ASSERT_NE(::GetUpdateRgn(w, dirty.get(), FALSE), NULLREGION);
+    EXPECT_TRUE(::PtInRegion(dirty.get(), 399, 200)) << "the old right edge";
+    EXPECT_TRUE(::PtInRegion(dirty.get(), 299, 200)) << "the new right edge";
+    EXPECT_FALSE(::PtInRegion(dirty.get(), 200, 200));
+}
+
+TEST_F(Overlay, PaintsTheSnapshotWithTheBandInTheWindowTextColour) {
+    NullPump quiet;
+    context_.services.pump = &quiet;
+    OpenIn(CaptureMode::Copy);
+    const HWND w = overlay_.hwnd();
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 400, 300);
+    ::UpdateWindow(w);
+    const COLORREF text = ::GetSysColor(COLOR_WINDOWTEXT);
+    const auto pixel = [&](int x, int y) {
+        WindowDC dc(w);
+        const COLORREF c = ::GetPixel(dc.get(), x, y);
+        return Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    const std::uint32_t band = Rgb(GetRValue(text), GetGValue(text), GetBValue(text));
+    EXPECT_EQ(pixel(100, 150), band);
+    EXPECT_EQ(pixel(399, 150), band);
+    EXPECT_EQ(pixel(250, 100), band);
+    EXPECT_EQ(pixel(250, 299), band);
+    EXPECT_EQ(pixel(250, 200), PatternAt(screen_.left + 250, screen_.top + 200))
+        << "inside: the frozen desktop";
+    EXPECT_EQ(pixel(401, 150), PatternAt(screen_.left + 401, screen_.top + 150))
+        << "outside: the frozen desktop";
+
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 300, 250);
+    ::UpdateWindow(w);
+    EXPECT_EQ(pixel(399, 150), PatternAt(screen_.left + 399, screen_.top + 150)) << "the old outline is gone";
+    EXPECT_EQ(pixel(299, 150), band);
+}
+
+TEST_F(Overlay, PrintModeDeliversThenPrintsThenUnloads) {
+    ParkPointerAt(296, 148);
+    OpenIn(CaptureMode::Print);
+    log_.clear();
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 200, 100);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 296, 148);
+    Send(WM_LBUTTONUP, 0, 296, 148);
+
+    const EventLog expected{"clipboard set", "scale", "paint", "enddoc", "dir", "kill"};
+    EXPECT_EQ(log_, expected);
+    EXPECT_FALSE(overlay_.IsLoaded());
+    ASSERT_EQ(printer_.drawn.size(), 1u);
+    EXPECT_EQ(printer_.drawn[0].x, 100);
+    EXPECT_EQ(printer_.drawn[0].y, 300);
+    EXPECT_EQ(printer_.drawn[0].width, 96);
+    EXPECT_EQ(printer_.drawn[0].height, 48);
+    EXPECT_FALSE(FileExists(TempPrintFile(temp_.path()))) << "the printing removes its file";
+    EXPECT_TRUE(state_.bPrint && !state_.bBoth);
+    EXPECT_EQ(shell_.calls, 1) << "the print mode still looks the desktop up";
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(Overlay, UnloadedFromInsideTheDeliveryDoesNotLoseThePicture) {
+    // A message box of the delivery lets other events run; one of them unloads the overlay.
+    shell_.answer.reset();
+    messages_.onShow = [this] { overlay_.Unload(); };
+    ParkPointerAt(30, 20);
+    state_.SelectCaptureMode(CaptureMode::Print);
+    overlay_.Open(false);
+    ASSERT_TRUE(overlay_.IsLoaded());
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 10, 10);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 30, 20);
+    Send(WM_LBUTTONUP, 0, 30, 20);
+    EXPECT_FALSE(overlay_.IsLoaded());
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    EXPECT_EQ(clipboard_.set[0].width, 20);
+    EXPECT_EQ(clipboard_.set[0].at(0, 0), PatternAt(screen_.left + 10, screen_.top + 10));
+    ASSERT_EQ(printer_.drawn.size(), 1u) << "the printing still runs";
+}
+
+} // namespace
+} // namespace tarnwick
