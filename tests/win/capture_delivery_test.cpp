@@ -1,0 +1,401 @@
+// DeliverCapture with the real file system and clipboard: where the capture goes in each mode, what
+// it looks like when read back, and what the user is told when a step fails.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "capture/deliver_capture.h"
+#include "capture_test_support.h"
+#include "core/file_naming.h"
+#include "imaging/jpeg_writer.h"
+#include "services/win_capture_services.h"
+
+namespace tarnwick {
+namespace {
+
+using namespace capture_test;
+
+// Flat blocks: a JPEG keeps them within a few levels, so the decoded file can be checked pixel by
+// pixel against the capture.
+std::uint32_t Blocks(int x, int y) {
+    static const std::uint32_t colours[] = {0xD02020, 0x20A040, 0x2040D0, 0xE0E040, 0x202020, 0xF0F0F0};
+    return colours[(x / 16 + (y / 16) * 3) % 6];
+}
+constexpr int kW = 48;
+constexpr int kH = 32;
+
+void ExpectPicture(const Pixels& got, int tolerance) {
+    ASSERT_EQ(got.width, kW);
+    ASSERT_EQ(got.height, kH);
+    int worst = 0;
+    // Away from the block edges, where a JPEG may ring.
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (x % 16 > 1 && x % 16 < 14 && y % 16 > 1 && y % 16 < 14)
+                worst = std::max(worst, ChannelDistance(got.at(x, y), Blocks(x, y)));
+    EXPECT_LE(worst, tolerance);
+}
+
+class Delivery : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app_.tempFolder = temp_.path();
+        shell_.answer = desktop_.path();
+        services_.app = &app_;
+        services_.messages = &messages_;
+        services_.files = &files_;
+        services_.clipboard = &clipboard_;
+        services_.shell = &shell_;
+        picture_ = MakeBitmap(kW, kH, Blocks);
+        EmptyTheClipboard();
+    }
+
+    void Deliver(CaptureMode mode) {
+        state_.SelectCaptureMode(mode);
+        state_.ApplyOverlayDefault();
+        DeliverCapture(picture_.get(), state_, desktopDir_, services_);
+    }
+
+    std::vector<std::wstring> DesktopFiles() const {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW fd;
+        HANDLE h = ::FindFirstFileW((desktop_ / L"*").c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(fd.cFileName);
+        } while (::FindNextFileW(h, &fd));
+        ::FindClose(h);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void Touch(std::wstring_view name) { ASSERT_TRUE(WriteWholeFile(desktop_ / name, {'x'})); }
+
+    TempFolder temp_;
+    TempFolder desktop_;
+    FakeApplication app_;
+    RecordingMessageBox messages_;
+    WinFileSystem realFiles_;
+    LoggingFileSystem files_{realFiles_};
+    WinClipboard clipboard_;
+    FakeShellFolders shell_;
+    AppServices services_;
+    ShowInTray state_;
+    Get_Desktop_Dir desktopDir_;
+    unique_hbitmap picture_;
+};
+
+struct ModeCase {
+    const char* name;
+    CaptureMode mode;
+    bool desktopFile;
+    bool printFile;
+    bool clipboard;
+    bool printStillSet;
+};
+
+class DeliveryModes : public Delivery, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(DeliveryModes, RoutesTheCaptureAsTheModeSays) {
+    const ModeCase& c = GetParam();
+    const long gdiBefore = g_liveHandles.gdi;
+    Deliver(c.mode);
+
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(shell_.calls, c.desktopFile || c.printFile ? 1 : 0)
+        << "the desktop is looked up for files only";
+    if (c.desktopFile) {
+        EXPECT_EQ(DesktopFiles(), std::vector<std::wstring>{L"Tarnwick.jpg"});
+        const std::optional<Pixels> file = DecodeJpegFile(desktop_ / L"Tarnwick.jpg");
+        ASSERT_TRUE(file);
+        ExpectPicture(*file, 12);
+    } else {
+        EXPECT_TRUE(DesktopFiles().empty());
+    }
+    const std::wstring printFile = TempPrintFile(temp_.path());
+    EXPECT_EQ(FileExists(printFile), c.printFile);
+    if (c.printFile) {
+        const std::optional<Pixels> file = DecodeJpegFile(printFile);
+        ASSERT_TRUE(file);
+        ExpectPicture(*file, 12);
+        EXPECT_FALSE(files_.entryLookups.empty()) << "a desktop name is still chosen in the print mode";
+    }
+    if (c.clipboard) {
+        const std::optional<Pixels> pasted = ReadClipboardDib();
+        ASSERT_TRUE(pasted) << "CF_DIB is offered";
+        ExpectPicture(*pasted, 0);
+    } else {
+        EXPECT_FALSE(ClipboardHasPicture());
+    }
+    EXPECT_FALSE(state_.bJpg || state_.bCopy || state_.bBoth);
+    EXPECT_EQ(state_.bPrint, c.printStillSet);
+    EXPECT_EQ(g_liveHandles.gdi, gdiBefore) << "the DIB section is gone with the delivery";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DeliveryModes,
+                         ::testing::Values(ModeCase{"jpg", CaptureMode::Jpg, true, false, false, false},
+                                           ModeCase{"copy", CaptureMode::Copy, false, false, true, false},
+                                           ModeCase{"print", CaptureMode::Print, false, true, true, true}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Delivery, DefaultRoutingWritesTheDesktopFileAndTheClipboard) {
+    // No mode chosen: ApplyOverlayDefault sets bBoth only.
+    state_.ApplyOverlayDefault();
+    DeliverCapture(picture_.get(), state_, desktopDir_, services_);
+    EXPECT_EQ(DesktopFiles(), std::vector<std::wstring>{L"Tarnwick.jpg"});
+    EXPECT_TRUE(ReadClipboardDib());
+    EXPECT_FALSE(state_.bBoth);
+}
+
+TEST_F(Delivery, TheNextFreeNameIsUsedAndExistingFilesAreLeftAlone) {
+    Touch(L"Tarnwick.jpg");
+    Touch(L"tarnwick2.JPG");
+    Touch(L"Tarnwick4.jpg");
+    Deliver(CaptureMode::Jpg);
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(DesktopFiles(), (std::vector<std::wstring>{L"Tarnwick.jpg", L"Tarnwick3.jpg", L"Tarnwick4.jpg",
+                                                         L"tarnwick2.JPG"}));
+    EXPECT_EQ(ReadWholeFile(desktop_ / L"Tarnwick.jpg"), std::vector<std::uint8_t>{'x'});
+    EXPECT_TRUE(DecodeJpegFile(desktop_ / L"Tarnwick3.jpg"));
+}
+
+TEST_F(Delivery, ANameTakenAfterTheLookUpMovesOnToTheNextOne) {
+    // Another program creates Tarnwick.jpg between our look-up and our write.
+    Touch(L"Tarnwick.jpg");
+    files_.hideFromFirstLookup = desktop_ / L"Tarnwick.jpg";
+    Deliver(CaptureMode::Jpg);
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(ReadWholeFile(desktop_ / L"Tarnwick.jpg"), std::vector<std::uint8_t>{'x'})
+        << "never overwritten";
+    EXPECT_TRUE(DecodeJpegFile(desktop_ / L"Tarnwick2.jpg"));
+}
+
+TEST_F(Delivery, NamesThatKeepBeingTakenEndInTheFailureMessage) {
+    Touch(L"Tarnwick.jpg");
+    files_.hideEverything = true;
+    Deliver(CaptureMode::Jpg);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0], (ShownMessage{L"Failed to save the picture to the file: '" +
+                                                    (desktop_ / L"Tarnwick.jpg") + L"'",
+                                                MessageIcon::Warning, L""}));
+    EXPECT_EQ(DesktopFiles(), std::vector<std::wstring>{L"Tarnwick.jpg"});
+    EXPECT_EQ(ReadWholeFile(desktop_ / L"Tarnwick.jpg"), std::vector<std::uint8_t>{'x'});
+}
+
+TEST_F(Delivery, TheTemporaryPrintFileIsReplaced) {
+    ASSERT_TRUE(WriteWholeFile(TempPrintFile(temp_.path()), std::vector<std::uint8_t>(100000, 'x')));
+    Deliver(CaptureMode::Print);
+    EXPECT_TRUE(messages_.shown.empty());
+    const std::optional<Pixels> file = DecodeJpegFile(TempPrintFile(temp_.path()));
+    ASSERT_TRUE(file) << "the old content is gone, not appended to";
+    ExpectPicture(*file, 12);
+}
+
+TEST_F(Delivery, ShellFailureInTheFirstDeliveryUsesTheCurrentDrivesRoot) {
+    // "\Tarnwick.jpg" is the root of the current drive: make that the drive of our own temporary
+    // folder, whose root is ours to look at.
+    wchar_t saved[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, saved);
+    ASSERT_TRUE(::SetCurrentDirectoryW(temp_.path().c_str()));
+    const std::wstring root = temp_.path().substr(0, 3);
+    const std::wstring expected = root + L"Tarnwick.jpg";
+    if (FileExists(expected)) {
+        ::SetCurrentDirectoryW(saved);
+        GTEST_SKIP() << "the drive's root already holds a Tarnwick.jpg";
+    }
+    shell_.answer.reset();
+    Deliver(CaptureMode::Jpg);
+    const bool written = FileExists(expected);
+    std::optional<Pixels> file = DecodeJpegFile(expected);
+    ::DeleteFileW(expected.c_str());
+    ::SetCurrentDirectoryW(saved);
+
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0],
+              (ShownMessage{L"Desktop Directory NOT found", MessageIcon::None, L"Error"}));
+    EXPECT_TRUE(written);
+    ASSERT_TRUE(file);
+    ExpectPicture(*file, 12);
+    EXPECT_EQ(desktopDir_.DesktopDir(), L"");
+}
+
+TEST_F(Delivery, ShellFailureAfterASuccessUsesTheEarlierFolder) {
+    Deliver(CaptureMode::Jpg);
+    ASSERT_EQ(desktopDir_.DesktopDir(), desktop_.path());
+    shell_.answer.reset();
+    Deliver(CaptureMode::Jpg);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].text, L"Desktop Directory NOT found");
+    EXPECT_EQ(DesktopFiles(), (std::vector<std::wstring>{L"Tarnwick.jpg", L"Tarnwick2.jpg"}));
+}
+
+TEST_F(Delivery, AFolderThatCannotBeWrittenShowsBothMessagesAndTheClipboardStillGetsThePicture) {
+    const std::wstring missing = desktop_ / L"not-there";
+    shell_.answer = missing;
+    state_.ApplyOverlayDefault(); // bBoth: file and clipboard
+    DeliverCapture(picture_.get(), state_, desktopDir_, services_);
+    ASSERT_EQ(messages_.shown.size(), 2u);
+    EXPECT_EQ(messages_.shown[0], (ShownMessage{std::wstring(kMsgJpegSaveFailed), MessageIcon::Warning, L""}))
+        << "the writer's own message comes first";
+    EXPECT_EQ(messages_.shown[1],
+              (ShownMessage{L"Failed to save the picture to the file: '" + missing + L"\\Tarnwick.jpg'",
+                            MessageIcon::Warning, L""}));
+    EXPECT_TRUE(ReadClipboardDib());
+    EXPECT_FALSE(state_.bBoth);
+}
+
+// Another program holds the clipboard open: a second thread opens it for a window of its own (as
+// a program would) and keeps it until told.
+class ClipboardHolder {
+  public:
+    ClipboardHolder() {
+        opened_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        release_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        thread_ = std::thread([this] {
+            unique_hwnd owner(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                                ::GetModuleHandleW(nullptr), nullptr));
+            const bool open = owner && ::OpenClipboard(owner.get());
+            held = open;
+            ::SetEvent(opened_.get());
+            ::WaitForSingleObject(release_.get(), 30000);
+            released = true;
+            if (open)
+                ::CloseClipboard();
+        });
+        ::WaitForSingleObject(opened_.get(), 10000);
+    }
+    ~ClipboardHolder() { Release(); }
+    void Release() {
+        ::SetEvent(release_.get());
+        if (thread_.joinable())
+            thread_.join();
+        if (timer_.joinable())
+            timer_.join();
+    }
+    // Lets go from the holder's thread after that many milliseconds.
+    void ReleaseAfter(DWORD ms) {
+        timer_ = std::thread([this, ms] {
+            ::Sleep(ms);
+            ::SetEvent(release_.get());
+        });
+    }
+    bool held = false;
+    std::atomic<bool> released = false;
+
+  private:
+    unique_handle opened_;
+    unique_handle release_;
+    std::thread thread_;
+    std::thread timer_;
+};
+
+TEST_F(Delivery, AClipboardHeldByAnotherProgramIsReportedAndTheFileStays) {
+    ClipboardHolder holder;
+    ASSERT_TRUE(holder.held);
+    state_.ApplyOverlayDefault(); // bBoth
+    DeliverCapture(picture_.get(), state_, desktopDir_, services_);
+    holder.Release();
+
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0],
+              (ShownMessage{L"Failed to put the picture on the clipboard.", MessageIcon::Warning, L""}));
+    EXPECT_TRUE(DecodeJpegFile(desktop_ / L"Tarnwick.jpg"));
+    EXPECT_FALSE(ClipboardHasPicture());
+    EXPECT_FALSE(state_.bBoth);
+}
+
+TEST(WinClipboard, WaitsForAProgramThatLetsGoSoon) {
+    ClipboardHolder holder;
+    ASSERT_TRUE(holder.held);
+    unique_hbitmap picture = MakeBitmap(kW, kH, Blocks);
+    WinClipboard clipboard;
+    // Well inside the second that SetBitmap keeps trying for.
+    holder.ReleaseAfter(150);
+    const bool heldAtStart = !holder.released;
+    const bool set = clipboard.SetBitmap(picture.get());
+    holder.Release();
+    ASSERT_TRUE(heldAtStart) << "the holder let go before the first attempt; the retry went untested";
+    EXPECT_TRUE(set);
+    const std::optional<Pixels> pasted = ReadClipboardDib();
+    ASSERT_TRUE(pasted);
+    ExpectPicture(*pasted, 0);
+}
+
+TEST(WinClipboard, KeepsTheCallersBitmapAndClearsOnRequest) {
+    unique_hbitmap picture = MakeBitmap(kW, kH, Blocks);
+    WinClipboard clipboard;
+    ASSERT_TRUE(clipboard.SetBitmap(picture.get()));
+    // The caller's bitmap is still its own and still whole.
+    const Pixels mine = ReadBitmap(picture.get());
+    ASSERT_EQ(mine.width, kW);
+    EXPECT_EQ(mine.at(20, 20), Blocks(20, 20));
+    ASSERT_TRUE(clipboard.SetBitmap(picture.get())) << "a second capture replaces the first";
+    EXPECT_TRUE(ClipboardHasPicture());
+    EXPECT_TRUE(clipboard.Clear());
+    EXPECT_FALSE(ClipboardHasPicture());
+    EXPECT_FALSE(clipboard.SetBitmap(nullptr));
+}
+
+TEST(WinFileSystem, LooksUpEntriesOrdinaryFilesAndDeletes) {
+    TempFolder dir;
+    ASSERT_TRUE(WriteWholeFile(dir / L"Plain.JPG", {'a'}));
+    ASSERT_TRUE(WriteWholeFile(dir / L"hidden.jpg", {'a'}));
+    ASSERT_TRUE(::SetFileAttributesW((dir / L"hidden.jpg").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(::CreateDirectoryW((dir / L"folder.jpg").c_str(), nullptr));
+    WinFileSystem fs;
+
+    struct Row {
+        const wchar_t* name;
+        const wchar_t* entry; // EntryName: any kind of entry
+        const wchar_t* dir;   // Dir: ordinary files only
+    };
+    for (const Row& r :
+         {Row{L"plain.jpg", L"Plain.JPG", L"Plain.JPG"}, Row{L"hidden.jpg", L"hidden.jpg", L""},
+          Row{L"folder.jpg", L"folder.jpg", L""}, Row{L"absent.jpg", L"", L""}}) {
+        const std::wstring path = dir / r.name;
+        EXPECT_EQ(fs.EntryName(path), r.entry) << path;
+        const std::optional<std::wstring> found = fs.Dir(path);
+        ASSERT_TRUE(found) << path;
+        EXPECT_EQ(*found, r.dir) << path;
+    }
+    EXPECT_EQ(fs.Dir(dir / L"no-such-folder\\x.jpg"), std::optional<std::wstring>(L""))
+        << "a missing folder is an empty answer, not a failed look-up";
+
+    EXPECT_TRUE(fs.Kill(dir / L"Plain.JPG"));
+    EXPECT_FALSE(FileExists(dir / L"Plain.JPG"));
+    EXPECT_FALSE(fs.Kill(dir / L"Plain.JPG")) << "nothing left to delete";
+}
+
+TEST(WinShellFolders, GivesAnExistingDesktopFolder) {
+    WinShellFolders shell;
+    const std::optional<std::wstring> desktop = shell.DesktopFolder();
+    ASSERT_TRUE(desktop);
+    const DWORD a = ::GetFileAttributesW(desktop->c_str());
+    EXPECT_NE(a, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST(GetDesktopDir, CutsAtTheFirstZeroAndKeepsTheLastGoodFolder) {
+    FakeShellFolders shell;
+    RecordingMessageBox messages;
+    Get_Desktop_Dir dir;
+    shell.answer = L"C:\\Users\\Caf\u00e9\\Desktop";
+    dir.ReadDesktopDir(shell, messages);
+    EXPECT_EQ(dir.DesktopDir(), L"C:\\Users\\Caf\u00e9\\Desktop") << "the whole path, accents included";
+    shell.answer.reset();
+    dir.ReadDesktopDir(shell, messages);
+    EXPECT_EQ(dir.DesktopDir(), L"C:\\Users\\Caf\u00e9\\Desktop");
+    shell.answer = L"  D:\\Desk top ";
+    dir.ReadDesktopDir(shell, messages);
+    EXPECT_EQ(dir.DesktopDir(), L"D:\\Desk top ") << "only leading blanks trim; the zero ends the path";
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], (ShownMessage{L"Desktop Directory NOT found", MessageIcon::None, L"Error"}));
+}
+
+} // namespace
+} // namespace tarnwick
