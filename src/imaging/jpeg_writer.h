@@ -13,9 +13,10 @@ namespace tarnwick {
 inline constexpr std::wstring_view kMsgJpegInitFailed = L"Failed to initialise the IJL library: ";
 inline constexpr std::wstring_view kMsgJpegSaveFailed = L"Failed to save to JPG";
 
-// How the encoder treats colour and the transform. Chosen by measurement on screenshot-like
-// pictures (bench/README.md): screenshots are mostly small text and flat colour, which halving the
-// chroma resolution smears visibly, and the accurate transform costs little over the fast one.
+// How the encoder treats colour and the transform, chosen by measurement on screenshot-like
+// pictures (bench/README.md). Screenshots are mostly small text and flat colour: halving the chroma
+// resolution more than doubles the error around coloured text for a file only a fifth smaller, and
+// the fast transform saves no more than the run-to-run noise at quality 90.
 enum class ChromaSubsampling { Full444, Horizontal422, Both420 };
 enum class DctMethod { Accurate, Fast };
 inline constexpr ChromaSubsampling kJpegSubsampling = ChromaSubsampling::Full444;
@@ -29,9 +30,11 @@ enum class JpegFileMode {
 };
 
 enum class JpegWriteResult {
-    Written,     // the whole file was written and closed
-    NameTaken,   // CreateNew only: the name exists; nothing was touched and nothing shown
-    InitFailed,  // the encoder could not be set up: "Failed to initialise the IJL library: <code>"
+    Written,   // the whole file was written and closed
+    NameTaken, // CreateNew only: the name exists; nothing was touched and nothing shown
+    // The encoder could not be set up for this picture (also a side longer than 65500 pixels):
+    // "Failed to initialise the IJL library: <libjpeg message code>"; no file was touched.
+    InitFailed,
     WriteFailed, // encoding or writing failed: "Failed to save to JPG"; no partial file is left
 };
 
