@@ -1,0 +1,224 @@
+// The printing window: every step of the job, its failures one message each, and, where the test
+// run provides a printer (TARNWICK_TEST_PRINTER, set by the printing integration test), a real page.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <winspool.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "capture/frm_print.h"
+#include "capture_test_support.h"
+#include "core/file_naming.h"
+#include "imaging/dib_section.h"
+#include "imaging/jpeg_writer.h"
+#include "services/win_capture_services.h"
+
+namespace tarnwick {
+namespace {
+
+using namespace capture_test;
+
+// Two flat halves, so the page can be searched for them after printing.
+constexpr int kPicW = 192;
+constexpr int kPicH = 96;
+std::uint32_t Halves(int x, int) {
+    return x < kPicW / 2 ? 0xD02020 : 0x2040D0;
+}
+
+bool WritePrintFile(const std::wstring& path, int width, int height) {
+    unique_hbitmap picture = MakeBitmap(width, height, Halves);
+    cDIBSection dib;
+    dib.CreateFromPicture(picture.get());
+    RecordingMessageBox quiet;
+    return WriteJpegFile(dib, path, 90, JpegFileMode::Replace, quiet) == JpegWriteResult::Written;
+}
+
+class PrintJob : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app_.tempFolder = temp_.path();
+        context_.instance = ::GetModuleHandleW(nullptr);
+        context_.services.app = &app_;
+        context_.services.messages = &messages_;
+        context_.services.files = &files_;
+        context_.services.pump = &pump_;
+        context_.services.printer = &printer_;
+    }
+    std::wstring PrintFile() const { return TempPrintFile(temp_.path()); }
+    size_t CantPrintCount() const {
+        size_t n = 0;
+        for (const ShownMessage& m : messages_.shown) {
+            EXPECT_EQ(m, (ShownMessage{L"The form can't be printed.", MessageIcon::None, L""}));
+            ++n;
+        }
+        return n;
+    }
+
+    TempFolder temp_;
+    FakeApplication app_;
+    RecordingMessageBox messages_;
+    WinFileSystem realFiles_;
+    EventLog log_;
+    LoggingFileSystem files_{realFiles_, &log_};
+    QueuePump pump_;
+    RecordingPrinter printer_{&log_};
+    AppContext context_;
+    frmPrint window_{context_};
+};
+
+struct JobCase {
+    const char* name;
+    bool fileThere;
+    bool scaleOk, paintOk, endDocOk;
+    bool dirFails, killFails;
+    size_t messages;
+    EventLog steps;
+    bool fileRemains;
+};
+
+class PrintJobSteps : public PrintJob, public ::testing::WithParamInterface<JobCase> {};
+
+TEST_P(PrintJobSteps, EveryStepRunsAndEachFailureIsToldOnce) {
+    const JobCase& c = GetParam();
+    if (c.fileThere) {
+        ASSERT_TRUE(WritePrintFile(PrintFile(), kPicW, kPicH));
+    }
+    printer_.scaleResult = c.scaleOk;
+    printer_.paintResult = c.paintOk;
+    printer_.endDocResult = c.endDocOk;
+    files_.dirFails = c.dirFails;
+    files_.killFails = c.killFails;
+
+    window_.Show();
+
+    EXPECT_EQ(CantPrintCount(), c.messages);
+    EXPECT_EQ(log_, c.steps);
+    EXPECT_EQ(FileExists(PrintFile()), c.fileRemains);
+    EXPECT_EQ(pump_.calls, 1) << "messages are processed once, after the picture is loaded";
+    EXPECT_TRUE(window_.IsLoaded()) << "the window stays loaded until its caller unloads it";
+    const HWND w = window_.hwnd();
+    EXPECT_FALSE(::IsWindowVisible(w));
+    EXPECT_TRUE(::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(::GetWindowLongPtrW(w, GWL_STYLE) & WS_POPUP);
+    if (c.fileThere) {
+        ASSERT_EQ(printer_.drawn.size(), 1u);
+        const auto& d = printer_.drawn[0];
+        EXPECT_EQ(d.x, 100);
+        EXPECT_EQ(d.y, 300);
+        ASSERT_EQ(d.width, kPicW);
+        ASSERT_EQ(d.height, kPicH);
+        EXPECT_LE(ChannelDistance(d.rgb[10 * kPicW + 20], Halves(20, 10)), 12);
+        EXPECT_LE(ChannelDistance(d.rgb[50 * kPicW + 170], Halves(170, 50)), 12);
+    }
+    window_.Unload();
+    EXPECT_FALSE(window_.IsLoaded());
+    EXPECT_EQ(window_.Picture(), nullptr);
+}
+
+const EventLog kAllSteps{"scale", "paint", "enddoc", "dir", "kill"};
+const EventLog kNoPicture{"scale", "enddoc", "dir"};
+const EventLog kNoPictureButLookUpFails{"scale", "enddoc", "dir", "kill"};
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Situations, PrintJobSteps,
+    ::testing::Values(
+        //      name                      file   scale  paint  end    dirX   killX  msgs steps       remains
+        JobCase{"normal",                 true,  true,  true,  true,  false, false, 0,   kAllSteps,  false},
+        JobCase{"missing_file",           false, true,  true,  true,  false, false, 1,   kNoPicture, false},
+        JobCase{"no_printer",             true,  false, false, false, false, false, 3,   kAllSteps,  false},
+        JobCase{"drawing_fails",          true,  true,  false, true,  false, false, 1,   kAllSteps,  false},
+        JobCase{"ending_fails",           true,  true,  true,  false, false, false, 1,   kAllSteps,  false},
+        JobCase{"look_up_fails",          true,  true,  true,  true,  true,  false, 1,   kAllSteps,  false},
+        JobCase{"delete_fails",           true,  true,  true,  true,  false, true,  1,   kAllSteps,  true},
+        JobCase{"missing_and_no_printer", false, false, false, false, false, false, 3,   kNoPicture, false},
+        // The deletion is tried after a failed look-up, and a file that is not there cannot be deleted.
+        JobCase{"missing_and_look_up_fails", false, true, true, true, true,  false, 3,   kNoPictureButLookUpFails, false}),
+    [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST_F(PrintJob, ASecondJobNeverPrintsThePictureOfTheFirst) {
+    ASSERT_TRUE(WritePrintFile(PrintFile(), kPicW, kPicH));
+    window_.Show();
+    ASSERT_EQ(printer_.drawn.size(), 1u);
+    ASSERT_NE(window_.Picture(), nullptr);
+    // Shown again without an unload in between: it still starts from no picture.
+    window_.Show();
+    EXPECT_EQ(printer_.drawn.size(), 1u);
+    EXPECT_EQ(window_.Picture(), nullptr);
+    EXPECT_EQ(CantPrintCount(), 1u) << "only the missing file of the second job";
+}
+
+TEST_F(PrintJob, AFileThatIsNotAPictureCountsAsMissingButIsStillDeleted) {
+    ASSERT_TRUE(WriteWholeFile(PrintFile(), {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'}));
+    window_.Show();
+    EXPECT_EQ(CantPrintCount(), 1u);
+    EXPECT_TRUE(printer_.drawn.empty());
+    EXPECT_FALSE(FileExists(PrintFile()));
+}
+
+// ---- the real default printer ------------------------------------------------------------------
+
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+class RealPrinter : public PrintJob {
+  protected:
+    void SetUp() override {
+        PrintJob::SetUp();
+        context_.services.printer = &real_;
+    }
+    WinPrinter real_;
+};
+
+TEST_F(RealPrinter, PrintsThePictureAtItsOwnSizeAndRemovesTheFile) {
+    if (!EnvSet("TARNWICK_TEST_PRINTER"))
+        GTEST_SKIP() << "no test printer: run through tests/integration/test_print.py";
+    // A document with nothing drawn on it is no failure and sends no page.
+    {
+        WinPrinter empty;
+        ASSERT_TRUE(empty.SetScaleModePixels());
+        EXPECT_TRUE(empty.EndDoc());
+    }
+    ASSERT_TRUE(WritePrintFile(PrintFile(), kPicW, kPicH));
+    window_.Show();
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_FALSE(FileExists(PrintFile()));
+    window_.Unload();
+
+    const PrinterPage& page = real_.Page();
+    EXPECT_GT(page.dpiX, 0);
+    EXPECT_GT(page.width, 0);
+    // Where the printable area starts on the paper, for the page check that follows the job.
+    WCHAR name[256];
+    DWORD size = 256;
+    ASSERT_TRUE(::GetDefaultPrinterW(name, &size));
+    unique_hdc dc(::CreateDCW(L"WINSPOOL", name, nullptr, nullptr));
+    ASSERT_TRUE(dc);
+    if (const char* info = std::getenv("TARNWICK_PRINT_INFO")) {
+        FILE* f = std::fopen(info, "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "dpi_x=%d\ndpi_y=%d\nhorzres=%d\nvertres=%d\noffset_x=%d\noffset_y=%d\n", page.dpiX,
+                     page.dpiY, page.width, page.height, ::GetDeviceCaps(dc.get(), PHYSICALOFFSETX),
+                     ::GetDeviceCaps(dc.get(), PHYSICALOFFSETY));
+        std::fprintf(f, "picture_w=%d\npicture_h=%d\nleft=%d\ntop=%d\n", kPicW, kPicH, kPrintLeft, kPrintTop);
+        std::fclose(f);
+    }
+}
+
+TEST_F(RealPrinter, WithoutAnyPrinterEachPrinterStepFailsAndTheFileIsStillDeleted) {
+    if (!EnvSet("TARNWICK_TEST_NO_PRINTER"))
+        GTEST_SKIP() << "needs a world without printers: run through tests/integration/test_print.py";
+    ASSERT_TRUE(WritePrintFile(PrintFile(), kPicW, kPicH));
+    window_.Show();
+    EXPECT_EQ(CantPrintCount(), 3u);
+    EXPECT_FALSE(FileExists(PrintFile()));
+}
+
+} // namespace
+} // namespace tarnwick
