@@ -10,17 +10,13 @@
 #include "services/app_context.h"
 #include "services/trace.h"
 #include "services/win_app_services.h"
+#include "services/win_capture_services.h"
 #include "tray/autostart.h"
 #include "tray/form1.h"
 #include "tray/form2.h"
 #include "tray/frm_about.h"
 #include "tray/taskbar_menu.h"
 #include "tray/tray_icon.h"
-
-#if __has_include("services/win_capture_services.h")
-#include "services/win_capture_services.h"
-#define TARNWICK_HAS_CAPTURE_SERVICES 1
-#endif
 
 namespace {
 
@@ -37,12 +33,10 @@ class TarnwickApp {
         context_.services.messages = &messages_;
         context_.services.settings = &settings_;
         context_.services.pump = &pump_;
-#ifdef TARNWICK_HAS_CAPTURE_SERVICES
         context_.services.files = &files_;
         context_.services.clipboard = &clipboard_;
         context_.services.printer = &printer_;
         context_.services.shell = &shell_;
-#endif
         context_.showInTray = &showInTray_;
         context_.trayMenu = &form1_;
         context_.overlay = &overlay_;
@@ -66,12 +60,10 @@ class TarnwickApp {
     WinMessageBox messages_;
     RegistrySettingsStore settings_;
     WinMessagePump pump_;
-#ifdef TARNWICK_HAS_CAPTURE_SERVICES
     WinFileSystem files_;
     WinClipboard clipboard_;
     WinPrinter printer_;
     WinShellFolders shell_;
-#endif
     ShowInTray showInTray_;
     AutoStartKey autostart_;
     ShellTrayIcon trayShell_;
