@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Capture latency, memory, footprint and soak of the real program, each against a floor measured
+in the same run, printed one figure a line as "<figure>: ratio X (goal <= Y)".
+
+For each desktop size (1024x768 and 3840x2160) it starts a world of its own (tests/harness: Xvfb,
+Wine prefix, virtual desktop), fills the screen with a busy picture, runs the floor probes, runs
+the program with TARNWICK_TRACE and drives captures from the tray with xdotool, then runs the floor
+probes again; every latency figure is the median of the program's samples over the median of the
+floor's samples from both floor runs. The soak runs last, at 1024x768, in a world with a private
+print server.
+
+  bench/capture/capture_bench.py --build-win32 build/win32 --build-win64 build/win64
+"""
+
+from __future__ import annotations
+
+import argparse
+import sys
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+import footprint  # noqa: E402
+import procmem  # noqa: E402
+from tracelog import Trace, counts_of, interval, median  # noqa: E402
+from world import BenchWorld, capture  # noqa: E402
+
+MiB = 1024 * 1024
+SIZES = ((1024, 768), (3840, 2160))
+
+
+def log(message: str) -> None:
+    print(message, file=sys.stderr, flush=True)
+
+
+# "text": each figure as "<figure>: ratio X (goal <= Y)"; "goals": as "GOAL|<figure>|X|Y" for
+# bench/run, which prints and counts the goals of every section alike.
+OUTPUT = {"format": "text"}
+
+
+def figure(name: str, ratio: float, goal: float) -> str:
+    if OUTPUT["format"] == "goals":
+        return f"GOAL|{name}|{ratio:.3f}|{goal:g}"
+    verdict = "" if ratio <= goal + 1e-9 else "   <-- misses"
+    return f"{name}: ratio {ratio:.3f} (goal <= {goal:g}){verdict}"
+
+
+@dataclass
+class SizeRun:
+    width: int
+    height: int
+    overlay_us: list[int] = field(default_factory=list)
+    file_us: list[int] = field(default_factory=list)
+    capture_floor_us: list[int] = field(default_factory=list)
+    file_floor_us: list[int] = field(default_factory=list)
+    floor_copy_us: list[int] = field(default_factory=list)
+    floor_paint_us: list[int] = field(default_factory=list)
+    floor_crop_us: list[int] = field(default_factory=list)
+    floor_encode_us: list[int] = field(default_factory=list)
+    phases: dict[str, list[int]] = field(default_factory=dict)
+    peaks_above_idle: list[int] = field(default_factory=list)
+    snapshot_bytes: int = 0
+    crop_bytes: int = 0
+    idle_private: int | None = None
+    bare_private: int | None = None
+
+    @property
+    def label(self) -> str:
+        return f"{self.width}x{self.height}"
+
+
+def samples(values: dict, key: str) -> list[int]:
+    return [int(v) for v in str(values[f"{key}_samples"]).split(",") if v]
+
+
+# Consecutive trace events of one jpg capture: where the time between press and file goes.
+PHASES = ("notification received", "snapshot taken", "overlay first painted", "release received", "crop done",
+          "file closed", "overlay unloaded")
+
+
+def run_floors(world: BenchWorld, run: SizeRun, reps: int) -> None:
+    floor = world.run_probe("capture_floor", [str(2 * reps + 1)])
+    run.capture_floor_us += samples(floor, "floor_us")
+    run.floor_copy_us += samples(floor, "copy_us")
+    run.floor_paint_us += samples(floor, "paint_us")
+    # The same selection the drag makes: the whole screen less the last row and column.
+    jpeg = world.wine.windows_path(world.desktop / "floor.jpg")
+    files = world.run_probe("file_floor", [jpeg, str(run.width - 1), str(run.height - 1), str(reps)])
+    run.file_floor_us += samples(files, "floor_us")
+    run.floor_crop_us += samples(files, "crop_us")
+    run.floor_encode_us += samples(files, "encode_us")
+    run.snapshot_bytes = run.width * run.height * 4
+    run.crop_bytes = (run.width - 1) * (run.height - 1) * 4
+
+
+def measure_size(args, width: int, height: int) -> SizeRun:
+    run = SizeRun(width, height)
+    build = Path(args.build_win32)
+    world = BenchWorld(build, Path(args.work_dir) / f"capture-{width}x{height}", width, height, log=log)
+    log(f"== {run.label}: world")
+    world.start()
+    try:
+        busy = world.spawn(build / "bench-probes" / "busy_screen.exe")
+        world.wait_window("TarnwickBusyScreen")
+        del busy
+
+        log(f"== {run.label}: floors (before)")
+        run_floors(world, run, args.reps)
+
+        if (width, height) == SIZES[0]:
+            log(f"== {run.label}: idle footprint of a bare message loop")
+            bare = world.spawn(build / "bench-probes" / "bare_loop.exe")
+            world.wait_window("TarnwickBareLoop", visible=None)
+            run.bare_private = procmem.settled_private_bytes(bare.pid)
+            world.end(bare)
+
+        trace = Trace(world.run_dir / "trace.txt")
+        program = world.start_program(build / "tarnwick.exe", trace.path)
+        if run.bare_private is not None:
+            run.idle_private = procmem.settled_private_bytes(program.pid)
+
+        log(f"== {run.label}: {args.captures} captures from the tray, full-screen selections")
+        for i in range(args.captures + 1):
+            world.clear_desktop()
+            lines = capture(world, trace)
+            if not any(l.name == "file closed" for l in lines):
+                raise RuntimeError(f"capture {i + 1} wrote no file: {[l.name for l in lines]}")
+            if i == 0:
+                continue  # the first capture pages in the overlay's code; the program's start-up cost
+            run.overlay_us.append(interval(lines, "notification received", "overlay first painted"))
+            run.file_us.append(interval(lines, "release received", "file closed"))
+            for a, b in zip(PHASES, PHASES[1:]):
+                d = interval(lines, a, b)
+                if d is not None:
+                    run.phases.setdefault(f"{a} -> {b}", []).append(d)
+
+        if (width, height) == SIZES[-1]:
+            log(f"== {run.label}: peak memory of {args.memory_captures} captures")
+            for _ in range(args.memory_captures):
+                world.clear_desktop()
+                procmem.settled_private_bytes(program.pid, quiet=0.5)
+                idle_resident = procmem.reset_peak(program.pid)
+                capture(world, trace)
+                run.peaks_above_idle.append(procmem.peak_resident(program.pid) - idle_resident)
+
+        log(f"== {run.label}: floors (after)")
+        run_floors(world, run, args.reps)
+        world.clear_desktop()
+    finally:
+        world.stop()
+    return run
+
+
+def report_size(run: SizeRun) -> list[str]:
+    out = []
+    overlay, floor = median(run.overlay_us), median(run.capture_floor_us)
+    out.append(figure(f"capture to overlay {run.label}", overlay / floor, 1.3))
+    out.append(f"    tray press -> overlay first painted: median {overlay / 1000:.2f} ms of {len(run.overlay_us)}"
+               f" captures; floor {floor / 1000:.2f} ms (copy {median(run.floor_copy_us) / 1000:.2f} + paint"
+               f" {median(run.floor_paint_us) / 1000:.2f}) of {len(run.capture_floor_us)} samples")
+    release, ffloor = median(run.file_us), median(run.file_floor_us)
+    out.append(figure(f"release to file {run.label}", release / ffloor, 1.15))
+    out.append(f"    release -> file closed: median {release / 1000:.2f} ms of {len(run.file_us)} captures; floor"
+               f" {ffloor / 1000:.2f} ms (crop {median(run.floor_crop_us) / 1000:.2f} + encode"
+               f" {median(run.floor_encode_us) / 1000:.2f}) of {len(run.file_floor_us)} samples")
+    out.append("    phases (median ms): " + ", ".join(f"{k} {median(v) / 1000:.2f}" for k, v in run.phases.items()))
+    if run.peaks_above_idle:
+        peak = median(run.peaks_above_idle)
+        budget = run.snapshot_bytes + 2 * run.crop_bytes + 2 * MiB
+        out.append(figure(f"memory during a {run.label} capture", peak / budget, 1))
+        out.append(f"    peak above idle: median {peak / MiB:.1f} MiB of {len(run.peaks_above_idle)} captures"
+                   f" = {peak / run.snapshot_bytes:.2f} snapshots of {run.snapshot_bytes / MiB:.1f} MiB; budget"
+                   f" {budget / MiB:.1f} MiB (one snapshot, two crops, 2 MiB)")
+    return out
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build-win32", required=True, help="the win32 build folder (tarnwick.exe, probes)")
+    parser.add_argument("--build-win64", help="the win64 build folder, for its exe's size")
+    parser.add_argument("--work-dir", help="scratch folder (default: <build-win32>/bench-capture)")
+    parser.add_argument("--reps", type=int, default=11, help="floor samples per floor run (two runs)")
+    parser.add_argument("--captures", type=int, default=11, help="timed captures per size")
+    parser.add_argument("--memory-captures", type=int, default=3)
+    parser.add_argument("--soak", type=int, default=300, help="captures in the soak (0: no soak)")
+    parser.add_argument("--only", choices=("latency", "footprint", "soak"), action="append")
+    parser.add_argument("--format", choices=("text", "goals"), default="text")
+    args = parser.parse_args()
+    OUTPUT["format"] = args.format
+    args.work_dir = args.work_dir or str(Path(args.build_win32) / "bench-capture")
+    only = set(args.only or ("latency", "footprint", "soak"))
+
+    lines: list[str] = []
+    started = time.monotonic()
+    runs = []
+    if only & {"latency", "footprint"}:
+        for width, height in SIZES if "latency" in only else SIZES[:1]:
+            runs.append(measure_size(args, width, height))
+            if "latency" in only:
+                lines += report_size(runs[-1])
+    if "footprint" in only:
+        lines += footprint.report(Path(args.build_win32), Path(args.build_win64) if args.build_win64 else None,
+                                  runs[0].idle_private, runs[0].bare_private, figure)
+    if "soak" in only and args.soak:
+        import soak
+
+        lines += soak.bench(Path(args.build_win32), Path(args.work_dir) / "soak", args.soak, log, figure)
+    log(f"== done in {time.monotonic() - started:.0f} s")
+    print("\n".join(lines), flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
