@@ -94,7 +94,10 @@ class Screen:
 
     # ---- the mouse ---------------------------------------------------------------------------
     def move(self, x: int, y: int) -> None:
-        self.xdotool("mousemove", "--sync", str(x), str(y))
+        # No --sync: it waits for the pointer to move and so hangs for seconds when the pointer is
+        # already there. Each xdotool run has reached the server before the next one starts, so the
+        # events still arrive in order.
+        self.xdotool("mousemove", str(x), str(y))
 
     def press(self, button: int = 1) -> None:
         self.xdotool("mousedown", str(button))
@@ -116,7 +119,7 @@ class Screen:
     def key(self, name: str, window: str | None = None) -> None:
         self.log(f"key {name}")
         if window:
-            self.xdotool("windowfocus", "--sync", window)
+            self.xdotool("windowfocus", window)
         self.xdotool("key", name)
 
     def window_ids(self, name: str) -> list[str]:

@@ -132,6 +132,9 @@ class Tarnwick:
     def icon_gone(self) -> bool:
         return self.icon_box() is None
 
+    def wait_icon_gone(self, timeout: float = 20) -> None:
+        wait_for(self.icon_gone, timeout=timeout, what="Tarnwick's icon to leave the tray")
+
     def pids(self) -> list[int]:
         return [p["pid"] for p in self.case.probes.processes() if p["exe"].lower() == self.exe.name.lower()]
 

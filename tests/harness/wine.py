@@ -54,6 +54,18 @@ class Wine:
             raise RuntimeError(f"wine {' '.join(args)} exited {result.returncode}: {result.stderr.strip()}")
         return result
 
+    def run_logged(self, args: list[str], log: Path, timeout: float = 120) -> int:
+        """Runs a Wine command to its end with its output in a log file rather than a pipe: programs it
+        starts (wineboot starting the Run values) would keep a pipe open long after it ended."""
+        with open(log, "ab") as out:
+            process = subprocess.Popen(
+                ["wine", *args], env=self.env, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL
+            )
+        try:
+            return process.wait(timeout=timeout)
+        finally:
+            self.children.append(process)
+
     def spawn(self, args: list[str], log: Path) -> subprocess.Popen:
         """Starts a long-lived Wine process; it ends with this prefix's wineserver."""
         out = open(log, "ab")

@@ -69,6 +69,7 @@ class World:
         if self.run_dir.exists():
             remove_tree(self.run_dir)
         self.run_dir.mkdir(parents=True)
+        self._prune_old_runs(keep=8)
         self.log_file = open(self.run_dir / "world.log", "a")
         self.log(f"run folder {self.run_dir}; target {self.target}")
         self.xvfb = Xvfb(self.run_dir)
@@ -85,6 +86,11 @@ class World:
         finally:
             wine.stop()
         self._start_cups()
+
+    def _prune_old_runs(self, keep: int) -> None:
+        runs = sorted(p for p in self.run_dir.parent.iterdir() if p.is_dir() and p != self.run_dir)
+        for old in runs[:-keep] if len(runs) > keep else []:
+            remove_tree(old)
 
     def _start_cups(self) -> None:
         try:
@@ -198,7 +204,7 @@ class Case:
 
     def focus_desktop(self) -> None:
         """Xvfb has no window manager, so nothing has the keyboard until we give it."""
-        self.screen.xdotool("windowfocus", "--sync", self.desktop_window)
+        self.screen.xdotool("windowfocus", self.desktop_window)
 
     def show_pattern(self, x: int = PATTERN_X, y: int = PATTERN_Y) -> None:
         self.pattern_origin = (x, y)

@@ -103,9 +103,6 @@ LRESULT CALLBACK PatternProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         EndPaint(hwnd, &ps);
         return 0;
     }
-    // The pattern must never take the focus from the window the suite is typing into.
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -124,11 +121,13 @@ int Show(int x, int y) {
     wc.lpszClassName = L"TestPatternProbe";
     if (!RegisterClassW(&wc))
         return 1;
-    HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"Test pattern",
-                                WS_POPUP, x, y, kWidth, kHeight, nullptr, nullptr, wc.hInstance, nullptr);
+    // An ordinary window, like any other program's: Wine restacks windows that refuse activation
+    // out of step with their z-order, which is not what the suite means to test.
+    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"Test pattern", WS_POPUP, x, y, kWidth, kHeight,
+                                nullptr, nullptr, wc.hInstance, nullptr);
     if (!hwnd)
         return 1;
-    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
