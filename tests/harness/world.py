@@ -21,6 +21,7 @@ from .waiting import wait_for
 from .wine import Wine, copy_prefix, make_pristine_prefix, remove_tree, wait_for_desktop
 
 PATTERN_X, PATTERN_Y = 200, 150
+PRINTER = "tarnwick-e2e"
 # The right end of the taskbar, where the notification area shows its icons.
 TRAY_AREA = (880, 748, WIDTH, HEIGHT)
 
@@ -52,6 +53,7 @@ class World:
         self.screen: Screen | None = None
         self.cups = None
         self.cups_error: str | None = None
+        self.printer_output: Path | None = None
         self.pattern: Image | None = None
         self.case: Case | None = None
         self.log_file = None
@@ -67,6 +69,9 @@ class World:
     # ---- the run ------------------------------------------------------------------------------
     def start(self) -> None:
         if self.run_dir.exists():
+            # Only an earlier run's folder (or an empty one) is cleared; anything else is not ours.
+            if not (self.run_dir / "world.log").is_file() and any(self.run_dir.iterdir()):
+                raise RuntimeError(f"{self.run_dir} holds something other than an earlier run; not clearing it")
             remove_tree(self.run_dir)
         self.run_dir.mkdir(parents=True)
         self._prune_old_runs(keep=8)
@@ -88,7 +93,15 @@ class World:
         self._start_cups()
 
     def _prune_old_runs(self, keep: int) -> None:
-        runs = sorted(p for p in self.run_dir.parent.iterdir() if p.is_dir() and p != self.run_dir)
+        """Drops all but the newest runs of this build's own run folder. Only folders that a run made
+        (they hold a world.log) are candidates, and only under <build>/e2e-runs: a run given its own
+        --out folder prunes nothing, since that folder's neighbours belong to someone else."""
+        runs_root = self.build_dir / "e2e-runs"
+        if self.run_dir.parent != runs_root:
+            return
+        runs = sorted(
+            p for p in runs_root.iterdir() if p.is_dir() and p != self.run_dir and (p / "world.log").is_file()
+        )
         for old in runs[:-keep] if len(runs) > keep else []:
             remove_tree(old)
 
@@ -100,9 +113,10 @@ class World:
             self.log(self.cups_error)
             return
         try:
-            self.cups = CupsServer(self.run_dir / "cups")
+            self.cups = CupsServer(self.run_dir / "cups", log=self.log)
             self.cups.start()
-            self.log(f"CUPS at {self.cups_socket()}")
+            self.printer_output = self.cups.add_printer(PRINTER, default=True)
+            self.log(f"CUPS at {self.cups_socket()}, default printer {PRINTER} writing to {self.printer_output}")
         except Exception as error:  # the printing cases report this; the others still run
             self.cups_error = f"CUPS server did not start: {error}"
             self.log(self.cups_error)
@@ -171,6 +185,7 @@ class Case:
         self.probes = Probes(self.wine, world.probe_dir, self.dir)
         self.desktop_window: str | None = None
         self.finished = False
+        self.locked: list[Path] = []
 
     def write_log(self, line: str) -> None:
         with open(self.log_path, "a") as f:
@@ -217,6 +232,28 @@ class Case:
         wait_for(shown, timeout=30, what="the test pattern on the screen")
         self.log(f"test pattern shown at ({x}, {y})")
 
+    def make_unwritable(self, folder: Path) -> None:
+        """Makes a folder refuse new entries even to root (the suite runs as root, so permission bits
+        would not do): the immutable attribute, undone when the case ends."""
+        result = subprocess.run(["chattr", "+i", str(folder)], capture_output=True, text=True)
+        if result.returncode != 0:
+            raise RuntimeError(f"chattr +i {folder}: {result.stderr.strip()}")
+        self.locked.append(folder)
+        probe = folder / ".write-probe"
+        try:
+            probe.write_bytes(b"")
+        except OSError:
+            pass
+        else:
+            probe.unlink()
+            raise RuntimeError(f"{folder} still takes new files after chattr +i")
+        self.log(f"{folder} made unwritable")
+
+    def make_writable(self, folder: Path) -> None:
+        subprocess.run(["chattr", "-i", str(folder)], capture_output=True)
+        if folder in self.locked:
+            self.locked.remove(folder)
+
     def desktop_files(self) -> list[str]:
         return sorted(p.name for p in self.desktop.iterdir()) if self.desktop.exists() else []
 
@@ -235,6 +272,8 @@ class Case:
                     self.write_log(f"could not list windows: {error}")
             self.write_log(f"desktop folder holds: {self.desktop_files()}")
         finally:
+            for folder in list(self.locked):
+                self.make_writable(folder)
             self.wine.stop()
             if self.world.case is self:
                 self.world.case = None
