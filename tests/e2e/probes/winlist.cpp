@@ -46,9 +46,9 @@ std::string Json(const std::wstring& text) {
 
 std::wstring WindowText(HWND hwnd) {
     wchar_t buf[1024] = {};
-    // WM_GETTEXT rather than GetWindowText: the latter does not read other processes' controls.
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, std::size(buf), reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG,
-                        2000, nullptr);
+    // For another process's window this reads the text the system keeps for it and sends no
+    // message, so a program that is busy (or stuck) cannot hold up the listing.
+    GetWindowTextW(hwnd, buf, static_cast<int>(std::size(buf)));
     return buf;
 }
 

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""When things go wrong around the program: a folder it cannot write, names already taken on the
+desktop, and a clipboard that another program keeps open."""
+
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+
+from harness import runner  # noqa: E402
+from harness.checks import check_capture, selection  # noqa: E402
+from harness.images import decode_jpeg, jpeg_size  # noqa: E402
+from harness.tarnwick import MODE_ITEMS, Tarnwick  # noqa: E402
+from harness.waiting import stays, wait_for  # noqa: E402
+
+SAVE_FAILED = "Failed to save to JPG"
+CLIPBOARD_FAILED = "Failed to put the picture on the clipboard."
+CANNOT_PRINT = "The form can't be printed."
+
+
+def file_failed(windows_path: str) -> str:
+    return f"Failed to save the picture to the file: '{windows_path}'"
+
+
+class FailureTest(runner.E2ETest):
+    def start_program(self) -> Tarnwick:
+        self.case.show_pattern()
+        app = Tarnwick(self.case)
+        app.start()
+        return app
+
+    def capture_in(self, app: Tarnwick, mode: str, start, end, release=None):
+        """Chooses the mode in the menu (a capture starts at once) and drags; `release` runs between
+        the last move and the release of the button. Returns the screen as it was before."""
+        before = self.case.screen.settle()
+        app.choose(app.open_menu(shot=None), MODE_ITEMS[mode])
+        app.wait_overlay()
+        screen = self.case.screen
+        screen.move(*start)
+        screen.press(1)
+        screen.move((start[0] + end[0]) // 2, (start[1] + end[1]) // 2)
+        screen.move(*end)
+        if release:
+            release()
+        screen.release(1)
+        return before
+
+    def assert_clipboard_holds(self, before, rect, what: str) -> None:
+        clipboard = self.case.probes.clipboard()
+        self.assertIsNotNone(clipboard.picture, f"{what}: no picture on the clipboard ({clipboard.formats})")
+        self.assertEqual(check_capture(clipboard.picture, before, rect, lossless=True), [], what)
+
+
+class WriteFailures(FailureTest):
+    def test_a_desktop_folder_that_cannot_be_written(self):
+        app = self.start_program()
+        self.case.make_unwritable(self.case.desktop)
+        start, end = (240, 180), (360, 280)
+        self.capture_in(app, "jpg", start, end)
+        messages = app.collect_messages(shot="write-failure")
+        expected_path = self.case.desktop_windows_path + "\\Tarnwick.jpg"
+        self.assertEqual(messages, [("tarnwick", SAVE_FAILED), ("tarnwick", file_failed(expected_path))])
+        self.assertEqual(self.case.desktop_files(), [])
+        self.assertEqual(self.case.probes.clipboard().formats, [], "the jpg mode does not use the clipboard")
+
+        # Once the folder takes files again, so does the program.
+        self.case.make_writable(self.case.desktop)
+        before = self.capture_in(app, "jpg", start, end)
+        path = app.wait_file("Tarnwick.jpg")
+        self.assertEqual(check_capture(decode_jpeg(path), before, selection(start, end), lossless=False), [])
+
+    def test_print_mode_with_a_temporary_folder_that_cannot_be_written(self):
+        app = self.start_program()
+        self.case.make_unwritable(self.case.temp)
+        start, end = (226, 166), (346, 286)
+        before = self.capture_in(app, "print", start, end)
+        messages = app.collect_messages(shot="temp-write-failure")
+        temp_file = self.case.wine.windows_path(self.case.temp / "tarnwick-print.jpg")
+        self.assertEqual(messages[:2], [("tarnwick", SAVE_FAILED), ("tarnwick", file_failed(temp_file))])
+        # With no file to load, the print job has nothing to print; it says so at least once.
+        self.assertTrue(messages[2:], "the print job reports that it cannot print")
+        self.assertTrue(all(m == ("tarnwick", CANNOT_PRINT) for m in messages[2:]), messages[2:])
+        self.assert_clipboard_holds(before, selection(start, end), "the clipboard step runs after a failed write")
+        self.assertEqual(self.case.desktop_files(), [])
+        self.assertEqual(sorted(p.name for p in self.case.temp.iterdir()), [])
+
+
+class TakenNames(FailureTest):
+    def test_names_taken_by_a_folder_a_hidden_file_or_another_spelling_are_skipped(self):
+        desktop = self.case.desktop
+        (desktop / "Tarnwick.jpg").mkdir()
+        (desktop / "Tarnwick.jpg" / "inside.txt").write_bytes(b"a folder's content")
+        (desktop / "Tarnwick2.jpg").write_bytes(b"a hidden file's content")
+        hidden = self.case.wine.run(["attrib", "+h", self.case.desktop_windows_path + "\\Tarnwick2.jpg"])
+        self.assertEqual(hidden.returncode, 0, hidden.stderr)
+        (desktop / "tarnwick3.JPG").write_bytes(b"another spelling's content")
+        taken = {p.name: (p.read_bytes() if p.is_file() else None) for p in desktop.iterdir()}
+
+        app = self.start_program()
+        start, end = (250, 190), (370, 300)
+        before = self.capture_in(app, "jpg", start, end)
+        path = app.wait_file("Tarnwick4.jpg")
+        self.assertEqual(jpeg_size(path), selection(start, end)[2:])
+        self.assertEqual(check_capture(decode_jpeg(path), before, selection(start, end), lossless=False), [])
+        self.assertEqual(app.message_boxes(), [])
+        self.assertEqual(self.case.desktop_files(), sorted([*taken, "Tarnwick4.jpg"]))
+        for name, content in taken.items():
+            if content is None:
+                self.assertTrue((desktop / name).is_dir(), f"{name} is still a folder")
+                self.assertEqual((desktop / name / "inside.txt").read_bytes(), b"a folder's content")
+            else:
+                self.assertEqual((desktop / name).read_bytes(), content, f"{name} is left as it was")
+
+
+class ClipboardHeld(FailureTest):
+    def hold(self, milliseconds: int, release_flag: Path | None):
+        held = self.case.dir / "clipboard-held"
+        held.unlink(missing_ok=True)
+        holder = self.case.probes.hold_clipboard(held, milliseconds, release_flag, self.case.dir / "cliphold.log")
+        wait_for(held.exists, timeout=20, what="the other program to hold the clipboard")
+        self.case.log(f"another program holds the clipboard ({milliseconds} ms)")
+        return holder
+
+    def test_a_clipboard_held_for_a_moment_still_gets_the_capture(self):
+        app = self.start_program()
+        release = self.case.dir / "release-clipboard"
+        start, end = (232, 172), (352, 262)
+        holders = []
+        before = self.capture_in(app, "copy", start, end, release=lambda: holders.append(self.hold(60000, release)))
+        # The overlay hides before the delivery starts, so from here on the program is trying to reach
+        # the clipboard; the other program lets go a moment later, well within a second.
+        app.wait_overlay_closed()
+        time.sleep(0.3)
+        self.case.log("the other program lets go of the clipboard")
+        release.write_text("go")
+        wait_for(lambda: holders[0].poll() is not None, timeout=20, what="the other program to let go")
+        wait_for(lambda: self.case.probes.clipboard().picture is not None, timeout=10,
+                 what="the capture on the clipboard")
+        self.assert_clipboard_holds(before, selection(start, end), "after the other program let go")
+        self.assertTrue(stays(lambda: not app.message_boxes(), 1.5), "no message when the clipboard came free")
+
+    def test_a_clipboard_held_too_long_is_reported(self):
+        app = self.start_program()
+        release = self.case.dir / "release-clipboard"
+        start, end = (232, 172), (352, 262)
+        holders = []
+        self.capture_in(app, "copy", start, end, release=lambda: holders.append(self.hold(60000, release)))
+        box = app.wait_message(timeout=30)
+        self.case.shot("clipboard-failure")
+        self.assertEqual((box.title, box.texts), ("tarnwick", [CLIPBOARD_FAILED]))
+        release.write_text("go")
+        wait_for(lambda: holders[0].poll() is not None, timeout=20, what="the other program to let go")
+        app.dismiss(box)
+        self.assertEqual(app.collect_messages(quiet=1.0), [], "one message")
+        self.assertIsNone(self.case.probes.clipboard().picture, "the capture did not reach the clipboard")
+        self.assertEqual(self.case.desktop_files(), [])
+
+        # The program goes on working once the clipboard is free.
+        before = self.capture_in(app, "copy", start, end)
+        app.wait_overlay_closed()
+        self.assert_clipboard_holds(before, selection(start, end), "the next capture")
+
+
+if __name__ == "__main__":
+    runner.main()
