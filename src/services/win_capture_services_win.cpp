@@ -161,18 +161,31 @@ bool WinPrinter::BeginDocAndPage() {
 
 namespace {
 
-// The bitmap's pixels as a bottom-up 24-bit DIB, whatever kind of bitmap it is.
+// The bitmap's pixels as a bottom-up DIB that StretchDIBits can read.
 struct DibPixels {
     BITMAPINFO info{};
-    std::vector<BYTE> bits;
+    const void* bits = nullptr;
+    std::vector<BYTE> copy; // only for a bitmap that is no DIB section
 };
 
 std::optional<DibPixels> ReadPixels(HBITMAP picture) {
+    DibPixels out;
+    BITMAPINFOHEADER& h = out.info.bmiHeader;
+    // A DIB section (the picture loaded from the print file is one) is read in place: its memory is
+    // the pixels, and GetDIBits would be wrong for it anyway while it is still selected into its
+    // owner's memory DC.
+    DIBSECTION ds{};
+    if (::GetObjectW(picture, sizeof ds, &ds) == sizeof ds && ds.dsBm.bmBits && ds.dsBmih.biBitCount == 24 &&
+        ds.dsBmih.biCompression == BI_RGB && ds.dsBmih.biWidth > 0 && ds.dsBmih.biHeight > 0) {
+        ::GdiFlush();
+        h = ds.dsBmih;
+        h.biSize = sizeof h;
+        out.bits = ds.dsBm.bmBits;
+        return out;
+    }
     BITMAP bm{};
     if (::GetObjectW(picture, sizeof bm, &bm) != sizeof bm || bm.bmWidth <= 0 || bm.bmHeight == 0)
         return std::nullopt;
-    DibPixels out;
-    BITMAPINFOHEADER& h = out.info.bmiHeader;
     h.biSize = sizeof h;
     h.biWidth = bm.bmWidth;
     h.biHeight = bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight;
@@ -180,14 +193,12 @@ std::optional<DibPixels> ReadPixels(HBITMAP picture) {
     h.biBitCount = 24;
     h.biCompression = BI_RGB;
     const size_t stride = (static_cast<size_t>(h.biWidth) * 3 + 3) & ~size_t{3};
-    out.bits.resize(stride * static_cast<size_t>(h.biHeight));
+    out.copy.resize(stride * static_cast<size_t>(h.biHeight));
     WindowDC screen(nullptr);
-    // A DIB section may still be selected into its owner's memory DC; GetDIBits reads it all the
-    // same, since it copies from the section's memory rather than through a DC.
-    ::GdiFlush();
-    if (::GetDIBits(screen.get(), picture, 0, static_cast<UINT>(h.biHeight), out.bits.data(), &out.info,
+    if (::GetDIBits(screen.get(), picture, 0, static_cast<UINT>(h.biHeight), out.copy.data(), &out.info,
                     DIB_RGB_COLORS) != h.biHeight)
         return std::nullopt;
+    out.bits = out.copy.data();
     return out;
 }
 
@@ -209,7 +220,7 @@ bool WinPrinter::PaintPicture(HBITMAP picture, int x, int y) {
     // HALFTONE needs its brush origin set again after the mode changes.
     ::SetBrushOrgEx(dc_.get(), 0, 0, nullptr);
     const int lines = ::StretchDIBits(dc_.get(), at.x, at.y, at.width, at.height, 0, 0, h.biWidth, h.biHeight,
-                                      pixels->bits.data(), &pixels->info, DIB_RGB_COLORS, SRCCOPY);
+                                      pixels->bits, &pixels->info, DIB_RGB_COLORS, SRCCOPY);
     return lines != 0 && lines != static_cast<int>(GDI_ERROR);
 }
 
