@@ -32,6 +32,15 @@ world_fresh_prefix() {
   wineserver -w
 }
 
+# Makes every window of the prefix live in one Wine virtual desktop. Without a window manager on
+# Xvfb, Wine waits about two seconds whenever a large active top-level window is hidden or
+# destroyed; inside a virtual desktop it does not.
+world_virtual_desktop() {
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "${1:-1024x768}" /f >/dev/null 2>&1
+  wineserver -w
+}
+
 world_stop() {
   if [ -n "$world_prefix" ]; then
     WINEPREFIX="$world_prefix" wineserver -k 2>/dev/null || true
