@@ -50,6 +50,7 @@ class FirstStart(CaptureTest):
         x, y = app.icon_point
         self.assertTrue(1000 <= x < WIDTH and 748 <= y < HEIGHT, f"icon at {app.icon_point}, not in the tray")
         self.case.shot("icon-in-tray")
+        self.assertTrue(stays(lambda: not app.message_boxes(), 1.0), "a first start shows no message")
 
         first = ((240, 170), (404, 298))
         before, path = self.capture_to_file(app, *first, "Tarnwick.jpg", shot="overlay-with-band")

@@ -110,11 +110,6 @@ class Screen:
         self.move(x, y)
         self.xdotool("click", str(button))
 
-    def drag_path(self, points: list[tuple[int, int]]) -> None:
-        """Moves through the points with the button(s) already held, as a hand would."""
-        for x, y in points:
-            self.move(x, y)
-
     # ---- the keyboard -------------------------------------------------------------------------
     def key(self, name: str, window: str | None = None) -> None:
         self.log(f"key {name}")

@@ -13,7 +13,6 @@ from .probes import Window
 from .waiting import stays, wait_for
 from .world import TRAY_AREA, Case
 
-EXE_NAME = "tarnwick.exe"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 
 # The items of the tray menu that carry text, top to bottom (the two separators carry none).
@@ -227,9 +226,7 @@ class Tarnwick:
         row = menu.row(item)
         x = (menu.window.rect[0] + menu.window.rect[2]) // 2
         self.case.log(f"choose menu item {item!r}")
-        screen = self.case.screen
-        screen.move(x, row.centre_y)
-        screen.click(x, row.centre_y)
+        self.case.screen.click(x, row.centre_y)
         wait_for(lambda: self.menu_window() is None, timeout=10, what="the menu to close")
 
     def close_menu(self) -> None:

@@ -123,16 +123,7 @@ class World:
             self.cups = None
 
     def cups_socket(self) -> str | None:
-        if not self.cups:
-            return None
-        for name in ("socket", "server", "cups_server"):
-            value = getattr(self.cups, name, None)
-            if value:
-                return str(value)
-        env = getattr(self.cups, "env", None)
-        if isinstance(env, dict) and env.get("CUPS_SERVER"):
-            return env["CUPS_SERVER"]
-        return None
+        return str(self.cups.socket) if self.cups else None
 
     def stop(self) -> None:
         if self.case:
