@@ -74,7 +74,7 @@ class World:
                 raise RuntimeError(f"{self.run_dir} holds something other than an earlier run; not clearing it")
             remove_tree(self.run_dir)
         self.run_dir.mkdir(parents=True)
-        self._prune_old_runs(keep=8)
+        self._prune_old_runs(keep=40)
         self.log_file = open(self.run_dir / "world.log", "a")
         self.log(f"run folder {self.run_dir}; target {self.target}")
         self.xvfb = Xvfb(self.run_dir)
