@@ -3,10 +3,11 @@
 in the same run, printed one figure a line as "<figure>: ratio X (goal <= Y)".
 
 For each desktop size (1024x768 and 3840x2160) it starts a world of its own (tests/harness: Xvfb,
-Wine prefix, virtual desktop), fills the screen with a busy picture, runs the floor probes, runs
-the program with TARNWICK_TRACE and drives captures from the tray with xdotool, then runs the floor
-probes again; every latency figure is the median of the program's samples over the median of the
-floor's samples from both floor runs. The soak runs last, at 1024x768, in a world with a private
+Wine prefix, virtual desktop), fills the screen with a busy picture, starts the program with
+TARNWICK_TRACE and then takes rounds: each runs the floor probes (a few samples each, after the
+same idle the program's captures start from, and again in a tight loop) and drives one capture from
+the tray with xdotool. Every latency figure is the median of the program's samples over the median
+of the idle floor's samples of the same rounds. The soak runs last, at 1024x768, in a world with a private
 print server.
 
   bench/capture/capture_bench.py --build-win32 build/win32 --build-win64 build/win64
@@ -49,17 +50,27 @@ def figure(name: str, ratio: float, goal: float) -> str:
 
 
 @dataclass
+class Floors:
+    capture: list[int] = field(default_factory=list)
+    copy: list[int] = field(default_factory=list)
+    paint: list[int] = field(default_factory=list)
+    file: list[int] = field(default_factory=list)
+    crop: list[int] = field(default_factory=list)
+    encode: list[int] = field(default_factory=list)
+
+
+def ms(values: list[int]) -> str:
+    return f"{median(values) / 1000:.2f}"
+
+
+@dataclass
 class SizeRun:
     width: int
     height: int
     overlay_us: list[int] = field(default_factory=list)
     file_us: list[int] = field(default_factory=list)
-    capture_floor_us: list[int] = field(default_factory=list)
-    file_floor_us: list[int] = field(default_factory=list)
-    floor_copy_us: list[int] = field(default_factory=list)
-    floor_paint_us: list[int] = field(default_factory=list)
-    floor_crop_us: list[int] = field(default_factory=list)
-    floor_encode_us: list[int] = field(default_factory=list)
+    cold: "Floors" = field(default_factory=lambda: Floors())
+    hot: "Floors" = field(default_factory=lambda: Floors())
     phases: dict[str, list[int]] = field(default_factory=dict)
     peaks_above_idle: list[int] = field(default_factory=list)
     snapshot_bytes: int = 0
@@ -81,17 +92,31 @@ PHASES = ("notification received", "snapshot taken", "overlay first painted", "r
           "file closed", "overlay unloaded")
 
 
+# The program meets every capture after idling, usually for seconds (the user's own pace; here, the
+# floor probes of the round), and copies into memory it has not used for as long. On this kind of
+# machine (a VM whose free memory goes back to the host) the first touch of such memory is far
+# dearer than rewriting pages just freed: the first full-screen copy of a 3840x2160 capture takes
+# about three times as long as a second copy into the same bitmap. So the figures compare against
+# floors that idle as long and copy into memory as cold ("cold" in the probes); the same floors
+# taken in a tight loop, recycling their pages, are printed beside them.
+IDLE_MS = 2500
+
+
 def run_floors(world: BenchWorld, run: SizeRun, reps: int) -> None:
-    floor = world.run_probe("capture_floor", [str(2 * reps + 1)])
-    run.capture_floor_us += samples(floor, "floor_us")
-    run.floor_copy_us += samples(floor, "copy_us")
-    run.floor_paint_us += samples(floor, "paint_us")
-    # The same selection the drag makes: the whole screen less the last row and column.
     jpeg = world.wine.windows_path(world.desktop / "floor.jpg")
-    files = world.run_probe("file_floor", [jpeg, str(run.width - 1), str(run.height - 1), str(reps)])
-    run.file_floor_us += samples(files, "floor_us")
-    run.floor_crop_us += samples(files, "crop_us")
-    run.floor_encode_us += samples(files, "encode_us")
+    size = [str(run.width - 1), str(run.height - 1)]
+    for idle, temperature, side in ((IDLE_MS, "cold", run.cold), (0, "hot", run.hot)):
+        world.wait_quiet()
+        floor = world.run_probe("capture_floor", [str(reps), str(idle), temperature])
+        side.capture += samples(floor, "floor_us")
+        side.copy += samples(floor, "copy_us")
+        side.paint += samples(floor, "paint_us")
+        # The same selection the drag makes: the whole screen less the last row and column.
+        world.wait_quiet()
+        files = world.run_probe("file_floor", [jpeg, *size, str(reps), str(idle), temperature])
+        side.file += samples(files, "floor_us")
+        side.crop += samples(files, "crop_us")
+        side.encode += samples(files, "encode_us")
     run.snapshot_bytes = run.width * run.height * 4
     run.crop_bytes = (run.width - 1) * (run.height - 1) * 4
 
@@ -107,9 +132,6 @@ def measure_size(args, width: int, height: int) -> SizeRun:
         world.wait_window("TarnwickBusyScreen")
         del busy
 
-        log(f"== {run.label}: floors (before)")
-        run_floors(world, run, args.reps)
-
         if (width, height) == SIZES[0]:
             log(f"== {run.label}: idle footprint of a bare message loop")
             bare = world.spawn(build / "bench-probes" / "bare_loop.exe")
@@ -122,9 +144,13 @@ def measure_size(args, width: int, height: int) -> SizeRun:
         if run.bare_private is not None:
             run.idle_private = procmem.settled_private_bytes(program.pid)
 
-        log(f"== {run.label}: {args.captures} captures from the tray, full-screen selections")
+        log(f"== {run.label}: {args.captures} rounds of floors and a capture from the tray (full screen)")
         for i in range(args.captures + 1):
+            # Floors and captures take turns, so a slow spell of the machine weighs on both alike.
+            if i:
+                run_floors(world, run, args.reps)
             world.clear_desktop()
+            world.wait_quiet()
             lines = capture(world, trace)
             if not any(l.name == "file closed" for l in lines):
                 raise RuntimeError(f"capture {i + 1} wrote no file: {[l.name for l in lines]}")
@@ -141,13 +167,12 @@ def measure_size(args, width: int, height: int) -> SizeRun:
             log(f"== {run.label}: peak memory of {args.memory_captures} captures")
             for _ in range(args.memory_captures):
                 world.clear_desktop()
+                world.wait_quiet()
                 procmem.settled_private_bytes(program.pid, quiet=0.5)
                 idle_resident = procmem.reset_peak(program.pid)
                 capture(world, trace)
                 run.peaks_above_idle.append(procmem.peak_resident(program.pid) - idle_resident)
 
-        log(f"== {run.label}: floors (after)")
-        run_floors(world, run, args.reps)
         world.clear_desktop()
     finally:
         world.stop()
@@ -156,17 +181,20 @@ def measure_size(args, width: int, height: int) -> SizeRun:
 
 def report_size(run: SizeRun) -> list[str]:
     out = []
-    overlay, floor = median(run.overlay_us), median(run.capture_floor_us)
-    out.append(figure(f"capture to overlay {run.label}", overlay / floor, 1.3))
+    cold, hot = run.cold, run.hot
+    overlay = median(run.overlay_us)
+    out.append(figure(f"capture to overlay {run.label}", overlay / median(cold.capture), 1.3))
     out.append(f"    tray press -> overlay first painted: median {overlay / 1000:.2f} ms of {len(run.overlay_us)}"
-               f" captures; floor {floor / 1000:.2f} ms (copy {median(run.floor_copy_us) / 1000:.2f} + paint"
-               f" {median(run.floor_paint_us) / 1000:.2f}) of {len(run.capture_floor_us)} samples")
-    release, ffloor = median(run.file_us), median(run.file_floor_us)
-    out.append(figure(f"release to file {run.label}", release / ffloor, 1.15))
-    out.append(f"    release -> file closed: median {release / 1000:.2f} ms of {len(run.file_us)} captures; floor"
-               f" {ffloor / 1000:.2f} ms (crop {median(run.floor_crop_us) / 1000:.2f} + encode"
-               f" {median(run.floor_encode_us) / 1000:.2f}) of {len(run.file_floor_us)} samples")
-    out.append("    phases (median ms): " + ", ".join(f"{k} {median(v) / 1000:.2f}" for k, v in run.phases.items()))
+               f" captures (quartiles {quartiles(run.overlay_us)}); cold floor ({IDLE_MS} ms idle, new memory) {ms(cold.capture)} ms"
+               f" (copy {ms(cold.copy)} + paint {ms(cold.paint)}) of {len(cold.capture)} samples; in a tight loop"
+               f" {ms(hot.capture)} ms (ratio {overlay / median(hot.capture):.3f})")
+    release = median(run.file_us)
+    out.append(figure(f"release to file {run.label}", release / median(cold.file), 1.15))
+    out.append(f"    release -> file closed: median {release / 1000:.2f} ms of {len(run.file_us)} captures"
+               f" (quartiles {quartiles(run.file_us)}); cold floor {ms(cold.file)} ms (crop"
+               f" {ms(cold.crop)} + encode {ms(cold.encode)}) of {len(cold.file)} samples; in a tight loop"
+               f" {ms(hot.file)} ms (ratio {release / median(hot.file):.3f})")
+    out.append("    phases (median ms): " + ", ".join(f"{k} {ms(v)}" for k, v in run.phases.items()))
     if run.peaks_above_idle:
         peak = median(run.peaks_above_idle)
         budget = run.snapshot_bytes + 2 * run.crop_bytes + 2 * MiB
@@ -177,13 +205,19 @@ def report_size(run: SizeRun) -> list[str]:
     return out
 
 
+def quartiles(values: list[int]) -> str:
+    ordered = sorted(values)
+    q = lambda f: ordered[min(len(ordered) - 1, int(f * len(ordered)))] / 1000  # noqa: E731
+    return f"{q(0.25):.1f}-{q(0.75):.1f} ms"
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build-win32", required=True, help="the win32 build folder (tarnwick.exe, probes)")
     parser.add_argument("--build-win64", help="the win64 build folder, for its exe's size")
     parser.add_argument("--work-dir", help="scratch folder (default: <build-win32>/bench-capture)")
-    parser.add_argument("--reps", type=int, default=11, help="floor samples per floor run (two runs)")
-    parser.add_argument("--captures", type=int, default=11, help="timed captures per size")
+    parser.add_argument("--reps", type=int, default=2, help="samples of each floor per round and idle")
+    parser.add_argument("--captures", type=int, default=11, help="rounds (timed captures) per size")
     parser.add_argument("--memory-captures", type=int, default=3)
     parser.add_argument("--soak", type=int, default=300, help="captures in the soak (0: no soak)")
     parser.add_argument("--only", choices=("latency", "footprint", "soak"), action="append")

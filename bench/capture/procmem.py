@@ -75,3 +75,39 @@ def windows_process_pids(exe_name: str, prefix: Path) -> list[int]:
         if f"WINEPREFIX={prefix}".encode() in environ:
             found.append(int(entry))
     return found
+
+
+def cpu_ticks(pid: int) -> int:
+    """User plus system time of a process, in clock ticks; 0 once it is gone."""
+    try:
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0
+    return int(fields[11]) + int(fields[12])
+
+
+def prefix_pids(prefix: Path) -> list[int]:
+    """Every process of the Wine prefix (programs, explorer, wineserver and its helpers)."""
+    found = []
+    marker = f"WINEPREFIX={prefix}".encode()
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                if marker in Path(f"/proc/{entry}/environ").read_bytes().split(b"\0"):
+                    found.append(int(entry))
+            except OSError:
+                continue
+    return found
+
+
+def wait_quiet(pids: list[int], window: float = 0.2, timeout: float = 10.0) -> bool:
+    """Waits until the processes together have used at most one clock tick of CPU during `window`
+    seconds; False when they never did within the timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        before = sum(cpu_ticks(pid) for pid in pids)
+        time.sleep(window)
+        if sum(cpu_ticks(pid) for pid in pids) - before <= 1:
+            return True
+        if time.monotonic() > deadline:
+            return False

@@ -190,6 +190,13 @@ class BenchWorld:
                                       if w.cls == cls and (visible is None or w.visible == visible)), None),
                         timeout=timeout, what=f"a window of class {cls}")
 
+    def wait_quiet(self) -> None:
+        """Waits until the X server and every Wine process of the world are idle. A window that
+        closes makes the windows under it repaint the area it covered, which on a large desktop keeps
+        the X server busy for tens of milliseconds; a measurement started in that wake would time the
+        repaint too."""
+        procmem.wait_quiet([self.xvfb.process.pid, *procmem.prefix_pids(self.wine.prefix)])
+
     # ---- the hands ---------------------------------------------------------------------------------
     def press_tray(self) -> None:
         # Two presses on the icon within the double-click time reach the program as one press and a

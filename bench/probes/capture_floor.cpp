@@ -4,7 +4,14 @@
 // into it, and paints it once into an already shown full-screen window through WM_PAINT, as the
 // overlay does. Window creation is left out on purpose: it is a cost of the design, not of the task.
 //
-//   capture_floor.exe <result file> [samples]
+// A capture starts from idle (the program waits for the user's press) and copies into memory it has
+// not used for seconds. On a virtual machine that gives freed memory back to its host, that first
+// touch is far dearer than rewriting memory just freed: a floor taken in a tight loop, recycling
+// one bitmap's pages, would charge the program for what any capture pays. So each sample may first
+// sleep for the given idle time, and with "cold" each sample's bitmap is kept until the end, so the
+// next one is made in memory the process has not touched before.
+//
+//   capture_floor.exe <result file> [samples [idle ms [cold]]]
 #include <windows.h>
 
 #include <vector>
@@ -66,6 +73,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     if (args.empty())
         return 2;
     const long samples = probe::ArgumentOr(args, 1, 15);
+    const long idleMs = probe::ArgumentOr(args, 2, 0);
+    const bool cold = args.size() > 3 && args[3] == L"cold";
     probe::Results results(args[0]);
     probe::Clock clock;
 
@@ -79,9 +88,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     probe::Pump();
 
     std::vector<long long> total, copy, paint;
+    std::vector<unique_hbitmap> used;
     // One unrecorded round first: the first touch of the X server's image path and of the code
     // pages is start-up cost, which the program has paid long before its first capture.
     for (long i = -1; i < samples; ++i) {
+        probe::Idle(idleMs);
         const long long t0 = clock.NowMicroseconds();
         WindowDC screenDC(::GetDesktopWindow());
         unique_hdc memory(::CreateCompatibleDC(screenDC.get()));
@@ -102,12 +113,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
             copy.push_back(t1 - t0);
             paint.push_back(t2 - t1);
         }
+        if (cold)
+            used.push_back(std::move(bitmap));
         probe::Pump();
     }
 
     results.Add("width", width);
     results.Add("height", height);
     results.Add("samples", samples);
+    results.Add("idle_ms", idleMs);
+    results.Add("cold", cold);
     results.AddSamples("floor_us", total);
     results.AddSamples("copy_us", copy);
     results.AddSamples("paint_us", paint);

@@ -3,8 +3,10 @@
 // pixels at quality 90 into a new file. The full-screen bitmap is a copy of the screen taken once,
 // so the encoder sees the same kind of picture the program encodes in the same run.
 //
-//   file_floor.exe <result file> <jpeg path> [width height [samples]]
-// A missing or zero size stands for the whole virtual screen.
+//   file_floor.exe <result file> <jpeg path> [width height [samples [idle ms [cold]]]]
+// A missing or zero size stands for the whole virtual screen. The idle time is slept before each
+// sample; with "cold" every sample's section is kept to the end, so each one is made in memory the
+// process has not touched before, as the program's is (capture_floor.cpp says why that matters).
 #include <windows.h>
 
 #include <string_view>
@@ -43,6 +45,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     const int width = static_cast<int>(probe::ArgumentOr(args, 2, screenWidth));
     const int height = static_cast<int>(probe::ArgumentOr(args, 3, screenHeight));
     const long samples = probe::ArgumentOr(args, 4, 11);
+    const long idleMs = probe::ArgumentOr(args, 5, 0);
+    const bool cold = args.size() > 6 && args[6] == L"cold";
     if (width > screenWidth || height > screenHeight)
         return 2;
 
@@ -55,9 +59,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
 
     CountingMessages messages;
     std::vector<long long> total, crop, encode;
+    std::vector<cDIBSection> used;
     long long bytes = 0;
     for (long i = -1; i < samples; ++i) {
         ::DeleteFileW(jpegPath.c_str());
+        probe::Idle(idleMs);
         const long long t0 = clock.NowMicroseconds();
         cDIBSection dib;
         if (!dib.Create(width, height))
@@ -74,6 +80,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
             crop.push_back(t1 - t0);
             encode.push_back(t2 - t1);
         }
+        if (cold)
+            used.push_back(std::move(dib));
         WIN32_FILE_ATTRIBUTE_DATA attributes{};
         if (::GetFileAttributesExW(jpegPath.c_str(), GetFileExInfoStandard, &attributes))
             bytes = attributes.nFileSizeLow;
@@ -83,6 +91,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     results.Add("width", width);
     results.Add("height", height);
     results.Add("samples", samples);
+    results.Add("idle_ms", idleMs);
+    results.Add("cold", cold);
     results.Add("jpeg_bytes", bytes);
     results.AddSamples("floor_us", total);
     results.AddSamples("crop_us", crop);

@@ -109,4 +109,14 @@ inline void Pump() {
     }
 }
 
+// Sleeps with the message queue drained before and after, so the next sample starts from the same
+// quiet state as the program's own work does.
+inline void Idle(long milliseconds) {
+    Pump();
+    if (milliseconds > 0) {
+        ::Sleep(static_cast<DWORD>(milliseconds));
+        Pump();
+    }
+}
+
 } // namespace tarnwick::probe
