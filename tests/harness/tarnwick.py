@@ -120,10 +120,16 @@ class Tarnwick:
         return box[0] + x0, box[1] + y0, box[2] + x0, box[3] + y0
 
     def wait_icon(self, timeout: float = 30) -> tuple[int, int]:
-        box = wait_for(self.icon_box, timeout=timeout, what="Tarnwick's icon in the tray")
-        # The icon is drawn in one go, but give it a moment to settle before taking its place.
-        time.sleep(0.2)
-        box = self.icon_box() or box
+        last = []
+
+        def settled():
+            # The same box twice in a row: the icon is fully drawn, not caught halfway.
+            box = self.icon_box()
+            steady = box is not None and last and last[-1] == box
+            last.append(box)
+            return box if steady else None
+
+        box = wait_for(settled, timeout=timeout, what="Tarnwick's icon in the tray")
         self.icon_point = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
         self.case.log(f"tray icon at {box}")
         return self.icon_point
