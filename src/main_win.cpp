@@ -3,8 +3,6 @@
 // windows' handlers.
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include "capture/one_clik.h"
 #include "core/capture_mode.h"
 #include "services/app_context.h"
@@ -82,11 +80,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Before anything else can make the loader look for a DLL.
     RestrictDllSearchToSystem32();
     trace::Init();
-
-    // Loads version 6 of the common controls that the manifest asks for, so the About box's
-    // button is drawn in the system's style.
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
-    ::InitCommonControlsEx(&controls);
 
     TarnwickApp app(instance);
     return app.Run();

@@ -1,12 +1,13 @@
 #include "services/win_capture_services.h"
 
 #include <shlobj.h>
-#include <winspool.h>
 
 #include <knownfolders.h>
 
 #include <optional>
 #include <vector>
+
+#include "platform/system_library.h"
 
 namespace tarnwick {
 
@@ -120,12 +121,17 @@ void WinPrinter::AbandonJob() {
 bool WinPrinter::OpenDefaultPrinter() {
     if (dc_)
         return true;
+    using GetDefaultPrinterFn = BOOL(WINAPI*)(LPWSTR, LPDWORD);
+    static const auto getDefaultPrinter =
+        SystemProc<GetDefaultPrinterFn>(L"winspool.drv", "GetDefaultPrinterW");
+    if (!getDefaultPrinter)
+        return false;
     DWORD needed = 0;
-    ::GetDefaultPrinterW(nullptr, &needed);
+    getDefaultPrinter(nullptr, &needed);
     if (needed == 0)
         return false;
     std::vector<wchar_t> name(needed);
-    if (!::GetDefaultPrinterW(name.data(), &needed))
+    if (!getDefaultPrinter(name.data(), &needed))
         return false;
     dc_.reset(::CreateDCW(L"WINSPOOL", name.data(), nullptr, nullptr));
     if (!dc_)
@@ -254,8 +260,15 @@ std::optional<std::wstring> WinShellFolders::DesktopFolder() {
     std::optional<std::wstring> result;
     if (SUCCEEDED(hr) && path)
         result = std::wstring(path);
-    // The shell allocates the text even on some failures; freeing null is harmless.
-    ::CoTaskMemFree(path);
+    // The shell allocates the text even on some failures. Freed through the shell's own allocator
+    // (the task allocator as well) so that ole32 is not loaded for this one call.
+    if (path) {
+        IMalloc* malloc = nullptr;
+        if (SUCCEEDED(::SHGetMalloc(&malloc)) && malloc) {
+            malloc->Free(path);
+            malloc->Release();
+        }
+    }
     return result;
 }
 

@@ -1,7 +1,10 @@
 #include "tray/frm_about.h"
 
+#include <commctrl.h>
+
 #include <initializer_list>
 
+#include "platform/system_library.h"
 #include "resource.h"
 
 namespace tarnwick {
@@ -64,12 +67,25 @@ const wchar_t* FrmAbout::TitleFace() {
     return L"MS Shell Dlg";
 }
 
+// Version 6 of the common controls, which the manifest asks for, draws the box's button in the
+// system's style. Loaded when the box first opens rather than at start-up: the tray program has no
+// other use for the DLL.
+void FrmAbout::LoadCommonControls() {
+    using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    static const auto init = SystemProc<InitFn>(L"comctl32.dll", "InitCommonControlsEx");
+    if (init) {
+        const INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+        init(&controls);
+    }
+}
+
 FrmAbout::~FrmAbout() {
     Unload();
 }
 
 void FrmAbout::Show(HWND owner) {
     if (!hwnd_) {
+        LoadCommonControls();
         if (!::CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_ABOUT), owner, &FrmAbout::StaticDialogProc,
                                   reinterpret_cast<LPARAM>(this)))
             return;

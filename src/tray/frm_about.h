@@ -48,6 +48,7 @@ class FrmAbout {
     void OnInitDialog();
     void PaintLine(HDC dc) const;
     unique_hfont FitDisclaimerFont() const;
+    static void LoadCommonControls();
     void ReleaseFonts();
 
     HINSTANCE instance_;
