@@ -96,9 +96,11 @@ bool OneClik::Load() {
     if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_CROSS), nullptr, nullptr))
         return false;
     // Hidden until the snapshot is in: the overlay must not photograph itself. No taskbar button,
-    // no border; GrabDesktop gives it its place and size.
-    if (!CreateWindowObject(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kCaption, WS_POPUP, 0, 0, 0, 0,
-                            nullptr, nullptr, instance))
+    // no border. Made at the virtual screen's place and size at once, since resizing a new window
+    // costs a surface of its own; GrabDesktop sizes it again should the screens change meanwhile.
+    const PixelRect at = FindVirtualScreen();
+    if (!CreateWindowObject(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kCaption, WS_POPUP, at.left, at.top,
+                            at.Width(), at.Height(), nullptr, nullptr, instance))
         return false;
 
     context_.showInTray->ApplyOverlayDefault();

@@ -144,8 +144,14 @@ void Form1::OnTrayNotification(std::int64_t mouseMessage) {
 }
 
 void Form1::MyPopupmenu(int, int) {
-    if (context_.overlay)
+    if (context_.overlay) {
+        // The menu's owner takes the foreground while the overlay still holds it: otherwise closing
+        // the overlay hands the activation to whatever window lies below, which may then be raised
+        // over the menu.
+        if (context_.overlay->IsLoaded())
+            ::SetForegroundWindow(form2_.hwnd());
         context_.overlay->Unload();
+    }
     HMENU menu = form2_.TrayMenu();
     if (!menu)
         return; // Form2 is gone: the program is exiting
