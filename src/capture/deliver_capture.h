@@ -7,6 +7,7 @@
 
 #include "capture/desktop_dir.h"
 #include "core/capture_mode.h"
+#include "imaging/dib_section.h"
 #include "services/services_win.h"
 
 namespace tarnwick {
@@ -20,9 +21,10 @@ inline constexpr int kJpegQuality = 90;
 // our names, and the write is given up as failed.
 inline constexpr int kMaxNameRetries = 16;
 
-// `picture` is the capture, borrowed: it must not be selected into any DC. Message boxes go to
-// services.messages; nothing is returned, since every failure has been told to the user.
-void DeliverCapture(HBITMAP picture, ShowInTray& flags, Get_Desktop_Dir& desktop,
+// `picture` is the capture, borrowed: the file is encoded from its memory in place and the clipboard
+// gets a copy. Message boxes go to services.messages; nothing is returned, since every failure has
+// been told to the user.
+void DeliverCapture(const cDIBSection& picture, ShowInTray& flags, Get_Desktop_Dir& desktop,
                     const AppServices& services);
 
 } // namespace tarnwick

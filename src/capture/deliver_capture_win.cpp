@@ -53,13 +53,10 @@ void WriteTempPrintFile(const cDIBSection& dib, const AppServices& services) {
 
 } // namespace
 
-void DeliverCapture(HBITMAP picture, ShowInTray& flags, Get_Desktop_Dir& desktop,
+void DeliverCapture(const cDIBSection& picture, ShowInTray& flags, Get_Desktop_Dir& desktop,
                     const AppServices& services) {
-    // Lives to the end of the delivery, then frees its section and DC.
-    cDIBSection dib;
     if (flags.WritesFile()) {
         desktop.ReadDesktopDir(*services.shell, *services.messages);
-        dib.CreateFromPicture(picture);
         if (flags.FileIsTempPrintFile()) {
             // The print mode looks the desktop up and picks its free name like the jpg mode, so both
             // modes meet the same shell and folder problems at the same point; the name goes unused.
@@ -67,13 +64,13 @@ void DeliverCapture(HBITMAP picture, ShowInTray& flags, Get_Desktop_Dir& desktop
                 ChooseDesktopFileName(desktop.DesktopDir(), [&](const std::wstring& path) {
                     return services.files->EntryName(path);
                 });
-            WriteTempPrintFile(dib, services);
+            WriteTempPrintFile(picture, services);
         } else {
-            WriteDesktopFile(dib, desktop, services);
+            WriteDesktopFile(picture, desktop, services);
         }
     }
     if (flags.WritesClipboard()) {
-        if (services.clipboard->SetBitmap(picture)) {
+        if (services.clipboard->SetPicture(picture)) {
             trace::Event("clipboard set");
         } else {
             // The file, if any, stays: only the clipboard step is lost.

@@ -7,6 +7,7 @@
 
 #include "core/desktop_geometry.h"
 #include "core/selection_rect.h"
+#include "imaging/dib_section.h"
 #include "platform/handles.h"
 
 namespace tarnwick {
@@ -29,9 +30,10 @@ class DesktopSnapshot {
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-    // The crop rectangle cut out unscaled into a new bitmap of the snapshot's kind. The parts that
-    // lie off the snapshot are left out; null when nothing is left.
-    unique_hbitmap CutOut(const CropRect& crop) const;
+    // The crop rectangle cut out unscaled into a new 24-bit DIB section: the one copy of the
+    // capture, which the JPEG writer and the clipboard then read in place. The parts that lie off
+    // the snapshot are left out; an empty section when nothing is left.
+    cDIBSection CutOut(const CropRect& crop) const;
 
   private:
     bool Hold(unique_hbitmap bitmap, unique_hdc dc);

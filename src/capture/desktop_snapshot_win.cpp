@@ -50,26 +50,17 @@ void DesktopSnapshot::Release() {
     height_ = 0;
 }
 
-unique_hbitmap DesktopSnapshot::CutOut(const CropRect& crop) const {
+cDIBSection DesktopSnapshot::CutOut(const CropRect& crop) const {
+    cDIBSection out;
     if (!IsHeld())
-        return {};
+        return out;
     const PixelRect part = ClipCropToSnapshot(crop, width_, height_);
-    if (part.IsEmpty())
-        return {};
-    // Compatible with the memory DC, so with the bitmap selected into it: same format, no
-    // conversion of the pixels.
-    unique_hbitmap out(::CreateCompatibleBitmap(dc_.get(), part.Width(), part.Height()));
-    unique_hdc outDC(::CreateCompatibleDC(dc_.get()));
-    if (!out || !outDC)
-        return {};
-    bool copied = false;
-    {
-        SelectObjectGuard into(outDC.get(), out.get());
-        copied = ::BitBlt(outDC.get(), 0, 0, part.Width(), part.Height(), dc_.get(), part.left, part.top,
-                          SRCCOPY) != FALSE;
-    }
-    if (!copied)
-        return {};
+    if (part.IsEmpty() || !out.Create(part.Width(), part.Height()))
+        return out;
+    // The section is selected into its own memory DC, so this one BitBlt both cuts and converts
+    // the screen's format to the 24 bits the encoder reads.
+    if (!::BitBlt(out.MemDC(), 0, 0, part.Width(), part.Height(), dc_.get(), part.left, part.top, SRCCOPY))
+        out.ClearUp();
     return out;
 }
 

@@ -203,16 +203,16 @@ void OneClik::MouseUp(std::int16_t Button) {
     }
     // The capture is owned here, not by the window: should the overlay be unloaded from inside a
     // message box of the delivery, the picture the delivery is using stays alive.
-    unique_hbitmap picture = snapshot_.CutOut(crop);
+    const cDIBSection picture = snapshot_.CutOut(crop);
     snapshot_.Release();
-    if (!picture) {
+    if (!picture.DIBSectionBitsPtr()) {
         // The rectangle lay wholly off the snapshot.
         Unload();
         return;
     }
     trace::Event("crop done");
 
-    DeliverCapture(picture.get(), *context_.showInTray, desktopDir_, context_.services);
+    DeliverCapture(picture, *context_.showInTray, desktopDir_, context_.services);
     if (context_.showInTray->Prints()) {
         printWindow_.Show();
         HideBand();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "imaging/dib_section.h"
 #include "services/services.h"
 
 namespace tarnwick {
@@ -14,10 +15,10 @@ namespace tarnwick {
 class IClipboard {
 public:
     virtual ~IClipboard() = default;
-    // Empties the clipboard and puts a copy of the bitmap on it (the caller keeps its bitmap).
-    // False when the clipboard stayed held by another program; the implementation has already
-    // retried for about a second by then.
-    virtual bool SetBitmap(HBITMAP bitmap) = 0;
+    // Empties the clipboard and puts a copy of the picture on it (the caller keeps its section).
+    // False for an empty section, and when the clipboard stayed held by another program; the
+    // implementation has already retried for about a second by then.
+    virtual bool SetPicture(const cDIBSection& picture) = 0;
     // Empties the clipboard; false when it could not be opened.
     virtual bool Clear() = 0;
 };

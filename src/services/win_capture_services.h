@@ -25,7 +25,7 @@ class WinClipboard final : public IClipboard {
     static constexpr DWORD kOpenTimeoutMs = 1000;
     static constexpr DWORD kOpenRetryMs = 20;
 
-    bool SetBitmap(HBITMAP bitmap) override;
+    bool SetPicture(const cDIBSection& picture) override;
     bool Clear() override;
 
   private:

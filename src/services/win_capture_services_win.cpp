@@ -4,6 +4,8 @@
 
 #include <knownfolders.h>
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -77,23 +79,44 @@ struct OpenClipboardCloser {
 
 } // namespace
 
-bool WinClipboard::SetBitmap(HBITMAP bitmap) {
-    if (!bitmap)
+bool WinClipboard::SetPicture(const cDIBSection& picture) {
+    const std::uint8_t* bits = picture.DIBSectionBitsPtr();
+    const DibHeader& h = picture.Header();
+    if (!bits || h.biWidth <= 0 || h.biHeight <= 0)
         return false;
-    // The clipboard takes ownership of what it is given, and the caller keeps its own picture, so
-    // the clipboard gets a device-dependent copy, from which Windows also offers CF_DIB.
-    unique_hbitmap copy(static_cast<HBITMAP>(::CopyImage(bitmap, IMAGE_BITMAP, 0, 0, 0)));
-    if (!copy)
+    // The clipboard takes ownership of what it is given and the caller keeps its section, so the
+    // clipboard gets its own CF_DIB: the section's header and rows as they are, one copy. Windows
+    // offers CF_BITMAP and CF_DIBV5 from it to programs that ask for those.
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = h.biWidth;
+    header.biHeight = h.biHeight;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = h.biSizeImage;
+    unique_hglobal memory(::GlobalAlloc(GMEM_MOVEABLE, sizeof header + h.biSizeImage));
+    if (!memory)
         return false;
+    {
+        auto* out = static_cast<std::uint8_t*>(::GlobalLock(memory.get()));
+        if (!out)
+            return false;
+        // BitBlt into the section may still be queued; its rows must be complete before they are read.
+        ::GdiFlush();
+        std::memcpy(out, &header, sizeof header);
+        std::memcpy(out + sizeof header, bits, h.biSizeImage);
+        ::GlobalUnlock(memory.get());
+    }
     if (!OpenWithRetry())
         return false;
     OpenClipboardCloser closer;
     if (!::EmptyClipboard())
         return false;
-    if (!::SetClipboardData(CF_BITMAP, copy.get()))
+    if (!::SetClipboardData(CF_DIB, memory.get()))
         return false;
     // The system owns it now.
-    [[maybe_unused]] HBITMAP handedOver = copy.release();
+    [[maybe_unused]] HGLOBAL handedOver = memory.release();
     return true;
 }
 

@@ -30,14 +30,14 @@ TEST_P(CutOut, TakesTheSnapshotPixelsAtTheRectangle) {
     ASSERT_EQ(snapshot.Height(), kSnapH);
     const long gdiBefore = g_liveHandles.gdi;
 
-    unique_hbitmap out = snapshot.CutOut(c.crop);
+    const cDIBSection out = snapshot.CutOut(c.crop);
     if (c.width == 0) {
-        EXPECT_FALSE(out);
+        EXPECT_EQ(out.DIBSectionBitsPtr(), nullptr);
         EXPECT_EQ(g_liveHandles.gdi, gdiBefore) << "a refused cut must not leave GDI objects behind";
         return;
     }
-    ASSERT_TRUE(out);
-    const Pixels p = ReadBitmap(out.get());
+    ASSERT_NE(out.DIBSectionBitsPtr(), nullptr);
+    const Pixels p = ReadSection(out);
     ASSERT_EQ(p.width, c.width);
     ASSERT_EQ(p.height, c.height);
     for (int y = 0; y < p.height; ++y)
@@ -45,7 +45,7 @@ TEST_P(CutOut, TakesTheSnapshotPixelsAtTheRectangle) {
             ASSERT_EQ(p.at(x, y), PatternAt(c.fromX + x, c.fromY + y)) << "at " << x << "," << y;
     // Cutting leaves the snapshot as it was, ready to paint from.
     EXPECT_TRUE(snapshot.IsHeld());
-    EXPECT_EQ(g_liveHandles.gdi, gdiBefore + 1) << "only the cut-out itself stays alive";
+    EXPECT_EQ(g_liveHandles.gdi, gdiBefore + 2) << "only the cut-out's section and its DC stay alive";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,8 +71,8 @@ TEST(DesktopSnapshot, TakesTheScreenOneToOne) {
     ASSERT_TRUE(snapshot.Take({180, 130, 540, 410}));
     EXPECT_EQ(snapshot.Width(), 360);
     EXPECT_EQ(snapshot.Height(), 280);
-    unique_hbitmap all = snapshot.CutOut({0, 0, 360, 280});
-    const Pixels p = ReadBitmap(all.get());
+    const cDIBSection all = snapshot.CutOut({0, 0, 360, 280});
+    const Pixels p = ReadSection(all);
     ASSERT_EQ(p.width, 360);
     int mismatches = 0;
     for (int y = 20; y < 260; ++y)
@@ -90,7 +90,7 @@ TEST(DesktopSnapshot, ReleaseFreesEverythingAndEmptyAreasAreRefused) {
         snapshot.Release();
         EXPECT_FALSE(snapshot.IsHeld());
         EXPECT_EQ(g_liveHandles.gdi, gdiBefore);
-        EXPECT_FALSE(snapshot.CutOut({0, 0, 10, 10}));
+        EXPECT_EQ(snapshot.CutOut({0, 0, 10, 10}).DIBSectionBitsPtr(), nullptr);
 
         EXPECT_FALSE(snapshot.Take({10, 10, 10, 50}));
         EXPECT_FALSE(snapshot.IsHeld());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "capture/deliver_capture.h"
@@ -47,14 +48,14 @@ class Delivery : public ::testing::Test {
         services_.files = &files_;
         services_.clipboard = &clipboard_;
         services_.shell = &shell_;
-        picture_ = MakeBitmap(kW, kH, Blocks);
+        picture_ = MakeSection(kW, kH, Blocks);
         EmptyTheClipboard();
     }
 
     void Deliver(CaptureMode mode) {
         state_.SelectCaptureMode(mode);
         state_.ApplyOverlayDefault();
-        DeliverCapture(picture_.get(), state_, desktopDir_, services_);
+        DeliverCapture(picture_, state_, desktopDir_, services_);
     }
 
     std::vector<std::wstring> DesktopFiles() const {
@@ -85,7 +86,7 @@ class Delivery : public ::testing::Test {
     AppServices services_;
     ShowInTray state_;
     Get_Desktop_Dir desktopDir_;
-    unique_hbitmap picture_;
+    cDIBSection picture_;
 };
 
 struct ModeCase {
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, DeliveryModes,
 TEST_F(Delivery, DefaultRoutingWritesTheDesktopFileAndTheClipboard) {
     // No mode chosen: ApplyOverlayDefault sets bBoth only.
     state_.ApplyOverlayDefault();
-    DeliverCapture(picture_.get(), state_, desktopDir_, services_);
+    DeliverCapture(picture_, state_, desktopDir_, services_);
     EXPECT_EQ(DesktopFiles(), std::vector<std::wstring>{L"Tarnwick.jpg"});
     EXPECT_TRUE(ReadClipboardDib());
     EXPECT_FALSE(state_.bBoth);
@@ -238,7 +239,7 @@ TEST_F(Delivery, AFolderThatCannotBeWrittenShowsBothMessagesAndTheClipboardStill
     const std::wstring missing = desktop_ / L"not-there";
     shell_.answer = missing;
     state_.ApplyOverlayDefault(); // bBoth: file and clipboard
-    DeliverCapture(picture_.get(), state_, desktopDir_, services_);
+    DeliverCapture(picture_, state_, desktopDir_, services_);
     ASSERT_EQ(messages_.shown.size(), 2u);
     EXPECT_EQ(messages_.shown[0], (ShownMessage{std::wstring(kMsgJpegSaveFailed), MessageIcon::Warning, L""}))
         << "the writer's own message comes first";
@@ -298,7 +299,7 @@ TEST_F(Delivery, AClipboardHeldByAnotherProgramIsReportedAndTheFileStays) {
     ClipboardHolder holder;
     ASSERT_TRUE(holder.held);
     state_.ApplyOverlayDefault(); // bBoth
-    DeliverCapture(picture_.get(), state_, desktopDir_, services_);
+    DeliverCapture(picture_, state_, desktopDir_, services_);
     holder.Release();
 
     ASSERT_EQ(messages_.shown.size(), 1u);
@@ -312,12 +313,12 @@ TEST_F(Delivery, AClipboardHeldByAnotherProgramIsReportedAndTheFileStays) {
 TEST(WinClipboard, WaitsForAProgramThatLetsGoSoon) {
     ClipboardHolder holder;
     ASSERT_TRUE(holder.held);
-    unique_hbitmap picture = MakeBitmap(kW, kH, Blocks);
+    const cDIBSection picture = MakeSection(kW, kH, Blocks);
     WinClipboard clipboard;
-    // Well inside the second that SetBitmap keeps trying for.
+    // Well inside the second that SetPicture keeps trying for.
     holder.ReleaseAfter(150);
     const bool heldAtStart = !holder.released;
-    const bool set = clipboard.SetBitmap(picture.get());
+    const bool set = clipboard.SetPicture(picture);
     holder.Release();
     ASSERT_TRUE(heldAtStart) << "the holder let go before the first attempt; the retry went untested";
     EXPECT_TRUE(set);
@@ -326,19 +327,26 @@ TEST(WinClipboard, WaitsForAProgramThatLetsGoSoon) {
     ExpectPicture(*pasted, 0);
 }
 
-TEST(WinClipboard, KeepsTheCallersBitmapAndClearsOnRequest) {
-    unique_hbitmap picture = MakeBitmap(kW, kH, Blocks);
+TEST(WinClipboard, KeepsTheCallersSectionAndClearsOnRequest) {
+    cDIBSection picture = MakeSection(kW, kH, Blocks);
     WinClipboard clipboard;
-    ASSERT_TRUE(clipboard.SetBitmap(picture.get()));
-    // The caller's bitmap is still its own and still whole.
-    const Pixels mine = ReadBitmap(picture.get());
-    ASSERT_EQ(mine.width, kW);
-    EXPECT_EQ(mine.at(20, 20), Blocks(20, 20));
-    ASSERT_TRUE(clipboard.SetBitmap(picture.get())) << "a second capture replaces the first";
-    EXPECT_TRUE(ClipboardHasPicture());
+    ASSERT_TRUE(clipboard.SetPicture(picture));
+    // The clipboard has a copy: changing the caller's memory afterwards does not reach it.
+    std::memset(picture.DIBSectionBitsPtr(), 0, picture.Header().biSizeImage);
+    std::optional<Pixels> pasted = ReadClipboardDib();
+    ASSERT_TRUE(pasted);
+    ExpectPicture(*pasted, 0);
+    EXPECT_TRUE(::IsClipboardFormatAvailable(CF_BITMAP)) << "programs that paste a bitmap get one";
+
+    const cDIBSection other = MakeSection(kW / 2, kH / 2, [](int, int) { return 0x123456u; });
+    ASSERT_TRUE(clipboard.SetPicture(other)) << "a second capture replaces the first";
+    pasted = ReadClipboardDib();
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->width, kW / 2);
+    EXPECT_EQ(pasted->at(3, 3), 0x123456u);
     EXPECT_TRUE(clipboard.Clear());
     EXPECT_FALSE(ClipboardHasPicture());
-    EXPECT_FALSE(clipboard.SetBitmap(nullptr));
+    EXPECT_FALSE(clipboard.SetPicture(cDIBSection{})) << "an empty section is refused";
 }
 
 TEST(WinFileSystem, LooksUpEntriesOrdinaryFilesAndDeletes) {

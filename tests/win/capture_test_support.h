@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/dib_section.h"
 #include "platform/handles.h"
 #include "platform/window.h"
 #include "services/app_context.h"
@@ -101,7 +102,7 @@ using EventLog = std::vector<std::string>;
 class RecordingClipboard final : public IClipboard {
   public:
     explicit RecordingClipboard(EventLog* log = nullptr) : log_(log) {}
-    bool SetBitmap(HBITMAP bitmap) override;
+    bool SetPicture(const cDIBSection& picture) override;
     bool Clear() override {
         ++clears;
         if (log_)
@@ -317,6 +318,32 @@ inline unique_hbitmap MakeBitmap(int width, int height,
     return bmp;
 }
 
+// The picture in a 24-bit bottom-up section's memory, read in place as the encoder reads it.
+inline Pixels ReadSection(const cDIBSection& dib) {
+    Pixels out;
+    const std::uint8_t* bits = dib.DIBSectionBitsPtr();
+    if (!bits)
+        return out;
+    ::GdiFlush();
+    out.width = dib.Width();
+    out.height = dib.Height();
+    out.rgb.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint8_t* row = bits + static_cast<size_t>(dib.BytesPerScanLine()) * (out.height - 1 - y);
+        for (int x = 0; x < out.width; ++x)
+            out.rgb[static_cast<size_t>(y) * out.width + x] = Rgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+    }
+    return out;
+}
+
+// A section holding the given picture, as the overlay's cut-out hands it to the delivery.
+inline cDIBSection MakeSection(int width, int height, const std::function<std::uint32_t(int, int)>& colour) {
+    unique_hbitmap source = MakeBitmap(width, height, colour);
+    cDIBSection dib;
+    dib.CreateFromPicture(source.get());
+    return dib;
+}
+
 // The clipboard's CF_DIB, as any program pasting a picture would read it.
 inline std::optional<Pixels> ReadClipboardDib() {
     std::optional<Pixels> result;
@@ -470,11 +497,11 @@ class PatternWindow final : public Window {
 
 // ---- fakes that read pixels ----------------------------------------------------------------------
 
-inline bool RecordingClipboard::SetBitmap(HBITMAP bitmap) {
+inline bool RecordingClipboard::SetPicture(const cDIBSection& picture) {
     if (log_)
         log_->push_back("clipboard set");
     if (setResult)
-        set.push_back(ReadBitmap(bitmap));
+        set.push_back(ReadSection(picture));
     return setResult;
 }
 
