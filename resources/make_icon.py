@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""Draws Tarnwick's icon, a monitor on a stand, and writes it as resources/tarnwick.ico.
+"""Draws Tarnwick's icons, a monitor on a stand, and writes them into resources/.
 
-The icon has a 32 x 32 and a 16 x 16 entry, each a BMP-encoded 8-bit (256-colour) image with its
+tarnwick.ico is the program's icon and the tray icon of the desktop (jpg) mode; mode_copy.ico and
+mode_print.ico are the tray icons of the clipboard and the printer modes: the same monitor with a
+clipboard or a printer in its lower right corner, so the tray tells where the next capture goes.
+
+Each icon has a 32 x 32 and a 16 x 16 entry, each a BMP-encoded 8-bit (256-colour) image with its
 AND mask, which every version of Windows reads. Only the standard library is used, so the artwork
-can be regenerated anywhere: python3 resources/make_icon.py
+can be regenerated anywhere: python3 resources/make_icon.py [folder]
 """
 
 import os
@@ -11,7 +15,7 @@ import struct
 import sys
 
 # Palette indices. Index 0 is also what the transparent pixels hold; the AND mask hides them.
-CLEAR, OUTLINE, FRAME, HIGHLIGHT, SHADE, SCREEN, GLARE, POWER = range(8)
+CLEAR, OUTLINE, FRAME, HIGHLIGHT, SHADE, SCREEN, GLARE, POWER, PAPER, BOARD, CLIP = range(11)
 PALETTE = {
     CLEAR: (0, 0, 0),
     OUTLINE: (48, 48, 48),
@@ -21,6 +25,9 @@ PALETTE = {
     SCREEN: (0, 0, 128),
     GLARE: (40, 60, 176),
     POWER: (0, 224, 0),
+    PAPER: (255, 255, 255),
+    BOARD: (176, 112, 48),
+    CLIP: (200, 200, 200),
 }
 
 
@@ -67,6 +74,49 @@ def monitor(size):
     return img
 
 
+def clipboard_badge(img):
+    """A clipboard: a brown board, a sheet on it and the metal clip at its top."""
+    if len(img) == 32:
+        boxed(img, 18, 14, 31, 32, BOARD)
+        fill(img, 20, 18, 29, 30, PAPER)
+        for y in (21, 24, 27):  # lines of text on the sheet
+            fill(img, 21, y, 28, y + 1, SHADE)
+        boxed(img, 21, 12, 28, 17, CLIP)
+    else:
+        boxed(img, 8, 7, 16, 16, BOARD)
+        fill(img, 9, 9, 15, 15, PAPER)
+        fill(img, 10, 11, 14, 12, SHADE)
+        fill(img, 10, 13, 14, 14, SHADE)
+        boxed(img, 10, 6, 14, 9, CLIP)
+    return img
+
+
+def printer_badge(img):
+    """A printer: a sheet going in at the top, the grey body, a printed sheet coming out."""
+    if len(img) == 32:
+        boxed(img, 20, 13, 29, 19, PAPER)  # the sheet going in
+        boxed(img, 16, 18, 32, 27, FRAME)  # the body
+        fill(img, 17, 19, 31, 20, HIGHLIGHT)
+        fill(img, 28, 21, 30, 23, POWER)
+        boxed(img, 19, 25, 29, 32, PAPER)  # the printed sheet
+        for y in (27, 29):
+            fill(img, 21, y, 27, y + 1, SHADE)
+    else:
+        boxed(img, 10, 6, 15, 10, PAPER)
+        boxed(img, 8, 9, 16, 14, FRAME)
+        img[11][14] = POWER
+        boxed(img, 9, 12, 15, 16, PAPER)
+        fill(img, 10, 14, 14, 15, SHADE)
+    return img
+
+
+ICONS = {
+    "tarnwick.ico": monitor,
+    "mode_copy.ico": lambda size: clipboard_badge(monitor(size)),
+    "mode_print.ico": lambda size: printer_badge(monitor(size)),
+}
+
+
 def bmp_entry(img):
     """The image as an icon entry: BITMAPINFOHEADER (height doubled for the mask), palette,
     bottom-up 8-bit pixels, then the 1-bit AND mask (1 = transparent), rows padded to 4 bytes."""
@@ -100,9 +150,10 @@ def ico(images):
 
 
 def main():
-    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "tarnwick.ico")
-    with open(target, "wb") as f:
-        f.write(ico([monitor(32), monitor(16)]))
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    for name, draw in ICONS.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(ico([draw(32), draw(16)]))
 
 
 if __name__ == "__main__":

@@ -13,9 +13,8 @@ constexpr wchar_t kCaption[] = L"Tarnwick!";
 constexpr wchar_t kMsgOneInstance[] = L"Only One Instance of this program is allowed!!";
 constexpr wchar_t kMsgNoRunKey[] = L"Unable to find Software\\Microsoft\\Windows\\CurrentVersion\\Run key";
 
-HICON LoadSharedIcon(HINSTANCE instance, int cx, int cy) {
-    return static_cast<HICON>(
-        ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_TARNWICK), IMAGE_ICON, cx, cy, LR_SHARED));
+HICON LoadSharedIcon(HINSTANCE instance, int id, int cx, int cy) {
+    return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, cx, cy, LR_SHARED));
 }
 
 } // namespace
@@ -33,8 +32,12 @@ Form1::~Form1() {
 
 bool Form1::CreateWindows() {
     HINSTANCE instance = context_.instance;
-    bigIcon_ = LoadSharedIcon(instance, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
-    smallIcon_ = LoadSharedIcon(instance, ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON));
+    const int smallX = ::GetSystemMetrics(SM_CXSMICON);
+    const int smallY = ::GetSystemMetrics(SM_CYSMICON);
+    bigIcon_ = LoadSharedIcon(instance, IDI_TARNWICK, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
+    smallIcon_ = LoadSharedIcon(instance, IDI_TARNWICK, smallX, smallY);
+    copyIcon_ = LoadSharedIcon(instance, IDI_MODE_COPY, smallX, smallY);
+    printIcon_ = LoadSharedIcon(instance, IDI_MODE_PRINT, smallX, smallY);
     // LTGRAY_BRUSH is RGB(192, 192, 192), and a stock brush outlives every registration.
     if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_ARROW),
                              static_cast<HBRUSH>(::GetStockObject(LTGRAY_BRUSH)), bigIcon_, smallIcon_))
@@ -102,7 +105,15 @@ StartResult Form1::Load() {
     return StartResult::Running;
 }
 
-HICON Form1::ModeIcon(CaptureMode) const {
+HICON Form1::ModeIcon(CaptureMode mode) const {
+    switch (mode) {
+    case CaptureMode::Copy:
+        return copyIcon_;
+    case CaptureMode::Print:
+        return printIcon_;
+    case CaptureMode::Jpg:
+        break;
+    }
     return smallIcon_;
 }
 
@@ -110,15 +121,19 @@ void Form1::AddTrayIcon() {
     iconOwner_ = picture1_.hwnd();
     // A refused add leaves the program running without a visible icon; the shell's restart
     // message brings another attempt.
-    (void)trayShell_.Notify(NIM_ADD, MakeTrayIconRecord(iconOwner_, currentIcon_));
+    shownIcon_ = trayShell_.Notify(NIM_ADD, MakeTrayIconRecord(iconOwner_, currentIcon_)) ? currentIcon_ : nullptr;
 }
 
 void Form1::SwitchTrayIcon(CaptureMode mode) {
     if (!IsLoaded())
         return;
     currentIcon_ = ModeIcon(mode);
-    // The icon looks the same in every mode; a refused modify changes nothing the user sees.
-    (void)trayShell_.Notify(NIM_MODIFY, MakeTrayIconRecord(iconOwner_, currentIcon_));
+    // The shell is asked only when the icon changes. A modify is a round trip to the shell's
+    // process that the capture would wait for, and repeated captures in one mode, the common case,
+    // would make it for nothing. A refused modify is tried again at the next switch.
+    if (currentIcon_ == shownIcon_)
+        return;
+    shownIcon_ = trayShell_.Notify(NIM_MODIFY, MakeTrayIconRecord(iconOwner_, currentIcon_)) ? currentIcon_ : nullptr;
 }
 
 void Form1::OnTrayNotification(std::int64_t mouseMessage) {

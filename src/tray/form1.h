@@ -33,9 +33,10 @@ class Form1 final : public Window, public ITrayMenu, private ITrayNotificationSi
     // Unloading removes the tray icon; unloading what is not loaded does nothing.
     void Unload() { Destroy(); }
 
-    // NIM_MODIFY with the mode's icon.
+    // NIM_MODIFY with the mode's icon, when the tray does not show that icon already.
     void SwitchTrayIcon(CaptureMode mode);
-    // imgJpg, imgCopy and imgPrint: one and the same picture, so switching shows no change.
+    // imgJpg (the program's icon), imgCopy and imgPrint: the monitor alone, with a clipboard, with
+    // a printer.
     HICON ModeIcon(CaptureMode mode) const;
 
     // ITrayMenu: the arguments are not used.
@@ -59,9 +60,13 @@ class Form1 final : public Window, public ITrayMenu, private ITrayNotificationSi
     Picture1 picture1_;
     // Shared icons (LR_SHARED): the system owns them, nobody destroys them.
     HICON bigIcon_ = nullptr;
-    HICON smallIcon_ = nullptr;
-    // The icon the tray shows now, for adding it again when the shell restarts.
+    HICON smallIcon_ = nullptr; // also the desktop mode's tray icon
+    HICON copyIcon_ = nullptr;
+    HICON printIcon_ = nullptr;
+    // The icon of the mode last switched to, for adding it again when the shell restarts.
     HICON currentIcon_ = nullptr;
+    // The icon the shell last accepted; null when it refused.
+    HICON shownIcon_ = nullptr;
     // The owner the icon was added with; the delete record must name the same window.
     HWND iconOwner_ = nullptr;
     UINT taskbarCreated_ = 0;

@@ -45,8 +45,10 @@ class RecordingTrayShell final : public ITrayIconShell {
         log_.push_back(message == NIM_ADD      ? "icon add"
                        : message == NIM_MODIFY ? "icon modify"
                                                : "icon delete");
-        return true;
+        return result;
     }
+    // What the shell answers; false as when the taskbar is not there.
+    bool result = true;
 
   private:
     EventLog& log_;

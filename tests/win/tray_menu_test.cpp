@@ -22,7 +22,8 @@ TEST_F(NotificationTest, OnlyALeftPressStartsACaptureAndOnlyARightReleaseOpensTh
         {WM_LBUTTONDBLCLK, {}},
         {WM_RBUTTONDOWN, {}},
         {WM_MBUTTONDOWN, {}},
-        {WM_LBUTTONDOWN, {"icon modify", "overlay open focused"}},
+        // The desktop mode is ticked and its icon already shown: the shell is not asked again.
+        {WM_LBUTTONDOWN, {"overlay open focused"}},
         {WM_RBUTTONUP, {"overlay unload", "taskbar", "menu"}},
     };
     for (const Case& c : cases) {
@@ -32,16 +33,20 @@ TEST_F(NotificationTest, OnlyALeftPressStartsACaptureAndOnlyARightReleaseOpensTh
     }
 }
 
-TEST_F(NotificationTest, LeftPressCapturesInTheTickedMode) {
+TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenItChanges) {
     struct Case {
         UINT item;
         CaptureMode mode;
         bool bJpg, bCopy, bPrint;
+        // Whether the shell is asked to change the icon: only when the tray shows another one.
+        bool modifies;
     };
     const Case cases[] = {
-        {IDM_JPG, CaptureMode::Jpg, true, false, false},
-        {IDM_COPY, CaptureMode::Copy, false, true, false},
-        {IDM_PRINT, CaptureMode::Print, false, false, true},
+        {IDM_JPG, CaptureMode::Jpg, true, false, false, false},
+        {IDM_COPY, CaptureMode::Copy, false, true, false, true},
+        {IDM_COPY, CaptureMode::Copy, false, true, false, false},
+        {IDM_PRINT, CaptureMode::Print, false, false, true, true},
+        {IDM_JPG, CaptureMode::Jpg, true, false, false, true},
     };
     ASSERT_EQ(Start(), StartResult::Running);
     for (const Case& c : cases) {
@@ -56,12 +61,40 @@ TEST_F(NotificationTest, LeftPressCapturesInTheTickedMode) {
         EXPECT_EQ(state.bCopy, c.bCopy);
         EXPECT_EQ(state.bPrint, c.bPrint);
         EXPECT_FALSE(state.bBoth);
-        ASSERT_EQ(trayShell.calls.size(), 1u);
-        EXPECT_EQ(trayShell.calls[0].message, static_cast<DWORD>(NIM_MODIFY));
-        EXPECT_EQ(trayShell.calls[0].record.hWnd, form1.picture1());
-        EXPECT_EQ(trayShell.calls[0].record.hIcon, form1.ModeIcon(c.mode));
+        if (c.modifies) {
+            ASSERT_EQ(trayShell.calls.size(), 1u);
+            EXPECT_EQ(trayShell.calls[0].message, static_cast<DWORD>(NIM_MODIFY));
+            EXPECT_EQ(trayShell.calls[0].record.hWnd, form1.picture1());
+            EXPECT_EQ(trayShell.calls[0].record.hIcon, form1.ModeIcon(c.mode));
+        } else {
+            EXPECT_TRUE(trayShell.calls.empty());
+        }
         EXPECT_EQ(overlay.opens, std::vector<bool>{true});
     }
+}
+
+TEST_F(NotificationTest, EachModeHasItsOwnIconAndARefusedSwitchIsTriedAgain) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    const HICON jpg = form1.ModeIcon(CaptureMode::Jpg);
+    const HICON copy = form1.ModeIcon(CaptureMode::Copy);
+    const HICON print = form1.ModeIcon(CaptureMode::Print);
+    ASSERT_TRUE(jpg && copy && print);
+    EXPECT_NE(jpg, copy);
+    EXPECT_NE(jpg, print);
+    EXPECT_NE(copy, print);
+
+    form2.SetModeTicks(TicksForMode(CaptureMode::Copy));
+    trayShell.result = false; // the shell is away
+    trayShell.calls.clear();
+    Notify(WM_LBUTTONDOWN);
+    ASSERT_EQ(trayShell.Count(NIM_MODIFY), 1);
+    trayShell.result = true;
+    overlay.opens.clear();
+    Notify(WM_LBUTTONDOWN);
+    ASSERT_EQ(trayShell.Count(NIM_MODIFY), 2) << "the refused icon is asked for again";
+    EXPECT_EQ(trayShell.calls.back().record.hIcon, copy);
+    Notify(WM_LBUTTONDOWN);
+    EXPECT_EQ(trayShell.Count(NIM_MODIFY), 2) << "and once accepted, not again";
 }
 
 TEST_F(MenuTest, OpensAtTheTaskbarCornerOwnedByForm2) {
@@ -169,13 +202,15 @@ TEST_F(CommandTest, ModeItemsSaveTickSelectSwitchAndOpenTheOverlayUnfocused) {
         const wchar_t* saved;
         ModeTicks ticks;
         CaptureMode mode;
+        bool modifies;
     };
     const Case cases[] = {
-        {IDM_COPY, L"copy", {true, false, false}, CaptureMode::Copy},
-        {IDM_PRINT, L"print", {false, true, false}, CaptureMode::Print},
-        {IDM_JPG, L"jpg", {false, false, true}, CaptureMode::Jpg},
-        // The mode already ticked: saved again and a capture at once, like any other.
-        {IDM_JPG, L"jpg", {false, false, true}, CaptureMode::Jpg},
+        {IDM_COPY, L"copy", {true, false, false}, CaptureMode::Copy, true},
+        {IDM_PRINT, L"print", {false, true, false}, CaptureMode::Print, true},
+        {IDM_JPG, L"jpg", {false, false, true}, CaptureMode::Jpg, true},
+        // The mode already ticked: saved again and a capture at once, like any other; the icon
+        // shown is already the mode's.
+        {IDM_JPG, L"jpg", {false, false, true}, CaptureMode::Jpg, false},
     };
     ASSERT_EQ(Start(), StartResult::Running);
     for (const Case& c : cases) {
@@ -192,9 +227,14 @@ TEST_F(CommandTest, ModeItemsSaveTickSelectSwitchAndOpenTheOverlayUnfocused) {
         EXPECT_EQ(state.bCopy, expected.bCopy);
         EXPECT_EQ(state.bPrint, expected.bPrint);
         EXPECT_EQ(state.bBoth, expected.bBoth);
-        ASSERT_EQ(trayShell.calls.size(), 1u);
-        EXPECT_EQ(trayShell.calls[0].record.hIcon, form1.ModeIcon(c.mode));
-        EXPECT_EQ(log, (EventLog{"icon modify", "overlay open"}));
+        if (c.modifies) {
+            ASSERT_EQ(trayShell.calls.size(), 1u);
+            EXPECT_EQ(trayShell.calls[0].record.hIcon, form1.ModeIcon(c.mode));
+            EXPECT_EQ(log, (EventLog{"icon modify", "overlay open"}));
+        } else {
+            EXPECT_TRUE(trayShell.calls.empty());
+            EXPECT_EQ(log, (EventLog{"overlay open"}));
+        }
     }
 }
 
