@@ -26,10 +26,6 @@ class Soak(runner.E2ETest):
     def test_fifty_captures_alternating_the_modes_deliver_every_one_and_leak_nothing(self):
         world = self.case.world
         if world.cups is None:
-            # A tree without the print server helper cannot run the print mode at all; a helper
-            # that is there but did not start is a failure like any other.
-            if (world.cups_error or "").startswith("no CUPS helper"):
-                self.skipTest(world.cups_error)
             self.fail(f"the print mode needs the private print server: {world.cups_error}")
         result = soak.run(self.case, CAPTURES, log=self.case.log)
         self.assertEqual(result.problems, [], "every capture delivered where its mode sends it")

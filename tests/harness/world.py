@@ -14,6 +14,7 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
+from .cups import CupsServer
 from .display import HEIGHT, WIDTH, Screen, Xvfb
 from .images import Image
 from .probes import Probes
@@ -106,12 +107,6 @@ class World:
             remove_tree(old)
 
     def _start_cups(self) -> None:
-        try:
-            from .cups import CupsServer  # the print server helper of the capture side
-        except ImportError as error:
-            self.cups_error = f"no CUPS helper: {error}"
-            self.log(self.cups_error)
-            return
         try:
             self.cups = CupsServer(self.run_dir / "cups", log=self.log)
             self.cups.start()
