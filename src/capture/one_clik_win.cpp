@@ -65,9 +65,14 @@ void OneClik::Open(bool focusAndProcessMessages) {
     }
     if (!Load())
         return;
-    ::ShowWindow(hwnd(), SW_SHOW);
+    // Shown without activating and painted at once, so the frozen desktop is on the screen before
+    // the activation's round trips to the window system; then activated as a plain show would.
+    ::ShowWindow(hwnd(), SW_SHOWNA);
+    ::UpdateWindow(hwnd());
+    if (!IsLoaded())
+        return;
+    ::SetForegroundWindow(hwnd());
     if (focusAndProcessMessages && IsLoaded()) {
-        ::SetForegroundWindow(hwnd());
         ::SetFocus(hwnd());
         context_.services.pump->ProcessPending();
     }
