@@ -47,8 +47,9 @@ class ClipboardContents:
 
 
 class Probes:
-    def __init__(self, wine: Wine, probe_dir: Path, scratch: Path):
+    def __init__(self, wine: Wine, probe_dir: Path, scratch: Path, log=None):
         self.wine = wine
+        self.log = log or (lambda message: None)
         self.dir = Path(probe_dir)
         self.scratch = Path(scratch)
         for name in ("winlist", "clipdump", "cliphold", "pattern"):
@@ -60,6 +61,12 @@ class Probes:
 
     def _lines(self, *args: str) -> list[dict]:
         result = self.wine.run([self.exe("winlist"), *args], timeout=60)
+        if result.returncode != 0 and not result.stdout:
+            # Rarely (seen once over many runs) the listing process itself ends at
+            # once with status 1 and no word, while windows come and go; the listing is only
+            # read, so it is asked for again, and a second failure is an error.
+            self.log(f"winlist {' '.join(args)} exited {result.returncode} with no output; asking again")
+            result = self.wine.run([self.exe("winlist"), *args], timeout=60)
         if result.returncode != 0:
             raise RuntimeError(f"winlist {' '.join(args)} exited {result.returncode}: {result.stderr[-500:]}")
         return [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]

@@ -168,7 +168,7 @@ class Case:
             # A print server that is not there: Wine then knows no printer at all.
             env["CUPS_SERVER"] = str(self.dir / "no-cups.sock")
         self.wine = Wine(world.run_dir / "prefix", world.xvfb.name, world.home, env)
-        self.probes = Probes(self.wine, world.probe_dir, self.dir)
+        self.probes = Probes(self.wine, world.probe_dir, self.dir, log=self.log)
         self.desktop_window: str | None = None
         self.finished = False
         self.locked: list[Path] = []
