@@ -34,7 +34,8 @@ bool Form1::CreateWindows() {
     HINSTANCE instance = context_.instance;
     const int smallX = ::GetSystemMetrics(SM_CXSMICON);
     const int smallY = ::GetSystemMetrics(SM_CYSMICON);
-    bigIcon_ = LoadSharedIcon(instance, IDI_TARNWICK, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
+    bigIcon_ =
+        LoadSharedIcon(instance, IDI_TARNWICK, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
     smallIcon_ = LoadSharedIcon(instance, IDI_TARNWICK, smallX, smallY);
     copyIcon_ = LoadSharedIcon(instance, IDI_MODE_COPY, smallX, smallY);
     printIcon_ = LoadSharedIcon(instance, IDI_MODE_PRINT, smallX, smallY);
@@ -121,7 +122,8 @@ void Form1::AddTrayIcon() {
     iconOwner_ = picture1_.hwnd();
     // A refused add leaves the program running without a visible icon; the shell's restart
     // message brings another attempt.
-    shownIcon_ = trayShell_.Notify(NIM_ADD, MakeTrayIconRecord(iconOwner_, currentIcon_)) ? currentIcon_ : nullptr;
+    shownIcon_ =
+        trayShell_.Notify(NIM_ADD, MakeTrayIconRecord(iconOwner_, currentIcon_)) ? currentIcon_ : nullptr;
 }
 
 void Form1::SwitchTrayIcon(CaptureMode mode) {
@@ -133,7 +135,8 @@ void Form1::SwitchTrayIcon(CaptureMode mode) {
     // would make it for nothing. A refused modify is tried again at the next switch.
     if (currentIcon_ == shownIcon_)
         return;
-    shownIcon_ = trayShell_.Notify(NIM_MODIFY, MakeTrayIconRecord(iconOwner_, currentIcon_)) ? currentIcon_ : nullptr;
+    shownIcon_ =
+        trayShell_.Notify(NIM_MODIFY, MakeTrayIconRecord(iconOwner_, currentIcon_)) ? currentIcon_ : nullptr;
 }
 
 void Form1::OnTrayNotification(std::int64_t mouseMessage) {

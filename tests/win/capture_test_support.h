@@ -318,22 +318,31 @@ inline unique_hbitmap MakeBitmap(int width, int height,
     return bmp;
 }
 
-// The picture in a 24-bit bottom-up section's memory, read in place as the encoder reads it.
-inline Pixels ReadSection(const cDIBSection& dib) {
-    Pixels out;
-    const std::uint8_t* bits = dib.DIBSectionBitsPtr();
-    if (!bits)
-        return out;
-    ::GdiFlush();
-    out.width = dib.Width();
-    out.height = dib.Height();
-    out.rgb.resize(static_cast<size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y) {
-        const std::uint8_t* row = bits + static_cast<size_t>(dib.BytesPerScanLine()) * (out.height - 1 - y);
-        for (int x = 0; x < out.width; ++x)
-            out.rgb[static_cast<size_t>(y) * out.width + x] = Rgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+// The pixels of DIB rows as a program reading a CF_DIB would take them: 24 or 32 bits a pixel,
+// bottom-up for a positive height, top-down for a negative one, rows padded to 4 bytes.
+inline Pixels DecodeDibRows(const std::uint8_t* base, int width, int signedHeight, int bitCount) {
+    Pixels p;
+    p.width = width;
+    p.height = std::abs(signedHeight);
+    const int bytes = bitCount / 8;
+    const size_t stride = (static_cast<size_t>(p.width) * bytes + 3) & ~size_t{3};
+    p.rgb.resize(static_cast<size_t>(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y) {
+        const int row = signedHeight > 0 ? p.height - 1 - y : y;
+        const std::uint8_t* src = base + stride * row;
+        for (int x = 0; x < p.width; ++x)
+            p.rgb[static_cast<size_t>(y) * p.width + x] =
+                Rgb(src[x * bytes + 2], src[x * bytes + 1], src[x * bytes]);
     }
-    return out;
+    return p;
+}
+
+// The picture in a section's memory, read in place as the encoder reads it.
+inline Pixels ReadSection(const cDIBSection& dib) {
+    if (!dib.DIBSectionBitsPtr())
+        return {};
+    ::GdiFlush();
+    return DecodeDibRows(dib.DIBSectionBitsPtr(), dib.Width(), dib.Height(), 24);
 }
 
 // A section holding the given picture, as the overlay's cut-out hands it to the delivery.
@@ -355,20 +364,7 @@ inline std::optional<Pixels> ReadClipboardDib() {
             (head->biCompression == BI_RGB || head->biCompression == BI_BITFIELDS)) {
             const auto* base = reinterpret_cast<const std::uint8_t*>(head) + head->biSize +
                                (head->biCompression == BI_BITFIELDS ? 12 : 0) + head->biClrUsed * 4;
-            Pixels p;
-            p.width = head->biWidth;
-            p.height = std::abs(head->biHeight);
-            const int bytes = head->biBitCount / 8;
-            const size_t stride = (static_cast<size_t>(p.width) * bytes + 3) & ~size_t{3};
-            p.rgb.resize(static_cast<size_t>(p.width) * p.height);
-            for (int y = 0; y < p.height; ++y) {
-                const int row = head->biHeight > 0 ? p.height - 1 - y : y;
-                const std::uint8_t* src = base + stride * row;
-                for (int x = 0; x < p.width; ++x)
-                    p.rgb[static_cast<size_t>(y) * p.width + x] =
-                        Rgb(src[x * bytes + 2], src[x * bytes + 1], src[x * bytes]);
-            }
-            result = std::move(p);
+            result = DecodeDibRows(base, head->biWidth, head->biHeight, head->biBitCount);
         }
         ::GlobalUnlock(h);
     }
