@@ -72,7 +72,7 @@ void OneClik::Open(bool focusAndProcessMessages) {
     if (!IsLoaded())
         return;
     ::SetForegroundWindow(hwnd());
-    if (focusAndProcessMessages && IsLoaded()) {
+    if (focusAndProcessMessages) {
         ::SetFocus(hwnd());
         context_.services.pump->ProcessPending();
     }

@@ -91,9 +91,9 @@ bool WinClipboard::SetPicture(const cDIBSection& picture) {
     header.biSize = sizeof header;
     header.biWidth = h.biWidth;
     header.biHeight = h.biHeight;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
+    header.biPlanes = h.biPlanes;
+    header.biBitCount = h.biBitCount;
+    header.biCompression = h.biCompression;
     header.biSizeImage = h.biSizeImage;
     unique_hglobal memory(::GlobalAlloc(GMEM_MOVEABLE, sizeof header + h.biSizeImage));
     if (!memory)
