@@ -5,10 +5,10 @@
 
 #include <string_view>
 
-#include "capture/desktop_dir.h"
+#include "capture/desktop_folder.h"
 #include "core/capture_mode.h"
 #include "imaging/dib_section.h"
-#include "services/services_win.h"
+#include "services/capture_services.h"
 
 namespace tarnwick {
 

@@ -1,11 +1,11 @@
 #pragma once
 // How the windows reach each other: the tray reaches the overlay through IOverlay, the overlay
-// reaches the tray menu through ITrayMenu. The application object in main_win.cpp owns everything
+// reaches the tray menu through ITrayMenu. The application object in main.cpp owns everything
 // and wires these links once at start-up.
 #include <windows.h>
 
 #include "core/capture_mode.h"
-#include "services/services_win.h"
+#include "services/capture_services.h"
 
 namespace tarnwick {
 

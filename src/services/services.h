@@ -2,7 +2,7 @@
 // The application services the windows and the imaging code rely on, behind narrow interfaces so
 // tests can stand in for them (a recorder for message boxes, a scratch registry key for settings,
 // a fake folder for the directory look-up). This header knows nothing of Windows; the real
-// implementations are in services_win.h.
+// implementations are in capture_services.h.
 #include <cstdint>
 #include <optional>
 #include <string>

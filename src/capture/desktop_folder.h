@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "services/services.h"
-#include "services/services_win.h"
+#include "services/capture_services.h"
 
 namespace tarnwick {
 

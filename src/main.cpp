@@ -3,18 +3,18 @@
 // windows' handlers.
 #include <windows.h>
 
-#include "capture/one_clik.h"
+#include "capture/overlay.h"
 #include "core/capture_mode.h"
 #include "services/app_context.h"
 #include "services/trace.h"
-#include "services/win_app_services.h"
-#include "services/win_capture_services.h"
-#include "tray/autostart.h"
-#include "tray/form1.h"
-#include "tray/form2.h"
-#include "tray/frm_about.h"
+#include "services/app_services.h"
+#include "services/real_capture_services.h"
+#include "tray/autostart_key.h"
+#include "tray/tray_window.h"
+#include "tray/menu_window.h"
+#include "tray/about_box.h"
 #include "tray/taskbar_menu.h"
-#include "tray/tray_icon.h"
+#include "tray/tray_icon_shell.h"
 
 namespace {
 

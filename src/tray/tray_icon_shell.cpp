@@ -1,4 +1,4 @@
-#include "tray/tray_icon.h"
+#include "tray/tray_icon_shell.h"
 
 #include <cwchar>
 

@@ -8,7 +8,7 @@
 #include "core/tray_logic.h"
 #include "platform/window.h"
 #include "services/app_context.h"
-#include "tray/autostart.h"
+#include "tray/autostart_key.h"
 
 namespace tarnwick {
 

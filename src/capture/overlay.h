@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "capture/desktop_dir.h"
+#include "capture/desktop_folder.h"
 #include "capture/desktop_snapshot.h"
-#include "capture/frm_print.h"
+#include "capture/print_job.h"
 #include "core/desktop_geometry.h"
 #include "core/selection_rect.h"
 #include "platform/window.h"

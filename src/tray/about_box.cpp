@@ -1,4 +1,4 @@
-#include "tray/frm_about.h"
+#include "tray/about_box.h"
 
 #include <commctrl.h>
 

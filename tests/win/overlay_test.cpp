@@ -3,10 +3,10 @@
 
 #include <windowsx.h>
 
-#include "capture/one_clik.h"
+#include "capture/overlay.h"
 #include "capture_test_support.h"
 #include "core/file_naming.h"
-#include "services/win_capture_services.h"
+#include "services/real_capture_services.h"
 
 namespace tarnwick {
 namespace {

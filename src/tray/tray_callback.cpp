@@ -1,6 +1,6 @@
-#include "tray/picture1.h"
+#include "tray/tray_callback.h"
 
-#include "tray/tray_icon.h"
+#include "tray/tray_icon_shell.h"
 
 namespace tarnwick {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The Windows-side services (clipboard, printer, shell folder) and the bundle of every service the
-// windows receive. Concrete implementations: win_app_services.h (application object, message box,
-// settings store, message pump) and win_capture_services.h (file system, clipboard, printer, shell).
+// windows receive. Concrete implementations: app_services.h (application object, message box,
+// settings store, message pump) and real_capture_services.h (file system, clipboard, printer, shell).
 #include <windows.h>
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "capture/frm_print.h"
+#include "capture/print_job.h"
 
 #include <string>
 

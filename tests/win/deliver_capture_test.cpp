@@ -10,7 +10,7 @@
 #include "capture_test_support.h"
 #include "core/file_naming.h"
 #include "imaging/jpeg_writer.h"
-#include "services/win_capture_services.h"
+#include "services/real_capture_services.h"
 
 namespace tarnwick {
 namespace {

@@ -1,4 +1,4 @@
-#include "capture/one_clik.h"
+#include "capture/overlay.h"
 
 #include <windowsx.h>
 

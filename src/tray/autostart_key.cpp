@@ -1,4 +1,4 @@
-#include "tray/autostart.h"
+#include "tray/autostart_key.h"
 
 #include "platform/handles.h"
 #include "services/services.h"

@@ -1,4 +1,4 @@
-#include "services/win_capture_services.h"
+#include "services/real_capture_services.h"
 
 #include <shlobj.h>
 

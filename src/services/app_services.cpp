@@ -1,4 +1,4 @@
-#include "services/win_app_services.h"
+#include "services/app_services.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "capture/desktop_dir.h"
+#include "capture/desktop_folder.h"
 
 #include "core/file_naming.h"
 

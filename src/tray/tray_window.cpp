@@ -1,9 +1,9 @@
-#include "tray/form1.h"
+#include "tray/tray_window.h"
 
 #include "core/tray_logic.h"
 #include "resource.h"
 #include "services/trace.h"
-#include "tray/form2.h"
+#include "tray/menu_window.h"
 
 namespace tarnwick {
 namespace {

@@ -9,10 +9,10 @@
 #include "core/capture_mode.h"
 #include "platform/window.h"
 #include "services/app_context.h"
-#include "tray/autostart.h"
-#include "tray/picture1.h"
+#include "tray/autostart_key.h"
+#include "tray/tray_callback.h"
 #include "tray/taskbar_menu.h"
-#include "tray/tray_icon.h"
+#include "tray/tray_icon_shell.h"
 
 namespace tarnwick {
 

@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "capture/frm_print.h"
+#include "capture/print_job.h"
 #include "capture_test_support.h"
 #include "core/file_naming.h"
 #include "imaging/dib_section.h"
 #include "imaging/jpeg_writer.h"
-#include "services/win_capture_services.h"
+#include "services/real_capture_services.h"
 
 namespace tarnwick {
 namespace {

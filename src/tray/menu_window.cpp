@@ -1,8 +1,8 @@
-#include "tray/form2.h"
+#include "tray/menu_window.h"
 
 #include "resource.h"
-#include "tray/form1.h"
-#include "tray/frm_about.h"
+#include "tray/tray_window.h"
+#include "tray/about_box.h"
 
 namespace tarnwick {
 namespace {

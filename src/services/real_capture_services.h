@@ -8,7 +8,7 @@
 
 #include "core/print_layout.h"
 #include "platform/handles.h"
-#include "services/services_win.h"
+#include "services/capture_services.h"
 
 namespace tarnwick {
 
