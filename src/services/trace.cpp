@@ -122,4 +122,27 @@ void UnloadCounts() {
     WriteFormatted(line, sizeof line, n);
 }
 
+void Failure(const char* step, const char* call, unsigned long code) {
+    if (!g_sink)
+        return;
+    char line[200];
+    WriteFormatted(line, sizeof line,
+                   std::snprintf(line, sizeof line, "%lld %s: %s failed, error %lu\n", NowMicroseconds(), step,
+                                 call, code));
+}
+
+void FailureLastError(const char* step, const char* call) {
+    const DWORD error = ::GetLastError();
+    Failure(step, call, error);
+}
+
+void FailureHr(const char* step, const char* call, long hr) {
+    if (!g_sink)
+        return;
+    char line[200];
+    WriteFormatted(line, sizeof line,
+                   std::snprintf(line, sizeof line, "%lld %s: %s failed, error 0x%08lX\n", NowMicroseconds(),
+                                 step, call, static_cast<unsigned long>(hr)));
+}
+
 } // namespace tarnwick::trace

@@ -10,6 +10,10 @@
 //   counts gdi=<n> user=<n> own_gdi=<n> own_user=<n> private=<bytes> own_kernel=<n>
 //          peak_private=<bytes> ws=<bytes> peak_ws=<bytes>
 //       (one line) at each overlay unload. Fields are only ever added at the end.
+//   <step>: <call> failed, error <code>
+//       for every failure on a path the user sees (a message box, or a capture that did not reach
+//       its place); <code> is the GetLastError value or the call's own status in decimal, or an
+//       HRESULT as 0x%08X. Example: "print: StartDocW failed, error 1801".
 //
 // "private" is the commit charge (PagefileUsage, the same number as PrivateUsage on Windows; Wine
 // leaves PrivateUsage at 0 and fills only PagefileUsage). Wine also reports the current commit
@@ -24,5 +28,12 @@ void Event(const char* name);
 // At each overlay unload: live GDI and USER objects (GetGuiResources where the platform answers it,
 // our own handle counts always) and the memory of the process.
 void UnloadCounts();
+
+// A failed call on a user-visible path: which step, which call, and its error code.
+void Failure(const char* step, const char* call, unsigned long code);
+// The same with GetLastError(), read before anything else can change it.
+void FailureLastError(const char* step, const char* call);
+// The same with an HRESULT.
+void FailureHr(const char* step, const char* call, long hr);
 
 } // namespace tarnwick::trace
