@@ -1,5 +1,7 @@
 #include "capture/desktop_snapshot.h"
 
+#include "services/trace.h"
+
 namespace tarnwick {
 
 bool DesktopSnapshot::Hold(unique_hbitmap bitmap, unique_hdc dc) {
@@ -19,16 +21,29 @@ bool DesktopSnapshot::Take(const PixelRect& screenArea) {
     if (screenArea.IsEmpty())
         return false;
     WindowDC screen(nullptr);
-    if (!screen)
+    if (!screen) {
+        trace::FailureLastError("snapshot", "GetDC");
         return false;
+    }
     unique_hdc dc(::CreateCompatibleDC(screen.get()));
+    if (!dc) {
+        trace::FailureLastError("snapshot", "CreateCompatibleDC");
+        return false;
+    }
     unique_hbitmap bitmap(::CreateCompatibleBitmap(screen.get(), screenArea.Width(), screenArea.Height()));
+    if (!bitmap) {
+        // A virtual screen too large for the memory left, typically.
+        trace::FailureLastError("snapshot", "CreateCompatibleBitmap");
+        return false;
+    }
     if (!Hold(std::move(bitmap), std::move(dc)))
         return false;
     // The screen DC's origin is the primary monitor's corner, so monitors left of or above it sit at
     // negative coordinates. CAPTUREBLT takes layered windows along, as the user sees them.
     if (!::BitBlt(dc_.get(), 0, 0, width_, height_, screen.get(), screenArea.left, screenArea.top,
                   SRCCOPY | CAPTUREBLT)) {
+        // A locked or secure desktop refuses to be read.
+        trace::FailureLastError("snapshot", "BitBlt");
         Release();
         return false;
     }
@@ -55,12 +70,18 @@ cDIBSection DesktopSnapshot::CutOut(const CropRect& crop) const {
     if (!IsHeld())
         return out;
     const PixelRect part = ClipCropToSnapshot(crop, width_, height_);
-    if (part.IsEmpty() || !out.Create(part.Width(), part.Height()))
+    if (part.IsEmpty())
         return out;
+    if (!out.Create(part.Width(), part.Height())) {
+        trace::FailureLastError("cut-out", "CreateDIBSection");
+        return out;
+    }
     // The section is selected into its own memory DC, so this one BitBlt both cuts and converts
     // the screen's format to the 24 bits the encoder reads.
-    if (!::BitBlt(out.MemDC(), 0, 0, part.Width(), part.Height(), dc_.get(), part.left, part.top, SRCCOPY))
+    if (!::BitBlt(out.MemDC(), 0, 0, part.Width(), part.Height(), dc_.get(), part.left, part.top, SRCCOPY)) {
+        trace::FailureLastError("cut-out", "BitBlt");
         out.ClearUp();
+    }
     return out;
 }
 

@@ -1,32 +1,11 @@
 #include "core/selection_rect.h"
 
+#include "core/rounding.h"
+
 #include <cmath>
 #include <limits>
 
 namespace tarnwick {
-
-std::int16_t RoundHalfEven16(float v) {
-    constexpr double kMin = std::numeric_limits<std::int16_t>::min();
-    constexpr double kMax = std::numeric_limits<std::int16_t>::max();
-    const double d = v; // every float is exact as a double, so the tie test below is exact too
-    if (std::isnan(d))
-        return 0;
-    // Clamping first keeps infinities and huge values away from the cast, which would be undefined.
-    if (d <= kMin)
-        return std::numeric_limits<std::int16_t>::min();
-    if (d >= kMax)
-        return std::numeric_limits<std::int16_t>::max();
-    // Not nearbyint: that would depend on the floating-point environment's rounding mode. Not
-    // floor(v + 0.5) either: in float, 0.49999997 + 0.5 already rounds up to 1.
-    const double below = std::floor(d);
-    const double fraction = d - below;
-    double rounded = below;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0))
-        rounded = below + 1.0;
-    // 32766.5 and the like stay inside: the tie goes to the even 32766, and 32767 itself was
-    // caught above.
-    return static_cast<std::int16_t>(rounded);
-}
 
 void cSelectionRect::Reset() {
     BandVisible = false;
@@ -84,10 +63,10 @@ bool cSelectionRect::Release(std::int16_t Button) {
 
 CropRect cSelectionRect::MakeCropRect() const {
     CropRect crop;
-    crop.Left = RoundHalfEven16(BandLeft);
-    crop.Top = RoundHalfEven16(BandTop);
-    crop.Width = RoundHalfEven16(BandWidth);
-    crop.Height = RoundHalfEven16(BandHeight);
+    crop.Left = RoundHalfEven<std::int16_t>(BandLeft);
+    crop.Top = RoundHalfEven<std::int16_t>(BandTop);
+    crop.Width = RoundHalfEven<std::int16_t>(BandWidth);
+    crop.Height = RoundHalfEven<std::int16_t>(BandHeight);
     return crop;
 }
 

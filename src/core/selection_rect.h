@@ -20,9 +20,6 @@ struct CropRect {
     bool operator==(const CropRect&) const = default;
 };
 
-// Nearest integer, ties to even; values beyond the 16-bit range clamp to it.
-std::int16_t RoundHalfEven16(float v);
-
 class cSelectionRect {
 public:
     // The band's layout position and size, as the overlay's rubber band starts.

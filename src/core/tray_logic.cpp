@@ -1,5 +1,7 @@
 #include "core/tray_logic.h"
 
+#include "core/rounding.h"
+
 #include <cmath>
 #include <limits>
 
@@ -16,28 +18,13 @@ TrayAction TrayNotificationAction(std::int64_t mouseMessage) {
     }
 }
 
-int RoundHalfEven(float value) {
-    if (std::isnan(value))
-        return 0;
-    double v = value;
-    double whole = std::floor(v);
-    double rest = v - whole;
-    if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0))
-        whole += 1.0;
-    if (whole >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (whole <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(whole);
-}
-
 MenuPoint PlaceTrayMenu(ShowInTray& state, int taskbarRight, int taskbarBottom) {
     int x = taskbarRight;
     int y = taskbarBottom;
     if (state.bMenuFromOverlay) {
         state.bMenuFromOverlay = false;
-        x = RoundHalfEven(state.MenuX);
-        y = RoundHalfEven(state.MenuY);
+        x = RoundHalfEven<int>(state.MenuX);
+        y = RoundHalfEven<int>(state.MenuY);
     }
     // Subtract in 64 bits so an anchor at the far top cannot overflow.
     long long lifted = static_cast<long long>(y) - kMenuLift;

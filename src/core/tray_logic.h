@@ -35,9 +35,6 @@ struct MenuPoint {
 // How far above the anchor the menu's top-left corner is asked for.
 inline constexpr int kMenuLift = 25;
 
-// Nearest whole number, a tie going to the even one; saturates at the ends of int.
-int RoundHalfEven(float value);
-
 // The point the tray menu is asked for: 25 pixels above the taskbar's bottom-right corner, or above
 // the overlay's right-press point when one is pending. A pending anchor is used once and cleared.
 MenuPoint PlaceTrayMenu(ShowInTray& state, int taskbarRight, int taskbarBottom);

@@ -92,8 +92,10 @@ bool InputFile::Open(const std::wstring& path) {
         return false;
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    if (h == INVALID_HANDLE_VALUE) {
+        ReportFailure("jpeg read", "CreateFileW", ::GetLastError());
         return false;
+    }
     file_.reset(h);
     return true;
 }

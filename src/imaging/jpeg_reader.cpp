@@ -1,5 +1,6 @@
 #include "imaging/jpeg_reader.h"
 
+#include "core/failure_log.h"
 #include "imaging/file_io.h"
 #include "imaging/jpeg_codec_internal.h"
 
@@ -55,6 +56,7 @@ bool Decode(InputFile& file, cDIBSection& out) {
 
     cinfo.err = InstallTrap(trap, true);
     if (setjmp(trap.jump)) {
+        ReportFailure("jpeg read", "jpeg_read_scanlines", static_cast<unsigned long>(trap.pub.msg_code));
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -77,6 +79,7 @@ bool Decode(InputFile& file, cDIBSection& out) {
     const JDIMENSION height = cinfo.output_height;
     if (cinfo.output_components != 3 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu ||
         !out.Create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))) {
+        ReportFailure("jpeg read", "picture", static_cast<unsigned long>(cinfo.output_components));
         jpeg_destroy_decompress(&cinfo);
         return false;
     }

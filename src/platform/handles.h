@@ -74,7 +74,6 @@ struct Basic {
 inline void DeleteGdi(HGDIOBJ h) { ::DeleteObject(h); }
 inline void DeleteMemDC(HDC h) { ::DeleteDC(h); }
 inline void DestroyIconHandle(HICON h) { ::DestroyIcon(h); }
-inline void DestroyMenuHandle(HMENU h) { ::DestroyMenu(h); }
 inline void CloseKey(HKEY h) { ::RegCloseKey(h); }
 inline void FreeGlobal(HGLOBAL h) { ::GlobalFree(h); }
 inline void CloseKernel(HANDLE h) { ::CloseHandle(h); }
@@ -101,7 +100,6 @@ using unique_hrgn = UniqueHandle<HRGN, handle_traits::Basic<HRGN, HandleKind::Gd
 // A DC made with CreateCompatibleDC or CreateDC: released with DeleteDC.
 using unique_hdc = UniqueHandle<HDC, handle_traits::Basic<HDC, HandleKind::Gdi, handle_traits::DeleteMemDC>>;
 using unique_hicon = UniqueHandle<HICON, handle_traits::Basic<HICON, HandleKind::User, handle_traits::DestroyIconHandle>>;
-using unique_hmenu = UniqueHandle<HMENU, handle_traits::Basic<HMENU, HandleKind::User, handle_traits::DestroyMenuHandle>>;
 using unique_hwnd = UniqueHandle<HWND, handle_traits::Basic<HWND, HandleKind::User, handle_traits::DestroyWnd>>;
 using unique_hkey = UniqueHandle<HKEY, handle_traits::Basic<HKEY, HandleKind::Kernel, handle_traits::CloseKey>>;
 using unique_hglobal = UniqueHandle<HGLOBAL, handle_traits::Basic<HGLOBAL, HandleKind::Kernel, handle_traits::FreeGlobal>>;
@@ -165,10 +163,16 @@ private:
     HGDIOBJ prev_;
 };
 
-// OpenClipboard / CloseClipboard.
+// OpenClipboard / CloseClipboard. Another program may hold the clipboard open for a moment (they
+// usually let go within a few milliseconds), so the open is retried every `retryMs` until
+// `timeoutMs` have passed.
 class ClipboardGuard {
 public:
-    explicit ClipboardGuard(HWND owner) : open_(::OpenClipboard(owner) != FALSE) {}
+    ClipboardGuard(HWND owner, DWORD timeoutMs, DWORD retryMs) : open_(false) {
+        const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+        while (!(open_ = ::OpenClipboard(owner) != FALSE) && ::GetTickCount64() < deadline)
+            ::Sleep(retryMs);
+    }
     ~ClipboardGuard() {
         if (open_)
             ::CloseClipboard();

@@ -1,5 +1,7 @@
 #include "platform/window.h"
 
+#include "services/trace.h"
+
 namespace tarnwick {
 
 Window::~Window() { Destroy(); }
@@ -24,7 +26,10 @@ bool Window::RegisterWindowClass(HINSTANCE instance, const wchar_t* className, U
     wc.hIcon = icon;
     wc.hIconSm = smallIcon;
     wc.lpszClassName = className;
-    return ::RegisterClassExW(&wc) != 0;
+    if (::RegisterClassExW(&wc) != 0)
+        return true;
+    trace::FailureLastError("window", "RegisterClassExW");
+    return false;
 }
 
 bool Window::CreateWindowObject(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style,
@@ -32,8 +37,10 @@ bool Window::CreateWindowObject(DWORD exStyle, const wchar_t* className, const w
                                 HINSTANCE instance) {
     if (hwnd_)
         return true;
-    return ::CreateWindowExW(exStyle, className, title, style, x, y, width, height, parent, menu, instance,
-                             this) != nullptr;
+    if (::CreateWindowExW(exStyle, className, title, style, x, y, width, height, parent, menu, instance, this))
+        return true;
+    trace::FailureLastError("window", "CreateWindowExW");
+    return false;
 }
 
 LRESULT Window::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -2,6 +2,7 @@
 
 #include "platform/handles.h"
 #include "services/services.h"
+#include "services/trace.h"
 
 namespace tarnwick {
 namespace {
@@ -11,10 +12,15 @@ const wchar_t* ValueName() {
     return kAppTitle.data();
 }
 
-unique_hkey OpenKey(HKEY root, const std::wstring& path, REGSAM access) {
+unique_hkey OpenKey(HKEY root, const std::wstring& path, REGSAM access, LSTATUS* statusOut = nullptr) {
     HKEY raw = nullptr;
-    if (::RegOpenKeyExW(root, path.c_str(), 0, access, &raw) != ERROR_SUCCESS)
+    const LSTATUS status = ::RegOpenKeyExW(root, path.c_str(), 0, access, &raw);
+    if (statusOut)
+        *statusOut = status;
+    if (status != ERROR_SUCCESS) {
+        trace::Failure("autostart", "RegOpenKeyExW", static_cast<unsigned long>(status));
         return unique_hkey();
+    }
     return unique_hkey(raw);
 }
 
@@ -34,22 +40,36 @@ AutoStartKey::Presence AutoStartKey::Query() const {
 }
 
 AutoStartKey::StoreResult AutoStartKey::Store(std::wstring_view data) const {
-    unique_hkey key = OpenKey(root_, path_, KEY_SET_VALUE);
-    if (!key)
-        return StoreResult::KeyMissing;
+    // A fresh profile may have no Run key yet; it is made with no more rights than the write needs.
+    HKEY raw = nullptr;
+    LSTATUS status = ::RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr);
+    if (status != ERROR_SUCCESS) {
+        trace::Failure("autostart", "RegCreateKeyExW", static_cast<unsigned long>(status));
+        return StoreResult::NotStored;
+    }
+    unique_hkey key(raw);
     std::wstring text(data);
-    LSTATUS status =
-        ::RegSetValueExW(key.get(), ValueName(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    return status == ERROR_SUCCESS ? StoreResult::Stored : StoreResult::NotStored;
+    status = ::RegSetValueExW(key.get(), ValueName(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    if (status != ERROR_SUCCESS) {
+        trace::Failure("autostart", "RegSetValueExW", static_cast<unsigned long>(status));
+        return StoreResult::NotStored;
+    }
+    return StoreResult::Stored;
 }
 
 AutoStartKey::RemoveResult AutoStartKey::Remove() const {
-    unique_hkey key = OpenKey(root_, path_, KEY_SET_VALUE);
-    if (!key)
-        return RemoveResult::KeyMissing;
-    return ::RegDeleteValueW(key.get(), ValueName()) == ERROR_SUCCESS ? RemoveResult::Removed
-                                                                      : RemoveResult::ValueMissing;
+    LSTATUS status = ERROR_SUCCESS;
+    unique_hkey key = OpenKey(root_, path_, KEY_SET_VALUE, &status);
+    if (!key) {
+        // Only a key that is not there means AutoStart is off; one we may not open still holds it.
+        return status == ERROR_FILE_NOT_FOUND ? RemoveResult::KeyMissing : RemoveResult::NotRemoved;
+    }
+    status = ::RegDeleteValueW(key.get(), ValueName());
+    if (status == ERROR_SUCCESS)
+        return RemoveResult::Removed;
+    trace::Failure("autostart", "RegDeleteValueW", static_cast<unsigned long>(status));
+    return status == ERROR_FILE_NOT_FOUND ? RemoveResult::ValueMissing : RemoveResult::NotRemoved;
 }
 
 } // namespace tarnwick

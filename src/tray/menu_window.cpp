@@ -10,6 +10,12 @@ constexpr wchar_t kClassName[] = L"Tarnwick.Form2";
 constexpr wchar_t kCaption[] = L"Options";
 constexpr wchar_t kMsgNoKey[] = L"Unable to find key";
 constexpr wchar_t kMsgNoValue[] = L"Unable to find value";
+constexpr wchar_t kMsgNotStored[] =
+    L"AutoStart could not be turned on: the value could not be written to the key "
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Run.";
+constexpr wchar_t kMsgNotRemoved[] =
+    L"AutoStart could not be turned off: the value could not be removed from the key "
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Run.";
 
 } // namespace
 
@@ -85,23 +91,31 @@ void Form2::ModeClick(CaptureMode mode) {
 }
 
 void Form2::AutoStartClick() {
-    // The tick flips first and stays as flipped, whatever the registry says afterwards.
-    bool on = !AutoStartTicked();
-    SetAutoStartTick(on);
-    if (on) {
-        // A Run key that does not open, or a value that cannot be stored, goes untold; the next
-        // start shows AutoStart off again, as nothing was stored.
-        (void)autostart_.Store(AutoStartData(app_.Path(), app_.EXEName()));
+    // The tick shows what the registry holds afterwards, and it is set before any message, so a
+    // box that lets other events run shows them the truth.
+    if (!AutoStartTicked()) {
+        if (autostart_.Store(AutoStartData(app_.Path(), app_.EXEName())) == AutoStartKey::StoreResult::Stored) {
+            SetAutoStartTick(true);
+        } else {
+            messages_.Show(kMsgNotStored);
+        }
         return;
     }
     switch (autostart_.Remove()) {
     case AutoStartKey::RemoveResult::Removed:
+        SetAutoStartTick(false);
         break;
     case AutoStartKey::RemoveResult::KeyMissing:
+        // Nothing stored anywhere: AutoStart is off, as the tick now says.
+        SetAutoStartTick(false);
         messages_.Show(kMsgNoKey);
         break;
     case AutoStartKey::RemoveResult::ValueMissing:
+        SetAutoStartTick(false);
         messages_.Show(kMsgNoValue);
+        break;
+    case AutoStartKey::RemoveResult::NotRemoved:
+        messages_.Show(kMsgNotRemoved);
         break;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "services/trace.h"
+
 namespace tarnwick {
 
 NOTIFYICONDATAW MakeTrayIconRecord(HWND owner, HICON icon) {
@@ -26,7 +28,13 @@ NOTIFYICONDATAW MakeTrayDeleteRecord(HWND owner) {
 
 bool ShellTrayIcon::Notify(DWORD message, const NOTIFYICONDATAW& record) {
     // The shell API takes a non-const pointer but does not write through it.
-    return ::Shell_NotifyIconW(message, const_cast<NOTIFYICONDATAW*>(&record)) != FALSE;
+    if (::Shell_NotifyIconW(message, const_cast<NOTIFYICONDATAW*>(&record)))
+        return true;
+    trace::FailureLastError("tray icon",
+                            message == NIM_ADD      ? "Shell_NotifyIconW(NIM_ADD)"
+                            : message == NIM_MODIFY ? "Shell_NotifyIconW(NIM_MODIFY)"
+                                                    : "Shell_NotifyIconW(NIM_DELETE)");
+    return false;
 }
 
 } // namespace tarnwick

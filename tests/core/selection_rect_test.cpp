@@ -1,3 +1,4 @@
+#include "core/rounding.h"
 #include "core/selection_rect.h"
 
 #include <gtest/gtest.h>
@@ -406,7 +407,7 @@ TEST(RoundHalfEven16Test, NearestWithTiesToEvenWithinTheSixteenBitRange) {
         };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "value " << row.in);
-        EXPECT_EQ(RoundHalfEven16(row.in), row.out);
+        EXPECT_EQ(RoundHalfEven<std::int16_t>(row.in), row.out);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "core/rounding.h"
 #include "core/tray_logic.h"
 
 #include <gtest/gtest.h>

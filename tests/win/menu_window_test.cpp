@@ -285,8 +285,8 @@ TEST_F(CommandTest, AutoStartFailuresAndTheirMessages) {
     const Case cases[] = {
         {"off without a value", true, false, true, {L"Unable to find value"}, false, false},
         {"off without the Run key", false, false, true, {L"Unable to find key"}, false, false},
-        // Switching on where the Run key is missing says nothing; the tick stays on.
-        {"on without the Run key", false, false, false, {}, true, false},
+        // A fresh profile may lack the Run key: switching on makes it.
+        {"on without the Run key", false, false, false, {}, true, true},
         {"off with a value", true, true, true, {}, false, false},
     };
     ASSERT_EQ(Start(), StartResult::Running);
@@ -306,7 +306,30 @@ TEST_F(CommandTest, AutoStartFailuresAndTheirMessages) {
     }
 }
 
-TEST_F(CommandTest, AutoStartTickFlipsBeforeTheRegistryIsTouched) {
+TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
+    // A key that cannot be made: a lasting key may not live under a volatile one.
+    HKEY raw = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, scratch.Sub(L"Volatile").c_str(), 0, nullptr,
+                                REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &raw, nullptr),
+              ERROR_SUCCESS);
+    ::RegCloseKey(raw);
+    const AutoStartKey unwritable(scratch.Sub(L"Volatile\\Run"));
+    form1.Unload();
+    form2.Unload();
+    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, unwritable, about, trayShell,
+                 menuPlatform, overlay);
+    ASSERT_EQ(probed.Load(), StartResult::Running);
+    Form2& menu = probed.MenuWindow();
+    messages.texts.clear();
+    ::SendMessageW(menu.hwnd(), WM_COMMAND, MAKEWPARAM(IDM_AUTOSTART, 0), 0);
+    EXPECT_EQ(messages.texts, std::vector<std::wstring>{L"AutoStart could not be turned on: the value could not "
+                                                        L"be written to the key "
+                                                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Run."});
+    EXPECT_FALSE(menu.AutoStartTicked()) << "the tick shows what is stored";
+    probed.Unload();
+}
+
+TEST_F(CommandTest, AutoStartTickIsSetBeforeTheMessage) {
     ASSERT_EQ(Start(), StartResult::Running);
     // A message box runs while the command is under way; the tick it sees is already flipped.
     std::optional<bool> tickSeen;
