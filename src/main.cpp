@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "capture/deliver_capture.h"
+#include "capture/desktop_snapshot.h"
 #include "capture/overlay.h"
 #include "capture/print_job.h"
 #include "core/capture_mode.h"
@@ -27,7 +28,7 @@ class TarnwickApp {
     explicit TarnwickApp(HINSTANCE instance)
         : delivery_(shell_, files_, clipboard_, messages_, app_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
-          overlay_(instance, showInTray_, clipboard_, pump_, delivery_, printWindow_), about_(instance),
+          overlay_(instance, showInTray_, messages_, pump_, snapshot_, delivery_, printWindow_), about_(instance),
           form1_(instance, app_, messages_, settings_, showInTray_, autostart_, about_, trayShell_, menuPlatform_,
                  overlay_) {}
 
@@ -57,6 +58,7 @@ class TarnwickApp {
     ShellTrayIcon trayShell_;
     DesktopMenuPlatform menuPlatform_;
 
+    DesktopSnapshot snapshot_;
     CaptureDelivery delivery_;
     frmPrint printWindow_;
     OneClik overlay_;

@@ -15,12 +15,14 @@ namespace tarnwick {
 class DesktopSnapshot {
   public:
     DesktopSnapshot() = default;
+    virtual ~DesktopSnapshot() = default;
     DesktopSnapshot(const DesktopSnapshot&) = delete;
     DesktopSnapshot& operator=(const DesktopSnapshot&) = delete;
 
     // One copy of that rectangle of the screen (virtual-screen pixels) into a new bitmap of its
-    // size; false, with nothing held, when GDI refuses.
-    bool Take(const PixelRect& screenArea);
+    // size; false, with nothing held, when GDI refuses. Virtual so a test can stand in for a screen
+    // that cannot be read (a locked desktop), which this machine cannot make.
+    virtual bool Take(const PixelRect& screenArea);
     // Holds a bitmap made elsewhere as the snapshot (a known picture, for instance).
     bool Adopt(unique_hbitmap bitmap);
     void Release();

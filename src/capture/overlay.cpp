@@ -48,10 +48,10 @@ bool operator==(const OneClik::Band& a, const OneClik::Band& b) {
 
 } // namespace
 
-OneClik::OneClik(HINSTANCE instance, ShowInTray& state, IClipboard& clipboard, IMessagePump& pump,
-                 CaptureDelivery& delivery, frmPrint& printWindow)
-    : instance_(instance), state_(state), clipboard_(clipboard), pump_(pump), delivery_(delivery),
-      printWindow_(printWindow) {}
+OneClik::OneClik(HINSTANCE instance, ShowInTray& state, IMessageBox& messages, IMessagePump& pump,
+                 DesktopSnapshot& snapshot, CaptureDelivery& delivery, frmPrint& printWindow)
+    : instance_(instance), state_(state), messages_(messages), pump_(pump), snapshot_(snapshot),
+      delivery_(delivery), printWindow_(printWindow) {}
 
 // Destroyed here, while the members OnDestroyed releases still exist.
 OneClik::~OneClik() {
@@ -59,6 +59,8 @@ OneClik::~OneClik() {
 }
 
 void OneClik::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
+    if (delivering_)
+        return; // a capture is being delivered; the next one waits for it
     if (IsLoaded()) {
         // A capture is already under way; showing the overlay again does not start another.
         if (focusAndProcessMessages && ::IsWindowVisible(hwnd()))
@@ -112,10 +114,8 @@ bool OneClik::Load() {
         return false;
 
     state_.ApplyOverlayDefault();
-    // Opening the overlay always empties the clipboard. When another program holds it past the
-    // retries, the capture goes on: the delivery reports its own clipboard failure if it needs the
-    // clipboard, and a jpg capture has no use for it.
-    [[maybe_unused]] const bool cleared = clipboard_.Clear();
+    // The clipboard is left alone: only a delivery that puts the capture there replaces what the
+    // user had copied, so a saved or abandoned capture keeps it.
 
     selection_ = cSelectionRect{};
     selection_.Reset();
@@ -128,8 +128,10 @@ bool OneClik::Load() {
     if (!IsLoaded())
         return false;
     if (!GrabDesktop()) {
-        // Without a snapshot there is nothing to select from; the capture ends as if abandoned.
+        // Without a snapshot there is nothing to select from (a locked or secure desktop, a virtual
+        // screen too large for the memory left). GrabDesktop has traced the call that failed.
         Unload();
+        messages_.Show(kMsgScreenNotCaptured);
         return false;
     }
     trace::Event("snapshot taken");
@@ -153,9 +155,9 @@ void OneClik::Activate() {
 }
 
 void OneClik::MouseDown(std::int16_t Button, float X, float Y) {
-    ::SetWindowPos(hwnd(), HWND_NOTOPMOST, 0, 0, 0, 0, kTopmostFlags);
+    // The overlay stays topmost through the whole drag: another program's always-on-top window must
+    // not show live over the frozen desktop and the band.
     if (Button == kButtonRight) {
-        ::SetWindowPos(hwnd(), HWND_NOTOPMOST, 0, 0, 0, 0, kTopmostFlags);
         const PointF at = ClientToScreenPixels(virtualScreen_, X, Y);
         state_.bMenuFromOverlay = true;
         state_.MenuX = at.x;
@@ -205,8 +207,18 @@ void OneClik::MouseUp(std::int16_t Button) {
     }
     trace::Event("crop done");
 
-    delivery_.DeliverCapture(picture, state_);
-    if (state_.Prints()) {
+    // The delivery's message boxes and the print job let other events run, the tray among them.
+    // The capture is delivered with the flags of this release, and no other capture starts until
+    // it is over, even should the overlay be unloaded meanwhile.
+    struct Delivering {
+        bool& flag;
+        explicit Delivering(bool& f) : flag(f) { flag = true; }
+        ~Delivering() { flag = false; }
+    } delivering(delivering_);
+    ShowInTray flags = state_;
+    delivery_.DeliverCapture(picture, flags);
+    state_.ResetAfterDelivery();
+    if (flags.Prints()) {
         printWindow_.Show();
         HideBand();
         printWindow_.Unload();

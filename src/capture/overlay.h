@@ -32,6 +32,7 @@ class OneClik final : public Window, public IOverlay {
     static constexpr const wchar_t* kClassName = L"TarnwickOneClik";
     // The window has no title bar; the caption only names it to tools that list windows.
     static constexpr const wchar_t* kCaption = L"Form1";
+    static constexpr const wchar_t* kMsgScreenNotCaptured = L"The screen could not be captured.";
     static constexpr UINT kTopmostFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW;
 
     // The on-screen rubber band, in window units, as the band of the selection was last mirrored.
@@ -43,15 +44,16 @@ class OneClik final : public Window, public IOverlay {
         bool visible = false;
     };
 
-    // The clipboard is emptied when the overlay opens; `printWindow` prints a print-mode capture.
-    OneClik(HINSTANCE instance, ShowInTray& state, IClipboard& clipboard, IMessagePump& pump,
-            CaptureDelivery& delivery, frmPrint& printWindow);
+    // `snapshot` holds the frozen desktop of each capture; `printWindow` prints a print-mode capture.
+    OneClik(HINSTANCE instance, ShowInTray& state, IMessageBox& messages, IMessagePump& pump,
+            DesktopSnapshot& snapshot, CaptureDelivery& delivery, frmPrint& printWindow);
     ~OneClik() override;
 
     // IOverlay
     void Open(ITrayMenu& menu, bool focusAndProcessMessages) override;
     void Unload() override;
     bool IsLoaded() const override { return Window::IsLoaded(); }
+    bool IsCapturing() const override { return IsLoaded() || delivering_; }
     void UnloadPrintWindow() override;
 
     const cSelectionRect& Selection() const { return selection_; }
@@ -79,15 +81,16 @@ class OneClik final : public Window, public IOverlay {
 
     HINSTANCE instance_;
     ShowInTray& state_;
-    IClipboard& clipboard_;
+    IMessageBox& messages_;
     IMessagePump& pump_;
+    DesktopSnapshot& snapshot_;
     CaptureDelivery& delivery_;
     frmPrint& printWindow_;
 
     // Per capture: released whenever the window goes.
     ITrayMenu* menu_ = nullptr;
+    bool delivering_ = false; // from the release to the end of the delivery and the print job
     PixelRect virtualScreen_{};
-    DesktopSnapshot snapshot_;
     cSelectionRect selection_;
     Band shRect_;
     bool painted_ = false;

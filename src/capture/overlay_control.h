@@ -14,7 +14,8 @@ class ITrayMenu {
 class IOverlay {
   public:
     virtual ~IOverlay() = default;
-    // Shows OneClik without waiting (loading it first: defaults, clipboard cleared, snapshot).
+    // Shows OneClik without waiting (loading it first: defaults, snapshot). Does nothing while a
+    // capture is being delivered.
     // `menu` is the tray menu a right press inside it opens, for as long as this capture lasts.
     // The tray press passes focusAndProcessMessages true: the overlay then gets the focus and
     // pending messages are processed.
@@ -22,6 +23,9 @@ class IOverlay {
     // Unloads OneClik; a capture under way is dropped. Does nothing when it is not loaded.
     virtual void Unload() = 0;
     virtual bool IsLoaded() const = 0;
+    // From the opening to the end of the capture's delivery and print job, the overlay loaded or
+    // not: no other capture may start, nor change the mode flags, meanwhile.
+    virtual bool IsCapturing() const = 0;
     // Unloads frmPrint when it is loaded (Exit's last step).
     virtual void UnloadPrintWindow() = 0;
 };

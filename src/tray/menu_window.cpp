@@ -84,6 +84,10 @@ void Form2::ModeClick(CaptureMode mode) {
     ModeCommand command = ModeCommandFor(mode);
     settings_.Save(app_.Title(), kSettingSection, kSettingKey, command.savedText);
     SetModeTicks(command.ticksAfter);
+    // Chosen while a capture is being delivered (from inside one of its message boxes), the mode
+    // is ticked and saved for the next capture, and this one keeps its own.
+    if (overlay_.IsCapturing())
+        return;
     state_.SelectCaptureMode(mode);
     form1_.SwitchTrayIcon(mode);
     // Unlike a press on the icon: no focus for the overlay and no nested message processing.

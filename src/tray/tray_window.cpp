@@ -141,8 +141,12 @@ void Form1::OnTrayNotification(std::int64_t mouseMessage) {
     switch (TrayNotificationAction(mouseMessage)) {
     case TrayAction::StartCapture:
         if (std::optional<CaptureMode> mode = ModeToCapture(form2_.ModeTicksNow())) {
-            state_.SelectCaptureMode(*mode);
-            SwitchTrayIcon(*mode);
+            // A press while a capture is under way changes nothing of it (the overlay only comes
+            // forward); the flags and the icon belong to that capture until it is delivered.
+            if (!overlay_.IsCapturing()) {
+                state_.SelectCaptureMode(*mode);
+                SwitchTrayIcon(*mode);
+            }
             overlay_.Open(*this, true);
         }
         break;

@@ -56,6 +56,7 @@ TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenI
         state.bBoth = true;
         trayShell.calls.clear();
         overlay.opens.clear();
+        overlay.loaded = false; // the last case's capture is over
         Notify(WM_LBUTTONDOWN);
         EXPECT_EQ(state.bJpg, c.bJpg);
         EXPECT_EQ(state.bCopy, c.bCopy);
@@ -71,6 +72,28 @@ TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenI
         }
         EXPECT_EQ(overlay.opens, std::vector<bool>{true});
     }
+}
+
+TEST_F(NotificationTest, NothingOfACaptureUnderWayChangesUntilItIsDelivered) {
+    // As from inside a message box of the delivery: the overlay is gone, its capture is not over.
+    ASSERT_EQ(Start(), StartResult::Running);
+    form2.SetModeTicks(TicksForMode(CaptureMode::Print));
+    state.SelectCaptureMode(CaptureMode::Print);
+    overlay.delivering = true;
+    trayShell.calls.clear();
+
+    Notify(WM_LBUTTONDOWN);
+    Command(IDM_COPY);
+    EXPECT_TRUE(state.bPrint && !state.bCopy && !state.bJpg) << "the capture keeps its mode";
+    EXPECT_TRUE(trayShell.calls.empty()) << "the icon keeps the capture's mode";
+    EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{true, false, false})) << "the new mode is ticked";
+    EXPECT_EQ(scratch.GetText(kSettingKeySub, L"function"), L"copy") << "and saved";
+
+    // Once it is delivered, the next press captures in the mode chosen meanwhile.
+    overlay.delivering = false;
+    overlay.loaded = false;
+    Notify(WM_LBUTTONDOWN);
+    EXPECT_TRUE(state.bCopy && !state.bPrint);
 }
 
 TEST_F(NotificationTest, EachModeHasItsOwnIconAndARefusedSwitchIsTriedAgain) {
@@ -90,9 +113,11 @@ TEST_F(NotificationTest, EachModeHasItsOwnIconAndARefusedSwitchIsTriedAgain) {
     ASSERT_EQ(trayShell.Count(NIM_MODIFY), 1);
     trayShell.result = true;
     overlay.opens.clear();
+    overlay.loaded = false;
     Notify(WM_LBUTTONDOWN);
     ASSERT_EQ(trayShell.Count(NIM_MODIFY), 2) << "the refused icon is asked for again";
     EXPECT_EQ(trayShell.calls.back().record.hIcon, copy);
+    overlay.loaded = false;
     Notify(WM_LBUTTONDOWN);
     EXPECT_EQ(trayShell.Count(NIM_MODIFY), 2) << "and once accepted, not again";
 }
@@ -218,6 +243,7 @@ TEST_F(CommandTest, ModeItemsSaveTickSelectSwitchAndOpenTheOverlayUnfocused) {
         scratch.SetText(kSettingKeySub, L"function", L"stale");
         log.clear();
         trayShell.calls.clear();
+        overlay.loaded = false;
         Command(c.item);
         EXPECT_EQ(scratch.GetText(kSettingKeySub, L"function"), std::wstring(c.saved));
         EXPECT_EQ(form2.ModeTicksNow(), c.ticks);

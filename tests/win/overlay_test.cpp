@@ -117,7 +117,8 @@ class Overlay : public ::testing::Test {
     RecordingTrayMenu menu_;
     CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_};
     frmPrint printWindow_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
-    OneClik overlay_{::GetModuleHandleW(nullptr), state_, clipboard_, pump_, delivery_, printWindow_};
+    DesktopSnapshot snapshot_;
+    OneClik overlay_{::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, delivery_, printWindow_};
 };
 
 TEST_F(Overlay, OpensOverTheWholeDesktopBorderlessTopmostWithoutTaskbarButton) {
@@ -142,10 +143,11 @@ TEST_F(Overlay, OpensOverTheWholeDesktopBorderlessTopmostWithoutTaskbarButton) {
     EXPECT_EQ(reinterpret_cast<HCURSOR>(::GetClassLongPtrW(w, GCLP_HCURSOR)),
               ::LoadCursorW(nullptr, IDC_CROSS));
 
-    // Load: the print mode gains bBoth, the clipboard was emptied once, the band starts hidden at
-    // its layout place with no size.
+    // Load: the print mode gains bBoth, the clipboard is left alone, the band starts hidden at its
+    // layout place with no size.
     EXPECT_TRUE(state_.bPrint && state_.bBoth && !state_.bJpg && !state_.bCopy);
-    EXPECT_EQ(clipboard_.clears, 1);
+    EXPECT_EQ(clipboard_.clears, 0);
+    EXPECT_TRUE(clipboard_.set.empty());
     const OneClik::Band& band = overlay_.RubberBand();
     EXPECT_FALSE(band.visible);
     EXPECT_EQ(band.left, 24.0f);
@@ -194,6 +196,72 @@ TEST_F(Overlay, EscapeAbandonsTheCaptureWithoutResettingTheFlags) {
     EXPECT_TRUE(messages_.shown.empty());
 }
 
+TEST_F(Overlay, StaysTopmostThroughTheWholeDrag) {
+    ParkPointerAt(200, 200);
+    OpenIn(CaptureMode::Copy);
+    const auto topmost = [&] { return (::GetWindowLongPtrW(overlay_.hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    ASSERT_TRUE(topmost());
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
+    EXPECT_TRUE(topmost()) << "a press must not let other programs' always-on-top windows over the band";
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 200, 200);
+    Send(WM_MBUTTONDOWN, MK_LBUTTON | MK_MBUTTON, 200, 200);
+    EXPECT_TRUE(topmost());
+}
+
+// A desktop that cannot be read, as a locked or secure desktop is: this machine has none.
+class UnreadableSnapshot final : public DesktopSnapshot {
+  public:
+    bool Take(const PixelRect&) override {
+        ++takes;
+        return false;
+    }
+    int takes = 0;
+};
+
+TEST_F(Overlay, AScreenThatCannotBeReadIsReportedAndEndsTheCapture) {
+    UnreadableSnapshot unreadable;
+    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, unreadable, delivery_, printWindow_);
+    state_.SelectCaptureMode(CaptureMode::Copy);
+    overlay.Open(menu_, true);
+    EXPECT_EQ(unreadable.takes, 1);
+    EXPECT_FALSE(overlay.IsLoaded());
+    EXPECT_FALSE(overlay.IsCapturing());
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0], (ShownMessage{L"The screen could not be captured.", MessageIcon::None, L""}));
+    EXPECT_TRUE(clipboard_.set.empty());
+    EXPECT_EQ(clipboard_.clears, 0);
+}
+
+TEST_F(Overlay, ACaptureUnderDeliveryIsNeitherRedirectedNorJoinedByAnother) {
+    // The print mode's first message ("Desktop Directory NOT found") lets the tray run: the user
+    // presses the icon in another mode meanwhile.
+    shell_.answer.reset();
+    bool nestedOpenLoaded = false;
+    bool capturingInside = false;
+    messages_.onShow = [&] {
+        if (!messages_.onShow)
+            return;
+        state_.SelectCaptureMode(CaptureMode::Jpg);
+        overlay_.Open(menu_, true);
+        nestedOpenLoaded = overlay_.IsLoaded() && ::IsWindowVisible(overlay_.hwnd());
+        capturingInside = overlay_.IsCapturing();
+    };
+    ParkPointerAt(60, 40);
+    OpenIn(CaptureMode::Print);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 20, 20);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 60, 40);
+    Send(WM_LBUTTONUP, 0, 60, 40);
+    messages_.onShow = nullptr;
+
+    EXPECT_FALSE(nestedOpenLoaded) << "no second capture inside the first one's delivery";
+    EXPECT_TRUE(capturingInside);
+    EXPECT_FALSE(overlay_.IsCapturing());
+    ASSERT_EQ(printer_.drawn.size(), 1u) << "the capture is printed as the release found it";
+    EXPECT_EQ(printer_.drawn[0].width, 40);
+    EXPECT_FALSE(FileExists(TempPrintFile(temp_.path()))) << "and its print file does not stay behind";
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+}
+
 struct Drag {
     const char* name;
     UINT down, up;
@@ -225,7 +293,7 @@ TEST_P(OverlayDrags, DeliverExactlyTheBandedPixelsOrNothing) {
     Send(d.up, 0, X(last.x), Y(last.y));
 
     EXPECT_FALSE(overlay_.IsLoaded()) << "every release that is not the right one ends the capture";
-    EXPECT_EQ(clipboard_.clears, 1);
+    EXPECT_EQ(clipboard_.clears, 0) << "only the delivery's own picture replaces what was there";
     const int w = d.delivered.right - d.delivered.left, h = d.delivered.bottom - d.delivered.top;
     if (w == 0) {
         EXPECT_TRUE(clipboard_.set.empty());
