@@ -5,8 +5,11 @@ tarnwick.ico is the program's icon and the tray icon of the desktop (jpg) mode; 
 mode_print.ico are the tray icons of the clipboard and the printer modes: the same monitor with a
 clipboard or a printer in its lower right corner, so the tray tells where the next capture goes.
 
-Each icon has a 32 x 32 and a 16 x 16 entry, each a BMP-encoded 8-bit (256-colour) image with its
-AND mask, which every version of Windows reads. Only the standard library is used, so the artwork
+Each icon holds the sizes Windows asks for at the usual scales: 16, 20, 24, 32, 40 and 48 pixels
+(the small icon at 100 % to 300 %, the large one at 100 % to 150 %), each drawn for its size rather
+than shrunk from another: 16 has its own hand-placed drawing, the others draw the 32-pixel design
+with every edge put on the pixel grid of their size. Each entry is a BMP-encoded 8-bit
+(256-colour) image with its AND mask, which every version of Windows reads. Only the standard library is used, so the artwork
 can be regenerated anywhere: python3 resources/make_icon.py [folder]
 """
 
@@ -31,89 +34,122 @@ PALETTE = {
 }
 
 
+SIZES = (16, 20, 24, 32, 40, 48)
+DESIGN = 32  # the grid the larger drawing is laid out on
+
+
 def blank(size):
     return [[CLEAR] * size for _ in range(size)]
 
 
-def fill(img, left, top, right, bottom, colour):
-    """Fills the pixels with left <= x < right and top <= y < bottom."""
-    for y in range(top, bottom):
-        for x in range(left, right):
-            img[y][x] = colour
+class Canvas:
+    """An image of one size with the drawing operations in design units. At 16 the units are pixels
+    (that drawing is placed by hand); above it they are 32ths of the icon, and each edge is rounded
+    to the nearest pixel on its own, so shapes that touch in the design touch at every size, and a
+    part one unit thin keeps at least one pixel."""
 
+    def __init__(self, size):
+        self.size = size
+        self.img = blank(size)
+        self.scale = 1 if size == 16 else size / DESIGN
+        # The outline grows only when a design unit is clearly more than a pixel.
+        self.line = max(1, int(self.scale + 0.5)) if size != 16 else 1
 
-def boxed(img, left, top, right, bottom, colour):
-    """A filled box with a one-pixel dark outline."""
-    fill(img, left, top, right, bottom, OUTLINE)
-    fill(img, left + 1, top + 1, right - 1, bottom - 1, colour)
+    def edge(self, v):
+        return min(self.size, max(0, int(v * self.scale + 0.5)))
+
+    def span(self, a, b):
+        a, b = self.edge(a), self.edge(b)
+        return (a, max(b, a + 1)) if b > a or a < self.size else (a - 1, a)
+
+    def fill(self, left, top, right, bottom, colour):
+        """Fills the pixels of design units left <= x < right and top <= y < bottom."""
+        x0, x1 = self.span(left, right)
+        y0, y1 = self.span(top, bottom)
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                self.img[y][x] = colour
+
+    def boxed(self, left, top, right, bottom, colour):
+        """A filled box with a dark outline, one pixel thick up to 40 pixels."""
+        self.fill(left, top, right, bottom, OUTLINE)
+        x0, x1 = self.span(left, right)
+        y0, y1 = self.span(top, bottom)
+        w = self.line
+        for y in range(y0 + w, y1 - w):
+            for x in range(x0 + w, x1 - w):
+                self.img[y][x] = colour
+
+    def dot(self, x, y, colour):
+        self.fill(x, y, x + 1, y + 1, colour)
 
 
 def monitor(size):
-    img = blank(size)
-    if size == 32:
-        boxed(img, 1, 3, 31, 24, FRAME)  # the frame
-        fill(img, 2, 4, 30, 5, HIGHLIGHT)  # light from the top left
-        fill(img, 2, 4, 3, 23, HIGHLIGHT)
-        fill(img, 2, 22, 30, 23, SHADE)
-        boxed(img, 4, 6, 28, 19, SCREEN)  # the screen
+    c = Canvas(size)
+    if size != 16:
+        c.boxed(1, 3, 31, 24, FRAME)  # the frame
+        c.fill(2, 4, 30, 5, HIGHLIGHT)  # light from the top left
+        c.fill(2, 4, 3, 23, HIGHLIGHT)
+        c.fill(2, 22, 30, 23, SHADE)
+        c.boxed(4, 6, 28, 19, SCREEN)  # the screen
         for i in range(5):  # a glint across the glass
-            fill(img, 7 + i, 12 - i, 9 + i, 13 - i, GLARE)
-        fill(img, 25, 20, 27, 22, POWER)  # the power light
-        boxed(img, 13, 23, 19, 27, FRAME)  # the neck of the stand
-        boxed(img, 7, 26, 25, 30, FRAME)  # its foot
-        fill(img, 8, 27, 24, 28, HIGHLIGHT)
+            c.fill(7 + i, 12 - i, 9 + i, 13 - i, GLARE)
+        c.fill(25, 20, 27, 22, POWER)  # the power light
+        c.boxed(13, 23, 19, 27, FRAME)  # the neck of the stand
+        c.boxed(7, 26, 25, 30, FRAME)  # its foot
+        c.fill(8, 27, 24, 28, HIGHLIGHT)
     else:
-        boxed(img, 0, 1, 16, 12, FRAME)
-        fill(img, 1, 2, 15, 3, HIGHLIGHT)
-        boxed(img, 2, 3, 14, 10, SCREEN)
-        fill(img, 4, 6, 6, 7, GLARE)
-        fill(img, 5, 5, 7, 6, GLARE)
-        img[10][13] = POWER
-        boxed(img, 6, 11, 10, 14, FRAME)
-        boxed(img, 3, 13, 13, 16, FRAME)
-    return img
+        c.boxed(0, 1, 16, 12, FRAME)
+        c.fill(1, 2, 15, 3, HIGHLIGHT)
+        c.boxed(2, 3, 14, 10, SCREEN)
+        c.fill(4, 6, 6, 7, GLARE)
+        c.fill(5, 5, 7, 6, GLARE)
+        c.dot(13, 10, POWER)
+        c.boxed(6, 11, 10, 14, FRAME)
+        c.boxed(3, 13, 13, 16, FRAME)
+    return c
 
 
-def clipboard_badge(img):
+def clipboard_badge(c):
     """A clipboard: a brown board, a sheet on it and the metal clip at its top."""
-    if len(img) == 32:
-        boxed(img, 18, 14, 31, 32, BOARD)
-        fill(img, 20, 18, 29, 30, PAPER)
+    if c.size != 16:
+        c.boxed(18, 14, 31, 32, BOARD)
+        c.fill(20, 18, 29, 30, PAPER)
         for y in (21, 24, 27):  # lines of text on the sheet
-            fill(img, 21, y, 28, y + 1, SHADE)
-        boxed(img, 21, 12, 28, 17, CLIP)
+            c.fill(21, y, 28, y + 1, SHADE)
+        c.boxed(21, 12, 28, 17, CLIP)
     else:
-        boxed(img, 8, 7, 16, 16, BOARD)
-        fill(img, 9, 9, 15, 15, PAPER)
-        fill(img, 10, 11, 14, 12, SHADE)
-        fill(img, 10, 13, 14, 14, SHADE)
-        boxed(img, 10, 6, 14, 9, CLIP)
-    return img
+        c.boxed(8, 7, 16, 16, BOARD)
+        c.fill(9, 9, 15, 15, PAPER)
+        c.fill(10, 11, 14, 12, SHADE)
+        c.fill(10, 13, 14, 14, SHADE)
+        c.boxed(10, 6, 14, 9, CLIP)
+    return c
 
 
-def printer_badge(img):
+def printer_badge(c):
     """A printer: a sheet going in at the top, the grey body, a printed sheet coming out."""
-    if len(img) == 32:
-        boxed(img, 20, 13, 29, 19, PAPER)  # the sheet going in
-        boxed(img, 16, 18, 32, 27, FRAME)  # the body
-        fill(img, 17, 19, 31, 20, HIGHLIGHT)
-        fill(img, 28, 21, 30, 23, POWER)
-        boxed(img, 19, 25, 29, 32, PAPER)  # the printed sheet
+    if c.size != 16:
+        c.boxed(20, 13, 29, 19, PAPER)  # the sheet going in
+        c.boxed(16, 18, 32, 27, FRAME)  # the body
+        c.fill(17, 19, 31, 20, HIGHLIGHT)
+        c.fill(28, 21, 30, 23, POWER)
+        c.boxed(19, 25, 29, 32, PAPER)  # the printed sheet
         for y in (27, 29):
-            fill(img, 21, y, 27, y + 1, SHADE)
+            c.fill(21, y, 27, y + 1, SHADE)
     else:
-        boxed(img, 10, 6, 15, 10, PAPER)
-        boxed(img, 8, 9, 16, 14, FRAME)
-        img[11][14] = POWER
-        boxed(img, 9, 12, 15, 16, PAPER)
-        fill(img, 10, 14, 14, 15, SHADE)
-    return img
+        c.boxed(10, 6, 15, 10, PAPER)
+        c.boxed(8, 9, 16, 14, FRAME)
+        c.dot(14, 11, POWER)
+        c.boxed(9, 12, 15, 16, PAPER)
+        c.fill(10, 14, 14, 15, SHADE)
+    return c
 
 
 ICONS = {
-    "tarnwick.ico": monitor,
-    "mode_copy.ico": lambda size: clipboard_badge(monitor(size)),
-    "mode_print.ico": lambda size: printer_badge(monitor(size)),
+    "tarnwick.ico": lambda size: monitor(size).img,
+    "mode_copy.ico": lambda size: clipboard_badge(monitor(size)).img,
+    "mode_print.ico": lambda size: printer_badge(monitor(size)).img,
 }
 
 
@@ -153,7 +189,7 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     for name, draw in ICONS.items():
         with open(os.path.join(folder, name), "wb") as f:
-            f.write(ico([draw(32), draw(16)]))
+            f.write(ico([draw(size) for size in sorted(SIZES, reverse=True)]))
 
 
 if __name__ == "__main__":

@@ -3,7 +3,9 @@
 #include <commctrl.h>
 
 #include <initializer_list>
+#include <utility>
 
+#include "platform/dpi.h"
 #include "platform/system_library.h"
 #include "resource.h"
 
@@ -15,16 +17,14 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-// The layout is in pixels at 96 pixels per inch, so the fonts are sized for that too; a font that
-// grew with the monitor's scale would no longer fit its label.
-constexpr int kLayoutDpi = 96;
-
-int PointsToHeight(double points) {
-    return -static_cast<int>(points * kLayoutDpi / 72.0 + 0.5);
+// The fonts are sized for the DPI the labels are laid out for, so a label and its text grow
+// together; a font sized for another DPI would overflow or leave its label half empty.
+int PointsToHeight(double points, UINT dpi) {
+    return -static_cast<int>(points * dpi / 72.0 + 0.5);
 }
 
-unique_hfont MakeFont(const wchar_t* face, double points, bool bold, bool italic) {
-    return unique_hfont(::CreateFontW(PointsToHeight(points), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic,
+unique_hfont MakeFont(const wchar_t* face, double points, UINT dpi, bool bold, bool italic) {
+    return unique_hfont(::CreateFontW(PointsToHeight(points, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic,
                                       FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face));
 }
@@ -51,10 +51,17 @@ const FrmAbout::Place FrmAbout::kPlaces[7] = {
     {IDC_ABOUT_VERSION, 72, 64, 259, 15},
     {IDC_ABOUT_DESCRIPTION, 24, 96, 347, 62},
     {IDC_ABOUT_CREDIT, 24, 160, 193, 17},
-    {IDC_ABOUT_CONTACT, 24, 176, 361, 17},
+    // Ends at the client edge: the box has always cut the label there, and a label that ran past
+    // the edge would be cut mid-letter once the text grows with the DPI.
+    {IDC_ABOUT_CONTACT, 24, 176, 358, 17},
     {IDC_ABOUT_DISCLAIMER, 17, 208, 258, 55},
     {IDOK, 288, 240, 84, 23},
 };
+
+RECT FrmAbout::PlaceAt(const Place& place, UINT dpi) {
+    return RECT{ScaleToDpi(place.x, dpi), ScaleToDpi(place.y, dpi), ScaleToDpi(place.x + place.width, dpi),
+                ScaleToDpi(place.y + place.height, dpi)};
+}
 
 const wchar_t* FrmAbout::TitleFace() {
     // A display face first, then a script face of Windows 7 and later, then plainer faces most
@@ -100,85 +107,140 @@ void FrmAbout::Unload() {
 }
 
 void FrmAbout::OnInitDialog() {
-    // The client area to the pixel, centred in the work area of the box's monitor.
-    DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE));
-    DWORD exStyle = static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
-    RECT frame{0, 0, kClientWidth, kClientHeight};
-    ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    int width = frame.right - frame.left;
-    int height = frame.bottom - frame.top;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    ::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& work = monitor.rcWork;
-    int x = work.left + (work.right - work.left - width) / 2;
-    int y = work.top + (work.bottom - work.top - height) / 2;
-    ::SetWindowPos(hwnd_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The dialog manager made the template's font for the DPI the box was created at.
+    dpi_ = WindowDpi(hwnd_);
+    buttonFaceDpi_ = dpi_;
+    HFONT dialogFont = reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0));
+    if (!dialogFont || !::GetObjectW(dialogFont, sizeof(buttonFace_), &buttonFace_))
+        ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(buttonFace_), &buttonFace_);
 
-    for (const Place& place : kPlaces)
-        ::MoveWindow(::GetDlgItem(hwnd_, place.id), place.x, place.y, place.width, place.height, FALSE);
+    // The box lays itself out on a DPI change; the dialog manager's own rescaling of the window,
+    // the controls and their fonts (Windows 10 1703 and later) would undo that.
+    using DialogBehaviourFn =
+        BOOL(WINAPI*)(HWND, DIALOG_DPI_CHANGE_BEHAVIORS, DIALOG_DPI_CHANGE_BEHAVIORS);
+    using ControlBehaviourFn =
+        BOOL(WINAPI*)(HWND, DIALOG_CONTROL_DPI_CHANGE_BEHAVIORS, DIALOG_CONTROL_DPI_CHANGE_BEHAVIORS);
+    static const auto dialogBehaviour =
+        SystemProc<DialogBehaviourFn>(L"user32.dll", "SetDialogDpiChangeBehavior");
+    static const auto controlBehaviour =
+        SystemProc<ControlBehaviourFn>(L"user32.dll", "SetDialogControlDpiChangeBehavior");
+    if (dialogBehaviour)
+        (void)dialogBehaviour(hwnd_, DDC_DISABLE_ALL, DDC_DISABLE_ALL); // without it: the default scaling
+    if (controlBehaviour) {
+        const auto both = static_cast<DIALOG_CONTROL_DPI_CHANGE_BEHAVIORS>(DCDC_DISABLE_FONT_UPDATE |
+                                                                          DCDC_DISABLE_RELAYOUT);
+        for (const Place& place : kPlaces)
+            (void)controlBehaviour(::GetDlgItem(hwnd_, place.id), both, both);
+    }
+    LayOut(dpi_, nullptr);
+}
 
-    titleFont_ = MakeFont(TitleFace(), 26.25, true, false);
-    versionFont_ = MakeFont(L"MS Sans Serif", 8.25, true, true);
-    descriptionFont_ = MakeFont(L"MS Sans Serif", 12, true, false);
-    creditFont_ = MakeFont(L"MS Sans Serif", 8.25, true, true);
-    contactFont_ = MakeFont(L"Arial", 8.25, true, true);
-    disclaimerFont_ = FitDisclaimerFont();
+void FrmAbout::SetClientSize(int width, int height, const RECT* suggested) {
+    const DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
+    RECT frame{0, 0, width, height};
+    AdjustFrameForDpi(frame, style, exStyle, dpi_);
+    int frameWidth = frame.right - frame.left;
+    int frameHeight = frame.bottom - frame.top;
+    int x = 0, y = 0;
+    if (suggested) {
+        x = suggested->left;
+        y = suggested->top;
+    } else {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        ::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        const RECT& work = monitor.rcWork;
+        x = work.left + (work.right - work.left - frameWidth) / 2;
+        y = work.top + (work.bottom - work.top - frameHeight) / 2;
+    }
+    ::SetWindowPos(hwnd_, nullptr, x, y, frameWidth, frameHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame is measured for the DPI asked; where the window's own frame differs (a caption
+    // font of another size, a system without the per-DPI measure) the client area is put right
+    // from what it came out as.
+    RECT client{};
+    ::GetClientRect(hwnd_, &client);
+    const int dx = width - (client.right - client.left);
+    const int dy = height - (client.bottom - client.top);
+    if (dx != 0 || dy != 0)
+        ::SetWindowPos(hwnd_, nullptr, 0, 0, frameWidth + dx, frameHeight + dy,
+                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+}
+
+void FrmAbout::LayOut(UINT dpi, const RECT* suggested) {
+    dpi_ = dpi;
+    SetClientSize(ScaleToDpi(kClientWidth, dpi), ScaleToDpi(kClientHeight, dpi), suggested);
+    for (const Place& place : kPlaces) {
+        const RECT r = PlaceAt(place, dpi);
+        ::MoveWindow(::GetDlgItem(hwnd_, place.id), r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+    }
+
+    // The old fonts stay alive until every control has taken its new one.
+    Fonts fonts = MakeFonts(dpi);
     const struct {
         int id;
         HFONT font;
-    } fonts[] = {{IDC_ABOUT_TITLE, titleFont_.get()},
-                 {IDC_ABOUT_VERSION, versionFont_.get()},
-                 {IDC_ABOUT_DESCRIPTION, descriptionFont_.get()},
-                 {IDC_ABOUT_CREDIT, creditFont_.get()},
-                 {IDC_ABOUT_CONTACT, contactFont_.get()},
-                 {IDC_ABOUT_DISCLAIMER, disclaimerFont_.get()}};
-    for (const auto& f : fonts)
-        ::SendDlgItemMessageW(hwnd_, f.id, WM_SETFONT, reinterpret_cast<WPARAM>(f.font), FALSE);
+    } controls[] = {{IDC_ABOUT_TITLE, fonts.title.get()},
+                    {IDC_ABOUT_VERSION, fonts.version.get()},
+                    {IDC_ABOUT_DESCRIPTION, fonts.description.get()},
+                    {IDC_ABOUT_CREDIT, fonts.credit.get()},
+                    {IDC_ABOUT_CONTACT, fonts.contact.get()},
+                    {IDC_ABOUT_DISCLAIMER, fonts.disclaimer.get()},
+                    {IDOK, fonts.button.get()}};
+    for (const auto& c : controls)
+        ::SendDlgItemMessageW(hwnd_, c.id, WM_SETFONT, reinterpret_cast<WPARAM>(c.font), FALSE);
+    fonts_ = std::move(fonts);
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-unique_hfont FrmAbout::FitDisclaimerFont() const {
+FrmAbout::Fonts FrmAbout::MakeFonts(UINT dpi) const {
+    Fonts fonts;
+    fonts.title = MakeFont(TitleFace(), 26.25, dpi, true, false);
+    fonts.version = MakeFont(L"MS Sans Serif", 8.25, dpi, true, true);
+    fonts.description = MakeFont(L"MS Sans Serif", 12, dpi, true, false);
+    fonts.credit = MakeFont(L"MS Sans Serif", 8.25, dpi, true, true);
+    fonts.contact = MakeFont(L"Arial", 8.25, dpi, true, true);
+    fonts.disclaimer = FitDisclaimerFont(dpi);
+    LOGFONTW button = buttonFace_;
+    button.lfHeight = ::MulDiv(buttonFace_.lfHeight, static_cast<int>(dpi), static_cast<int>(buttonFaceDpi_));
+    button.lfWidth = ::MulDiv(buttonFace_.lfWidth, static_cast<int>(dpi), static_cast<int>(buttonFaceDpi_));
+    fonts.button.reset(::CreateFontIndirectW(&button));
+    return fonts;
+}
+
+unique_hfont FrmAbout::FitDisclaimerFont(UINT dpi) const {
     // The warning is in the classic label face at 8.25 points. Where that face is substituted by
     // a wider one (Wine maps it to DejaVu Sans) its last line would fall off the label's bottom,
     // and a warning must be read whole: step down until it fits, to 6.75 points at the least.
     HWND label = ::GetDlgItem(hwnd_, IDC_ABOUT_DISCLAIMER);
     wchar_t text[256] = {};
     ::GetWindowTextW(label, text, 256);
-    int width = 0, height = 0;
-    for (const Place& place : kPlaces)
-        if (place.id == IDC_ABOUT_DISCLAIMER) {
-            width = place.width;
-            height = place.height;
-        }
+    RECT place{};
+    for (const Place& p : kPlaces)
+        if (p.id == IDC_ABOUT_DISCLAIMER)
+            place = PlaceAt(p, dpi);
     WindowDC dc(label);
     unique_hfont font;
     for (double points : {8.25, 7.5, 6.75}) {
-        font = MakeFont(L"MS Sans Serif", points, false, false);
+        font = MakeFont(L"MS Sans Serif", points, dpi, false, false);
         SelectObjectGuard select(dc.get(), font.get());
-        RECT need{0, 0, width, 0};
+        RECT need{0, 0, place.right - place.left, 0};
         ::DrawTextW(dc.get(), text, -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-        if (need.bottom <= height)
+        if (need.bottom <= place.bottom - place.top)
             break;
     }
     return font;
 }
 
 void FrmAbout::PaintLine(HDC dc) const {
-    RECT white{kLineLeft, kLineY, kWhiteRight, kLineY + 2};
-    RECT grey{kLineLeft, kLineY, kGreyRight, kLineY + 1};
+    // Each edge scaled, so the groove keeps its two rows (grey over white) at every DPI.
+    const int left = ScaleToDpi(kLineLeft, dpi_), top = ScaleToDpi(kLineY, dpi_);
+    RECT white{left, top, ScaleToDpi(kWhiteRight, dpi_), ScaleToDpi(kLineY + 2, dpi_)};
+    RECT grey{left, top, ScaleToDpi(kGreyRight, dpi_), ScaleToDpi(kLineY + 1, dpi_)};
     unique_hbrush whiteBrush(::CreateSolidBrush(kWhite));
     unique_hbrush greyBrush(::CreateSolidBrush(kGrey));
     ::FillRect(dc, &white, whiteBrush.get());
     ::FillRect(dc, &grey, greyBrush.get());
-}
-
-void FrmAbout::ReleaseFonts() {
-    titleFont_.reset();
-    versionFont_.reset();
-    descriptionFont_.reset();
-    creditFont_.reset();
-    contactFont_.reset();
-    disclaimerFont_.reset();
 }
 
 INT_PTR FrmAbout::HandleDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -193,6 +255,11 @@ INT_PTR FrmAbout::HandleDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_BTNFACE));
     }
+    case WM_DPICHANGED:
+        // Moved to a monitor of another DPI (or its scale changed): the system's rectangle says
+        // where the box goes; its size comes from the layout, so the client area stays exact.
+        LayOut(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return TRUE;
     case WM_PAINT: {
         PaintDC paint(hwnd_);
         PaintLine(paint.get());
@@ -232,7 +299,7 @@ INT_PTR CALLBACK FrmAbout::StaticDialogProc(HWND hwnd, UINT msg, WPARAM wParam, 
         // controls are destroyed by now, so their fonts can go.
         ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
         self->hwnd_ = nullptr;
-        self->ReleaseFonts();
+        self->fonts_ = Fonts{};
         return FALSE;
     }
     return self->HandleDialogMessage(msg, wParam, lParam);

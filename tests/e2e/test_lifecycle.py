@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""The program's life: one instance only, and "Exit" that leaves nothing behind."""
+"""The program's life: one instance only, "Exit" that leaves nothing behind, and the same program
+on a desktop of another DPI."""
 
+import subprocess
 import sys
 from pathlib import Path
 
@@ -13,6 +15,10 @@ from harness.tarnwick import Tarnwick  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
 SECOND_INSTANCE = "Only One Instance of this program is allowed!!"
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+# The About box at 96 DPI: its client area and its OK button, in pixels.
+ABOUT_CLIENT_96 = (382, 270)
+OK_BUTTON_96 = (84, 23)
 
 
 class Lifecycle(runner.E2ETest):
@@ -53,6 +59,80 @@ class Lifecycle(runner.E2ETest):
         self.assertEqual(windows, [], "no window of the program is left")
         self.assertTrue(stays(app.icon_gone, 1.0), "the icon stays gone")
         wait_for(lambda: app.process.poll() is not None, timeout=20, what="Wine's launcher of the program to end")
+
+
+def _dark(pixel) -> bool:
+    return sum(pixel) < 250
+
+
+class EveryDpi(runner.E2ETest):
+    """At 150 % and 200 %. Wine reads the system DPI (LogPixels) when a process starts, so the
+    desktop and its taskbar stay as they started while every program started afterwards gets the
+    new DPI: both scales need no desktop start of their own."""
+
+    printer = False
+
+    def test_the_about_box_is_whole_at_144_and_192_dpi(self):
+        unit_tests = self.case.world.build_dir / "tests" / "win_tests.exe"
+        self.assertTrue(unit_tests.exists(), f"{unit_tests} is not built")
+        for dpi in (144, 192):
+            with self.subTest(dpi=dpi):
+                self.case.wine.reg_add(DESKTOP_KEY, "LogPixels", str(dpi), "REG_DWORD")
+                self._box_from_inside(unit_tests, dpi)
+                self._box_as_the_user_sees_it(dpi)
+
+    def _box_from_inside(self, unit_tests: Path, dpi: int) -> None:
+        """The box's own unit tests at this DPI, where they read every control, font and extent.
+        TARNWICK_TEST_DPI makes them fail unless the process really is at this DPI."""
+        log = self.case.dir / f"about-unit-tests-{dpi}dpi.log"
+        result = subprocess.run(
+            ["wine", str(unit_tests), "--gtest_filter=AboutDpiTest.*", "--gtest_color=no"],
+            env=dict(self.case.wine.env, TARNWICK_TEST_DPI=str(dpi)),
+            capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL,
+        )
+        log.write_text(result.stdout + result.stderr)
+        self.case.log(f"AboutDpiTest at {dpi} DPI exited {result.returncode}; output in {log.name}")
+        self.assertEqual(result.returncode, 0, f"the About box's tests failed at {dpi} DPI: see {log}")
+        self.assertIn("[  PASSED  ] 2 tests.", result.stdout, f"both DPI tests ran at {dpi} DPI")
+
+    def _box_as_the_user_sees_it(self, dpi: int) -> None:
+        """The real program at this DPI: About from its menu, the box whole on the screen, its OK
+        button of the scaled size, and the button's text inside the button in a font of this DPI."""
+        app = Tarnwick(self.case)
+        app.start()
+        app.choose(app.open_menu(shot=f"menu-{dpi}dpi"), "About")
+        box = wait_for(app.about_boxes, timeout=15, what="the About box")[0]
+        picture = self.case.screen.settle()
+        self.case.shot(f"about-box-{dpi}dpi")
+        scale = dpi / 96
+        x0, y0, x1, y1 = box.rect
+        self.assertTrue(0 <= x0 and 0 <= y0 and x1 <= picture.width and y1 <= picture.height, f"box at {box.rect}")
+        self.assertGreaterEqual(x1 - x0, round(ABOUT_CLIENT_96[0] * scale))
+        self.assertGreaterEqual(y1 - y0, round(ABOUT_CLIENT_96[1] * scale))
+        ok = next(b for b in box.buttons if b["text"].replace("&", "") == "OK")
+        bx0, by0, bx1, by1 = ok["rect"]
+        self.assertTrue(x0 <= bx0 and y0 <= by0 and bx1 <= x1 and by1 <= y1, f"OK at {ok['rect']} in {box.rect}")
+        self.assertAlmostEqual(bx1 - bx0, OK_BUTTON_96[0] * scale, delta=1)
+        self.assertAlmostEqual(by1 - by0, OK_BUTTON_96[1] * scale, delta=1)
+
+        # The text: the dark pixels inside the button's edge, less the dotted focus rectangle
+        # (the button has the focus), which is one pixel wide and never a solid run.
+        edge = max(2, round(2 * scale))
+        rows = [
+            y for y in range(by0 + edge, by1 - edge)
+            if sum(_dark(picture.pixel(x, y)) for x in range(bx0 + edge, bx1 - edge)) >= 2
+            and any(_dark(picture.pixel(x, y)) and _dark(picture.pixel(x + 1, y)) for x in range(bx0 + edge, bx1 - edge - 1))
+        ]
+        self.assertTrue(rows, "the OK button shows its text")
+        # "OK" stands about two thirds of the 8-point em high; an unscaled font would be half that.
+        em = 8 * dpi / 72
+        self.assertGreaterEqual(rows[-1] - rows[0] + 1, 0.5 * em, f"text rows {rows[0]}..{rows[-1]}")
+        self.assertGreater(rows[0], by0 + edge, "the text clear of the button's top edge")
+        self.assertLess(rows[-1], by1 - edge - 1, "the text clear of the button's bottom edge")
+
+        self.case.screen.click((bx0 + bx1) // 2, (by0 + by1) // 2)
+        wait_for(lambda: not app.about_boxes(), timeout=10, what="OK to close the About box")
+        app.exit()
 
 
 if __name__ == "__main__":

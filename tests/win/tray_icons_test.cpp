@@ -1,0 +1,149 @@
+// The tray's mode icons at every small-icon size: each size is drawn in the icon files and loaded
+// as drawn, a reload at another DPI replaces the handles with icons of the new size, and the three
+// modes stay apart at every size.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/capture_mode.h"
+#include "platform/handles.h"
+#include "resource.h"
+#include "tray/tray_icons.h"
+
+namespace tarnwick {
+namespace {
+
+struct ModeId {
+    CaptureMode mode;
+    int id;
+};
+constexpr ModeId kModes[] = {
+    {CaptureMode::Jpg, IDI_TARNWICK}, {CaptureMode::Copy, IDI_MODE_COPY}, {CaptureMode::Print, IDI_MODE_PRINT}};
+
+// The small-icon size at each scale Windows offers, and the DPI of that scale.
+struct Scale {
+    UINT dpi;
+    int size;
+};
+constexpr Scale kScales[] = {{96, 16}, {120, 20}, {144, 24}, {192, 32}, {240, 40}, {288, 48}};
+
+SIZE IconSize(HICON icon) {
+    ICONINFO info{};
+    if (!::GetIconInfo(icon, &info))
+        return SIZE{0, 0};
+    unique_hbitmap colour(info.hbmColor), mask(info.hbmMask);
+    BITMAP bm{};
+    ::GetObjectW(colour ? colour.get() : mask.get(), sizeof(bm), &bm);
+    return SIZE{bm.bmWidth, colour ? bm.bmHeight : bm.bmHeight / 2};
+}
+
+// The icon drawn at its size over a colour no icon uses, so both the picture and its transparent
+// parts show.
+std::vector<std::uint32_t> Pixels(HICON icon, int size) {
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    WindowDC screen(nullptr);
+    unique_hbitmap dib(::CreateDIBSection(screen.get(), &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    unique_hdc dc(::CreateCompatibleDC(screen.get()));
+    std::vector<std::uint32_t> out;
+    if (!dib || !dc)
+        return out;
+    {
+        SelectObjectGuard select(dc.get(), dib.get());
+        unique_hbrush magenta(::CreateSolidBrush(RGB(255, 0, 255)));
+        RECT all{0, 0, size, size};
+        ::FillRect(dc.get(), &all, magenta.get());
+        ::DrawIconEx(dc.get(), 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+        ::GdiFlush();
+    }
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    out.assign(p, p + size * size);
+    return out;
+}
+
+// The entry of the icon file drawn for `size`, straight from the resources, as its own icon;
+// null when the file holds no entry of exactly that size.
+unique_hicon DrawnEntry(int id, int size) {
+    HMODULE module = ::GetModuleHandleW(nullptr);
+    HRSRC group = ::FindResourceW(module, MAKEINTRESOURCEW(id), RT_GROUP_ICON);
+    if (!group)
+        return {};
+    auto* directory = static_cast<BYTE*>(::LockResource(::LoadResource(module, group)));
+    const int entryId = ::LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+    HRSRC entry = ::FindResourceW(module, MAKEINTRESOURCEW(entryId), RT_ICON);
+    if (!entry)
+        return {};
+    auto* bits = static_cast<BYTE*>(::LockResource(::LoadResource(module, entry)));
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(bits);
+    if (header->biWidth != size || header->biHeight != 2 * size)
+        return {};
+    return unique_hicon(::CreateIconFromResourceEx(bits, ::SizeofResource(module, entry), TRUE, 0x00030000,
+                                                   size, size, LR_DEFAULTCOLOR));
+}
+
+TEST(TrayIconsTest, EverySizeIsDrawnInTheFilesAndLoadedAsDrawn) {
+    TrayIcons icons(::GetModuleHandleW(nullptr));
+    for (const Scale& scale : kScales) {
+        SCOPED_TRACE(testing::Message() << scale.dpi << " DPI");
+        EXPECT_EQ(TrayIcons::SmallIconSize(scale.dpi), scale.size);
+        ASSERT_TRUE(icons.Reload(scale.dpi));
+        EXPECT_EQ(icons.size(), scale.size);
+        std::vector<std::vector<std::uint32_t>> pictures;
+        for (const ModeId& m : kModes) {
+            SCOPED_TRACE(m.id);
+            const HICON icon = icons.ForMode(m.mode);
+            ASSERT_NE(icon, nullptr);
+            const SIZE loaded = IconSize(icon);
+            EXPECT_EQ(loaded.cx, scale.size);
+            EXPECT_EQ(loaded.cy, scale.size);
+            // The mode's own resource, read apart from the class: it has an entry of this size, and
+            // the tray's icon shows exactly that drawing, not another size stretched.
+            unique_hicon drawn = DrawnEntry(m.id, scale.size);
+            ASSERT_TRUE(drawn) << "no " << scale.size << "-pixel entry";
+            pictures.push_back(Pixels(icon, scale.size));
+            EXPECT_EQ(pictures.back(), Pixels(drawn.get(), scale.size));
+        }
+        // The monitor alone, with a clipboard, with a printer: three different pictures.
+        EXPECT_NE(pictures[0], pictures[1]);
+        EXPECT_NE(pictures[0], pictures[2]);
+        EXPECT_NE(pictures[1], pictures[2]);
+    }
+}
+
+TEST(TrayIconsTest, AReloadReplacesTheHandlesWithIconsOfTheNewSize) {
+    TrayIcons icons(::GetModuleHandleW(nullptr));
+    ASSERT_TRUE(icons.Reload(96));
+    std::vector<HICON> before;
+    for (const ModeId& m : kModes)
+        before.push_back(icons.ForMode(m.mode));
+    const long liveUser = g_liveHandles.user;
+
+    ASSERT_TRUE(icons.Reload(192));
+    EXPECT_EQ(icons.size(), 32);
+    for (size_t i = 0; i < std::size(kModes); ++i) {
+        SCOPED_TRACE(kModes[i].id);
+        const HICON now = icons.ForMode(kModes[i].mode);
+        EXPECT_NE(now, before[i]) << "a shared icon would come back as the same handle";
+        EXPECT_EQ(IconSize(now).cx, 32);
+        // The old ones are destroyed, not left behind at every DPI change.
+        ICONINFO info{};
+        EXPECT_FALSE(::GetIconInfo(before[i], &info));
+    }
+    EXPECT_EQ(g_liveHandles.user, liveUser);
+}
+
+TEST(TrayIconsTest, AFailedLoadKeepsWhatWasThere) {
+    // A module without the icons: nothing loads, and nothing half-loaded is kept.
+    TrayIcons icons(::GetModuleHandleW(L"kernel32.dll"));
+    EXPECT_FALSE(icons.Reload(96));
+    EXPECT_EQ(icons.size(), 0);
+    for (const ModeId& m : kModes)
+        EXPECT_EQ(icons.ForMode(m.mode), nullptr);
+}
+
+} // namespace
+} // namespace tarnwick
