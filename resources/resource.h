@@ -16,6 +16,7 @@
 #define IDM_PRINT 104
 #define IDM_ABOUT 105
 #define IDM_EXIT 106
+#define IDM_PRINTSCREEN 107
 
 // The About box. Its OK button is IDOK, so Enter and Esc reach it through the dialog manager.
 #define IDD_ABOUT 200

@@ -15,6 +15,7 @@
 #include "tray/autostart_key.h"
 #include "tray/taskbar_menu.h"
 #include "tray/tray_icon_shell.h"
+#include "tray/tray_icons.h"
 #include "tray/tray_window.h"
 
 namespace {
@@ -29,8 +30,8 @@ class TarnwickApp {
         : delivery_(shell_, files_, clipboard_, messages_, app_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           overlay_(instance, showInTray_, messages_, pump_, snapshot_, delivery_, printWindow_), about_(instance),
-          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, about_, trayShell_, menuPlatform_,
-                 overlay_) {}
+          trayIcons_(instance), form1_(instance, app_, messages_, settings_, showInTray_, autostart_, about_,
+                                       trayIcons_, trayShell_, menuPlatform_, overlay_) {}
 
     int Run() {
         switch (form1_.Load()) {
@@ -63,6 +64,7 @@ class TarnwickApp {
     frmPrint printWindow_;
     OneClik overlay_;
     FrmAbout about_;
+    TrayIcons trayIcons_;
     Form1 form1_; // owns Form2
 };
 

@@ -62,6 +62,15 @@ struct ModeCommand {
 };
 ModeCommand ModeCommandFor(CaptureMode mode);
 
+// The Print Screen key's setting, kept next to the mode: "on" or "off", on when nothing is stored.
+// Anything but "off" reads as on, so only a user's own choice turns the key off.
+inline constexpr std::wstring_view kPrintScreenSettingKey = L"printscreen";
+inline constexpr std::wstring_view kPrintScreenOn = L"on";
+inline constexpr std::wstring_view kPrintScreenOff = L"off";
+inline bool PrintScreenWanted(std::wstring_view saved) {
+    return saved != kPrintScreenOff;
+}
+
 // The AutoStart value's data: the executable's full path, joined plainly from its folder and base
 // name, in double quotes so that a folder with blanks in its name cannot make Windows start some
 // other program when it parses the command line.

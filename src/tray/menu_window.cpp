@@ -21,9 +21,9 @@ constexpr wchar_t kMsgNotRemoved[] =
 
 Form2::Form2(HINSTANCE instance, Form1& form1, IApplication& app, IMessageBox& messages,
              RegistrySettingsStore& settings, ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about,
-             IOverlay& overlay)
+             IMenuPlatform& menuPlatform, IOverlay& overlay)
     : instance_(instance), form1_(form1), app_(app), messages_(messages), settings_(settings), state_(state),
-      autostart_(autostart), about_(about), overlay_(overlay) {}
+      autostart_(autostart), about_(about), menuPlatform_(menuPlatform), overlay_(overlay) {}
 
 Form2::~Form2() {
     Destroy();
@@ -70,6 +70,13 @@ void Form2::SetAutoStartTick(bool ticked) {
     Tick(IDM_AUTOSTART, ticked);
 }
 
+bool Form2::PrintScreenTicked() const {
+    return Ticked(IDM_PRINTSCREEN);
+}
+void Form2::SetPrintScreenTick(bool ticked) {
+    Tick(IDM_PRINTSCREEN, ticked);
+}
+
 ModeTicks Form2::ModeTicksNow() const {
     return {Ticked(IDM_COPY), Ticked(IDM_PRINT), Ticked(IDM_JPG)};
 }
@@ -90,8 +97,42 @@ void Form2::ModeClick(CaptureMode mode) {
         return;
     state_.SelectCaptureMode(mode);
     form1_.SwitchTrayIcon(mode);
+    OpenWhenMenuHasFaded();
+}
+
+void Form2::OpenWhenMenuHasFaded() {
+    // A timer rather than a wait here: the fade is drawn by this thread's own message processing,
+    // and nothing else of the program is held up meanwhile.
+    if (menuPlatform_.MenuFadeShowing() &&
+        ::SetTimer(hwnd(), kFadeTimer, kFadePollMs, nullptr) != 0) {
+        fadeDeadline_ = ::GetTickCount64() + kFadeWaitMs;
+        return;
+    }
     // Unlike a press on the icon: no focus for the overlay and no nested message processing.
     overlay_.Open(form1_, false);
+}
+
+void Form2::OnFadeTimer() {
+    if (fadeDeadline_ == 0) {
+        ::KillTimer(hwnd(), kFadeTimer);
+        return;
+    }
+    if (menuPlatform_.MenuFadeShowing() && ::GetTickCount64() < fadeDeadline_)
+        return;
+    ::KillTimer(hwnd(), kFadeTimer);
+    fadeDeadline_ = 0;
+    overlay_.Open(form1_, false);
+}
+
+void Form2::PrintScreenClick() {
+    // The choice is kept whatever happens now: turned on while another program holds the key, it
+    // takes the key at the next start if it is free by then.
+    const bool on = !PrintScreenTicked();
+    settings_.Save(app_.Title(), kSettingSection, kPrintScreenSettingKey, on ? kPrintScreenOn : kPrintScreenOff);
+    const bool ours = form1_.UsePrintScreenKey(on);
+    SetPrintScreenTick(ours);
+    if (on && !ours)
+        messages_.Show(kMsgPrintScreenInUse);
 }
 
 void Form2::AutoStartClick() {
@@ -142,6 +183,9 @@ void Form2::OnCommand(UINT id) {
     case IDM_AUTOSTART:
         AutoStartClick();
         break;
+    case IDM_PRINTSCREEN:
+        PrintScreenClick();
+        break;
     case IDM_COPY:
         ModeClick(CaptureMode::Copy);
         break;
@@ -169,12 +213,19 @@ LRESULT Form2::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (HIWORD(wParam) == 0)
             OnCommand(LOWORD(wParam));
         return 0;
+    case WM_TIMER:
+        if (wParam == kFadeTimer) {
+            OnFadeTimer();
+            return 0;
+        }
+        break;
     case WM_CLOSE:
         ExitClick();
         return 0;
     default:
-        return Window::HandleMessage(msg, wParam, lParam);
+        break;
     }
+    return Window::HandleMessage(msg, wParam, lParam);
 }
 
 } // namespace tarnwick

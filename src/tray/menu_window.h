@@ -12,6 +12,7 @@
 #include "services/services.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
+#include "tray/taskbar_menu.h"
 
 namespace tarnwick {
 
@@ -19,11 +20,19 @@ class Form1;
 
 class Form2 final : public Window {
   public:
-    // `form1` owns this window and the tray icon that the mode commands switch, and is what "Exit"
-    // unloads first; the overlay is what a mode command opens.
+    // `form1` owns this window, the tray icon that the mode commands switch and the Print Screen
+    // key, and is what "Exit" unloads first; the overlay is what a mode command opens, once
+    // `menuPlatform` sees the closed menu's fade gone.
     Form2(HINSTANCE instance, Form1& form1, IApplication& app, IMessageBox& messages,
           RegistrySettingsStore& settings, ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about,
-          IOverlay& overlay);
+          IMenuPlatform& menuPlatform, IOverlay& overlay);
+
+    // A capture chosen from the menu waits for the menu's fade-out: checked every kFadePollMs, for
+    // kFadeWaitMs at the most.
+    static constexpr UINT_PTR kFadeTimer = 1;
+    static constexpr UINT kFadePollMs = 15;
+    static constexpr ULONGLONG kFadeWaitMs = 300;
+    static constexpr const wchar_t* kMsgPrintScreenInUse = L"The Print Screen key is in use by another program.";
     ~Form2() override;
 
     // Creates the hidden window with its menu bar from the resources.
@@ -37,10 +46,13 @@ class Form2 final : public Window {
     void SetAutoStartTick(bool ticked);
     ModeTicks ModeTicksNow() const;
     void SetModeTicks(ModeTicks ticks);
+    bool PrintScreenTicked() const;
+    void SetPrintScreenTick(bool ticked);
 
     // The items' Click handlers.
     void ModeClick(CaptureMode mode);
     void AutoStartClick();
+    void PrintScreenClick();
     void AboutClick();
     // Unloads Form1 (removing the icon), Form2, the overlay and the printing window, in that order,
     // then ends the program's message loop.
@@ -53,6 +65,9 @@ class Form2 final : public Window {
     bool Ticked(UINT id) const;
     void Tick(UINT id, bool ticked);
     void OnCommand(UINT id);
+    // Opens the overlay for a capture chosen from the menu, now or once the fade is gone.
+    void OpenWhenMenuHasFaded();
+    void OnFadeTimer();
 
     HINSTANCE instance_;
     Form1& form1_;
@@ -62,7 +77,9 @@ class Form2 final : public Window {
     ShowInTray& state_;
     const AutoStartKey& autostart_;
     FrmAbout& about_;
+    IMenuPlatform& menuPlatform_;
     IOverlay& overlay_;
+    ULONGLONG fadeDeadline_ = 0; // non-zero while a capture waits for the fade
 };
 
 } // namespace tarnwick

@@ -25,4 +25,12 @@ void DesktopMenuPlatform::TrackMenu(HMENU menu, int x, int y, HWND owner) {
     ::PostMessageW(owner, WM_NULL, 0, 0);
 }
 
+bool DesktopMenuPlatform::MenuFadeShowing() {
+    for (HWND w = ::FindWindowExW(nullptr, nullptr, L"SysFader", nullptr); w;
+         w = ::FindWindowExW(nullptr, w, L"SysFader", nullptr))
+        if (::IsWindowVisible(w))
+            return true;
+    return false;
+}
+
 } // namespace tarnwick

@@ -16,12 +16,17 @@ class IMenuPlatform {
     // Shows the menu with its top-left corner asked for at (x, y) and returns when it closes; the
     // chosen item's WM_COMMAND reaches the owner afterwards, through its queue.
     virtual void TrackMenu(HMENU menu, int x, int y, HWND owner) = 0;
+    // Whether a closed menu is still fading out on the screen. With the menu fade (a Windows
+    // default) the chosen item lingers for a fraction of a second in a layered window of class
+    // "SysFader" after its command has arrived; a snapshot taken meanwhile would hold it.
+    virtual bool MenuFadeShowing() = 0;
 };
 
 class DesktopMenuPlatform final : public IMenuPlatform {
   public:
     std::optional<RECT> RaiseTaskbar() override;
     void TrackMenu(HMENU menu, int x, int y, HWND owner) override;
+    bool MenuFadeShowing() override;
 };
 
 } // namespace tarnwick

@@ -154,8 +154,8 @@ TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
     EXPECT_STREQ(text, L"Popup");
     HMENU menu = form2.TrayMenu();
     const wchar_t* captions[] = {
-        L"AutoStart", nullptr, L"Send to ClipBoard", L"Save to Desktop", L"Send to Printer", nullptr,
-        L"About",     L"Exit"};
+        L"AutoStart",       L"Print Screen Key", nullptr, L"Send to ClipBoard", L"Save to Desktop",
+        L"Send to Printer", nullptr,             L"About", L"Exit"};
     ASSERT_EQ(::GetMenuItemCount(menu), static_cast<int>(std::size(captions)));
     for (int i = 0; i < static_cast<int>(std::size(captions)); ++i) {
         UINT menuState = ::GetMenuState(menu, i, MF_BYPOSITION);
@@ -342,7 +342,7 @@ TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
     const AutoStartKey unwritable(scratch.Sub(L"Volatile\\Run"));
     form1.Unload();
     form2.Unload();
-    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, unwritable, about, trayShell,
+    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, unwritable, about, icons, trayShell,
                  menuPlatform, overlay);
     ASSERT_EQ(probed.Load(), StartResult::Running);
     Form2& menu = probed.MenuWindow();
@@ -397,7 +397,7 @@ TEST_F(CommandTest, ExitRemovesTheIconBeforeForm2Goes) {
     form2.Unload();
     OrderProbe probe;
     probe.alive = &form2AliveAtDelete;
-    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, probe,
+    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, icons, probe,
                  menuPlatform, overlay);
     Form2& probedForm2 = probed.MenuWindow();
     probe.form2 = &probedForm2;
@@ -418,6 +418,105 @@ TEST_F(CommandTest, ClosingEitherHiddenWindowFromOutsideExitsLikeTheMenu) {
         EXPECT_FALSE(form2.IsLoaded());
         EXPECT_TRUE(TakeQuit());
     }
+}
+
+TEST_F(CommandTest, AModeChosenFromTheMenuWaitsForTheMenusFadeToGo) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    menuPlatform.fadeLooks = 3;
+    Command(IDM_COPY);
+    EXPECT_TRUE(overlay.opens.empty()) << "no snapshot while the chosen item still fades out";
+    EXPECT_TRUE(state.bCopy) << "the mode itself is taken at once";
+    ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }, 2000));
+    EXPECT_EQ(overlay.opens, std::vector<bool>{false});
+    EXPECT_EQ(menuPlatform.fadeChecks, 4) << "opened at the first look that found no fade";
+}
+
+TEST_F(CommandTest, TheFadeWaitIsBounded) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    menuPlatform.fadeLooks = 1000000; // a fader that never goes
+    const ULONGLONG start = ::GetTickCount64();
+    Command(IDM_JPG);
+    ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }, 5000));
+    const ULONGLONG waited = ::GetTickCount64() - start;
+    EXPECT_GE(waited, Form2::kFadeWaitMs);
+    EXPECT_LT(waited, 5000u);
+    EXPECT_FALSE(::KillTimer(form2.hwnd(), Form2::kFadeTimer)) << "the timer is gone once the overlay opened";
+}
+
+// The Print Screen key, as another program holding it would make it: this thread registers it
+// first (on Windows and Wine alike a second registration of the same key fails).
+class HeldPrintScreen {
+  public:
+    HeldPrintScreen() : held_(::RegisterHotKey(nullptr, 0x7001, MOD_NOREPEAT, VK_SNAPSHOT) != FALSE) {}
+    ~HeldPrintScreen() { Release(); }
+    void Release() {
+        if (held_)
+            ::UnregisterHotKey(nullptr, 0x7001);
+        held_ = false;
+    }
+    bool held() const { return held_; }
+
+  private:
+    bool held_;
+};
+
+TEST_F(CommandTest, ThePrintScreenKeyIsOursAtStartAndItsItemTurnsItOffAndOn) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    EXPECT_TRUE(form2.PrintScreenTicked()) << "on unless the user turned it off";
+    EXPECT_TRUE(form1.PrintScreenKeyOurs());
+    EXPECT_FALSE(HeldPrintScreen().held()) << "the key is taken while the item is ticked";
+
+    Command(IDM_PRINTSCREEN);
+    EXPECT_FALSE(form2.PrintScreenTicked());
+    EXPECT_FALSE(form1.PrintScreenKeyOurs());
+    EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"off");
+    EXPECT_TRUE(HeldPrintScreen().held()) << "turned off, the key is free for others";
+
+    Command(IDM_PRINTSCREEN);
+    EXPECT_TRUE(form2.PrintScreenTicked());
+    EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"on");
+    EXPECT_TRUE(messages.texts.empty());
+
+    // Exit gives it back.
+    Command(IDM_EXIT);
+    EXPECT_TRUE(HeldPrintScreen().held());
+}
+
+TEST_F(CommandTest, TheChoiceOfThePrintScreenKeyIsKeptAcrossStarts) {
+    scratch.SetText(kSettingKeySub, L"printscreen", L"off");
+    ASSERT_EQ(Start(), StartResult::Running);
+    EXPECT_FALSE(form2.PrintScreenTicked());
+    EXPECT_FALSE(form1.PrintScreenKeyOurs());
+}
+
+TEST_F(CommandTest, APrintScreenKeyHeldElsewhereIsUntickedSilentlyAndToldWhenTurnedOn) {
+    HeldPrintScreen other;
+    ASSERT_TRUE(other.held());
+    ASSERT_EQ(Start(), StartResult::Running);
+    EXPECT_FALSE(form2.PrintScreenTicked());
+    EXPECT_TRUE(messages.texts.empty()) << "silent at start";
+
+    Command(IDM_PRINTSCREEN);
+    EXPECT_EQ(messages.texts, std::vector<std::wstring>{L"The Print Screen key is in use by another program."});
+    EXPECT_FALSE(form2.PrintScreenTicked());
+    EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"on") << "the user's choice is kept";
+
+    other.Release();
+    messages.texts.clear();
+    Command(IDM_PRINTSCREEN);
+    EXPECT_TRUE(form2.PrintScreenTicked());
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(NotificationTest, ThePrintScreenKeyCapturesAsALeftPressDoesButNotDuringACapture) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    form2.SetModeTicks(TicksForMode(CaptureMode::Print));
+    ::SendMessageW(form1.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId, MAKELPARAM(0, VK_SNAPSHOT));
+    EXPECT_TRUE(state.bPrint && !state.bJpg && !state.bCopy);
+    EXPECT_EQ(overlay.opens, std::vector<bool>{true}) << "focused, as from the icon";
+    // The overlay is open: the key does nothing, not even bring it forward.
+    ::SendMessageW(form1.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId, MAKELPARAM(0, VK_SNAPSHOT));
+    EXPECT_EQ(overlay.opens.size(), 1u);
 }
 
 } // namespace

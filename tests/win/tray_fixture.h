@@ -79,6 +79,16 @@ class RecordingMenuPlatform final : public IMenuPlatform {
         if (whileOpen)
             whileOpen();
     }
+    // How many more times a closed menu's fade is seen on the screen.
+    int fadeLooks = 0;
+    int fadeChecks = 0;
+    bool MenuFadeShowing() override {
+        ++fadeChecks;
+        if (fadeLooks <= 0)
+            return false;
+        --fadeLooks;
+        return true;
+    }
 
   private:
     EventLog& log_;
@@ -211,7 +221,8 @@ class TrayFixture : public ::testing::Test {
     TrayFixture()
         : trayShell(log), menuPlatform(log), overlay(log), messages(&log), settings(scratch.path()),
           autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
-          form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, trayShell,
+          icons(::GetModuleHandleW(nullptr)),
+          form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, icons, trayShell,
                 menuPlatform, overlay),
           form2(form1.MenuWindow()) {
         scratch.CreateKey(kRunSub);
@@ -249,6 +260,7 @@ class TrayFixture : public ::testing::Test {
     ShowInTray state;
     AutoStartKey autostart;
     FrmAbout about;
+    TrayIcons icons;
     Form1 form1;
     Form2& form2; // Form1's own
 };

@@ -12,6 +12,7 @@
 #include "platform/handles.h"
 #include "resource.h"
 #include "tray/tray_icons.h"
+#include "win/icon_pixels.h"
 
 namespace tarnwick {
 namespace {
@@ -29,41 +30,6 @@ struct Scale {
     int size;
 };
 constexpr Scale kScales[] = {{96, 16}, {120, 20}, {144, 24}, {192, 32}, {240, 40}, {288, 48}};
-
-SIZE IconSize(HICON icon) {
-    ICONINFO info{};
-    if (!::GetIconInfo(icon, &info))
-        return SIZE{0, 0};
-    unique_hbitmap colour(info.hbmColor), mask(info.hbmMask);
-    BITMAP bm{};
-    ::GetObjectW(colour ? colour.get() : mask.get(), sizeof(bm), &bm);
-    return SIZE{bm.bmWidth, colour ? bm.bmHeight : bm.bmHeight / 2};
-}
-
-// The icon drawn at its size over a colour no icon uses, so both the picture and its transparent
-// parts show.
-std::vector<std::uint32_t> Pixels(HICON icon, int size) {
-    BITMAPINFO bmi{};
-    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    WindowDC screen(nullptr);
-    unique_hbitmap dib(::CreateDIBSection(screen.get(), &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
-    unique_hdc dc(::CreateCompatibleDC(screen.get()));
-    std::vector<std::uint32_t> out;
-    if (!dib || !dc)
-        return out;
-    {
-        SelectObjectGuard select(dc.get(), dib.get());
-        unique_hbrush magenta(::CreateSolidBrush(RGB(255, 0, 255)));
-        RECT all{0, 0, size, size};
-        ::FillRect(dc.get(), &all, magenta.get());
-        ::DrawIconEx(dc.get(), 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
-        ::GdiFlush();
-    }
-    const auto* p = static_cast<const std::uint32_t*>(bits);
-    out.assign(p, p + size * size);
-    return out;
-}
 
 // The entry of the icon file drawn for `size`, straight from the resources, as its own icon;
 // null when the file holds no entry of exactly that size.

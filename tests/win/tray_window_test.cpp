@@ -5,6 +5,7 @@
 
 #include "resource.h"
 #include "tray_fixture.h"
+#include "win/icon_pixels.h"
 
 namespace tarnwick::tray_test {
 namespace {
@@ -184,6 +185,87 @@ TEST_F(StartupTest, ShellRestartBroadcastReachesTheHiddenWindow) {
     ::SendMessageTimeoutW(HWND_BROADCAST, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG,
                           5000, &result);
     EXPECT_EQ(trayShell.Count(NIM_ADD), 2);
+}
+
+TEST_F(StartupTest, ARefusedIconIsAskedForAgainOnATimerUntilTheShellTakesIt) {
+    // At logon the shell is often not ready: the first add is refused.
+    trayShell.result = false;
+    ASSERT_EQ(Start(), StartResult::Running);
+    EXPECT_FALSE(form1.IconInTray());
+    const auto tick = [&] { ::SendMessageW(form1.hwnd(), WM_TIMER, Form1::kIconRetryTimer, 0); };
+
+    tick();
+    // Still refused: an add, then a modify in case an add that timed out did reach the tray.
+    EXPECT_EQ(log, (EventLog{"icon add", "icon modify"}));
+    trayShell.result = true;
+    log.clear();
+    tick();
+    EXPECT_EQ(log, (EventLog{"icon add"}));
+    EXPECT_TRUE(form1.IconInTray());
+    EXPECT_EQ(trayShell.calls.back().record.hIcon, form1.ModeIcon(CaptureMode::Jpg));
+    EXPECT_FALSE(::KillTimer(form1.hwnd(), Form1::kIconRetryTimer)) << "the timer stops once the icon is in";
+    log.clear();
+    tick();
+    EXPECT_TRUE(log.empty()) << "nothing more is asked";
+}
+
+TEST_F(StartupTest, TheIconRetriesStopAfterTheirTime) {
+    trayShell.result = false;
+    ASSERT_EQ(Start(), StartResult::Running);
+    ASSERT_TRUE(::KillTimer(form1.hwnd(), Form1::kIconRetryTimer)) << "a refused add starts the timer";
+    for (int i = 0; i < Form1::kIconRetries; ++i)
+        ::SendMessageW(form1.hwnd(), WM_TIMER, Form1::kIconRetryTimer, 0);
+    EXPECT_EQ(trayShell.Count(NIM_ADD), 1 + Form1::kIconRetries);
+    ::SendMessageW(form1.hwnd(), WM_TIMER, Form1::kIconRetryTimer, 0);
+    EXPECT_EQ(trayShell.Count(NIM_ADD), 1 + Form1::kIconRetries) << "given up; the shell's restart still brings it";
+    // The shell announcing itself later still brings the icon.
+    trayShell.result = true;
+    ::SendMessageW(form1.hwnd(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(form1.IconInTray());
+}
+
+TEST_F(StartupTest, EachModeShowsTheIconOfItsOwnResource) {
+    // Loaded here on their own from the resource ids, not through the program's mapping.
+    struct Case {
+        CaptureMode mode;
+        UINT item;
+        int resource;
+    };
+    const Case cases[] = {{CaptureMode::Copy, IDM_COPY, IDI_MODE_COPY},
+                          {CaptureMode::Print, IDM_PRINT, IDI_MODE_PRINT},
+                          {CaptureMode::Jpg, IDM_JPG, IDI_TARNWICK}};
+    ASSERT_EQ(Start(), StartResult::Running);
+    const int size = ::GetSystemMetrics(SM_CXSMICON);
+    const auto own = [&](int id) {
+        unique_hicon icon(static_cast<HICON>(
+            ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0)));
+        return Pixels(icon.get(), size);
+    };
+    EXPECT_EQ(Pixels(trayShell.calls[0].record.hIcon, size), own(IDI_TARNWICK)) << "the first icon is the program's";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        overlay.loaded = false;
+        trayShell.calls.clear();
+        Command(c.item);
+        ASSERT_EQ(trayShell.calls.size(), 1u);
+        EXPECT_EQ(Pixels(trayShell.calls[0].record.hIcon, size), own(c.resource));
+    }
+}
+
+TEST_F(StartupTest, TheTrayIconFollowsTheDpi) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    Command(IDM_COPY);
+    trayShell.calls.clear();
+    ::SendMessageW(form1.hwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192), 0);
+    ASSERT_EQ(trayShell.calls.size(), 1u);
+    EXPECT_EQ(trayShell.calls[0].message, static_cast<DWORD>(NIM_MODIFY));
+    const SIZE drawn = IconSize(trayShell.calls[0].record.hIcon);
+    EXPECT_EQ(drawn.cx, TrayIcons::SmallIconSize(192));
+    EXPECT_EQ(drawn.cy, TrayIcons::SmallIconSize(192));
+    EXPECT_EQ(trayShell.calls[0].record.hIcon, form1.ModeIcon(CaptureMode::Copy)) << "still the mode's icon";
+    // The same DPI again needs no new icon.
+    ::SendMessageW(form1.hwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192), 0);
+    EXPECT_EQ(trayShell.calls.size(), 1u);
 }
 
 } // namespace
