@@ -77,9 +77,16 @@ void CaptureDelivery::DeliverCapture(const cDIBSection& picture, ShowInTray& fla
         if (flags.FileIsTempPrintFile()) {
             // The print mode looks the desktop up and picks its free name like the jpg mode, so both
             // modes meet the same shell and folder problems at the same point; the name goes unused.
-            [[maybe_unused]] const std::wstring unusedName = ChooseDesktopFileName(
-                desktop_.DesktopDir(), [this](const std::wstring& path) { return EntryName(path); });
+            if (!desktop_.DesktopDir().empty()) {
+                [[maybe_unused]] const std::wstring unusedName = ChooseDesktopFileName(
+                    desktop_.DesktopDir(), [this](const std::wstring& path) { return EntryName(path); });
+            }
             WriteTempPrintFile(picture);
+        } else if (desktop_.DesktopDir().empty()) {
+            // The shell has never named the desktop: an empty folder would put the file at the root
+            // of the current drive (C:\ when started at logon), where nobody looks. The user has been
+            // told "Desktop Directory NOT found"; nothing is written.
+            trace::Failure("save", "desktop folder", 0);
         } else {
             WriteDesktopFile(picture);
         }

@@ -191,32 +191,47 @@ TEST_F(Delivery, TheTemporaryPrintFileIsReplaced) {
     ExpectPicture(*file, 12);
 }
 
-TEST_F(Delivery, ShellFailureInTheFirstDeliveryUsesTheCurrentDrivesRoot) {
-    // "\Tarnwick.jpg" is the root of the current drive: make that the drive of our own temporary
-    // folder, whose root is ours to look at.
+TEST_F(Delivery, WithoutAKnownDesktopFolderNoFileIsWrittenAnywhere) {
+    // Unknown to the shell from the start, the desktop folder would be the empty path, and a file
+    // there lands at the root of the current drive. Make that drive's root one we can look at.
     wchar_t saved[MAX_PATH];
     ::GetCurrentDirectoryW(MAX_PATH, saved);
     ASSERT_TRUE(::SetCurrentDirectoryW(temp_.path().c_str()));
-    const std::wstring root = temp_.path().substr(0, 3);
-    const std::wstring expected = root + L"Tarnwick.jpg";
-    if (FileExists(expected)) {
-        ::SetCurrentDirectoryW(saved);
-        GTEST_SKIP() << "the drive's root already holds a Tarnwick.jpg";
-    }
-    shell_.answer.reset();
-    Deliver(CaptureMode::Jpg);
-    const bool written = FileExists(expected);
-    std::optional<Pixels> file = DecodeJpegFile(expected);
-    ::DeleteFileW(expected.c_str());
-    ::SetCurrentDirectoryW(saved);
+    const std::wstring atRoot = temp_.path().substr(0, 3) + L"Tarnwick.jpg";
+    const bool there = FileExists(atRoot);
+    struct Case {
+        const char* name;
+        CaptureMode mode;
+        bool clipboard;
+        bool printFile;
+    };
+    const Case cases[] = {{"jpg", CaptureMode::Jpg, false, false},
+                          {"copy", CaptureMode::Copy, true, false},
+                          {"print", CaptureMode::Print, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmptyTheClipboard();
+        messages_.shown.clear();
+        shell_.answer.reset();
+        CaptureDelivery fresh{shell_, files_, clipboard_, messages_, app_};
+        state_.SelectCaptureMode(c.mode);
+        state_.ApplyOverlayDefault();
+        fresh.DeliverCapture(picture_, state_);
 
-    ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.shown[0],
-              (ShownMessage{L"Desktop Directory NOT found", MessageIcon::None, L"Error"}));
-    EXPECT_TRUE(written);
-    ASSERT_TRUE(file);
-    ExpectPicture(*file, 12);
-    EXPECT_EQ(delivery_.DesktopDirState().DesktopDir(), L"");
+        EXPECT_EQ(FileExists(atRoot), there) << "nothing at the drive's root";
+        EXPECT_TRUE(DesktopFiles().empty());
+        if (c.mode == CaptureMode::Copy) {
+            EXPECT_TRUE(messages_.shown.empty()) << "the copy mode needs no folder";
+        } else {
+            ASSERT_EQ(messages_.shown.size(), 1u);
+            EXPECT_EQ(messages_.shown[0], (ShownMessage{L"Desktop Directory NOT found", MessageIcon::None, L"Error"}));
+        }
+        EXPECT_EQ(ReadClipboardDib().has_value(), c.clipboard);
+        EXPECT_EQ(FileExists(TempPrintFile(temp_.path())), c.printFile) << "the print mode still prints";
+        EXPECT_FALSE(state_.bJpg || state_.bCopy || state_.bBoth) << "the reset runs as always";
+        ::DeleteFileW(TempPrintFile(temp_.path()).c_str());
+    }
+    ::SetCurrentDirectoryW(saved);
 }
 
 TEST_F(Delivery, ShellFailureAfterASuccessUsesTheEarlierFolder) {
