@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "services/trace.h"
+
 namespace tarnwick {
 
 void RestrictDllSearchToSystem32() {
@@ -105,6 +107,12 @@ void WinMessageBox::Show(std::wstring_view text, MessageIcon icon, std::wstring_
 
 // ---- settings store -------------------------------------------------------------------------------
 
+namespace {
+
+constexpr char kSettingsStep[] = "save setting";
+
+} // namespace
+
 RegistrySettingsStore::RegistrySettingsStore(std::wstring basePath, HKEY root)
     : basePath_(std::move(basePath)), root_(root) {}
 
@@ -151,15 +159,22 @@ std::wstring RegistrySettingsStore::Read(std::wstring_view app, std::wstring_vie
 void RegistrySettingsStore::Save(std::wstring_view app, std::wstring_view section, std::wstring_view key,
                                  std::wstring_view text) {
     HKEY raw = nullptr;
-    if (::RegCreateKeyExW(root_, KeyPath(app, section).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw,
-                          nullptr) != ERROR_SUCCESS)
-        return; // nothing to tell the user: the next start falls back to the default mode
+    // Neither failure is told to the user (the next start falls back to the default mode and the
+    // callers go on with the mode chosen), but the user does lose the setting, so both are traced.
+    const LSTATUS created = ::RegCreateKeyExW(root_, KeyPath(app, section).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                              nullptr, &raw, nullptr);
+    if (created != ERROR_SUCCESS) {
+        trace::Failure(kSettingsStep, "RegCreateKeyExW", static_cast<unsigned long>(created));
+        return;
+    }
     unique_hkey hkey(raw);
     std::wstring name(key);
     std::wstring data(text);
-    // A failed store is not reported either; the callers go on with the mode chosen.
-    (void)::RegSetValueExW(hkey.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    const LSTATUS set = ::RegSetValueExW(hkey.get(), name.c_str(), 0, REG_SZ,
+                                         reinterpret_cast<const BYTE*>(data.c_str()),
+                                         static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    if (set != ERROR_SUCCESS)
+        trace::Failure(kSettingsStep, "RegSetValueExW", static_cast<unsigned long>(set));
 }
 
 // ---- message pump ---------------------------------------------------------------------------------

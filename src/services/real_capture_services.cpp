@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system_library.h"
+#include "services/trace.h"
 
 namespace tarnwick {
 
@@ -32,6 +33,7 @@ std::optional<std::wstring> WinFileSystem::Dir(const std::wstring& path) {
         // name) means the look-up itself failed.
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES)
             return std::wstring{};
+        trace::Failure("look up file", "FindFirstFileW", error);
         return std::nullopt;
     }
     constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -43,10 +45,19 @@ std::optional<std::wstring> WinFileSystem::Dir(const std::wstring& path) {
 }
 
 bool WinFileSystem::Kill(const std::wstring& path) {
-    return ::DeleteFileW(path.c_str()) != FALSE;
+    if (::DeleteFileW(path.c_str()))
+        return true;
+    trace::FailureLastError("delete file", "DeleteFileW");
+    return false;
 }
 
 // ---- clipboard -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kClipboardStep[] = "clipboard";
+
+} // namespace
 
 HWND WinClipboard::Owner() {
     if (!owner_) {
@@ -59,13 +70,20 @@ HWND WinClipboard::Owner() {
 
 bool WinClipboard::OpenWithRetry() {
     const HWND owner = Owner();
+    if (!owner)
+        trace::FailureLastError(kClipboardStep, "CreateWindowExW");
     const ULONGLONG deadline = ::GetTickCount64() + kOpenTimeoutMs;
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (::OpenClipboard(owner))
             return true;
+        const DWORD error = ::GetLastError();
         // Another program holds it open; they usually let go within a few milliseconds.
-        if (::GetTickCount64() >= deadline)
+        if (first)
+            trace::Event(kClipboardBusyEvent);
+        if (::GetTickCount64() >= deadline) {
+            trace::Failure(kClipboardStep, "OpenClipboard", error);
             return false;
+        }
         ::Sleep(kOpenRetryMs);
     }
 }
@@ -96,12 +114,16 @@ bool WinClipboard::SetPicture(const cDIBSection& picture) {
     header.biCompression = h.biCompression;
     header.biSizeImage = h.biSizeImage;
     unique_hglobal memory(::GlobalAlloc(GMEM_MOVEABLE, sizeof header + h.biSizeImage));
-    if (!memory)
+    if (!memory) {
+        trace::FailureLastError(kClipboardStep, "GlobalAlloc");
         return false;
+    }
     {
         auto* out = static_cast<std::uint8_t*>(::GlobalLock(memory.get()));
-        if (!out)
+        if (!out) {
+            trace::FailureLastError(kClipboardStep, "GlobalLock");
             return false;
+        }
         // BitBlt into the section may still be queued; its rows must be complete before they are read.
         ::GdiFlush();
         std::memcpy(out, &header, sizeof header);
@@ -111,10 +133,14 @@ bool WinClipboard::SetPicture(const cDIBSection& picture) {
     if (!OpenWithRetry())
         return false;
     OpenClipboardCloser closer;
-    if (!::EmptyClipboard())
+    if (!::EmptyClipboard()) {
+        trace::FailureLastError(kClipboardStep, "EmptyClipboard");
         return false;
-    if (!::SetClipboardData(CF_DIB, memory.get()))
+    }
+    if (!::SetClipboardData(CF_DIB, memory.get())) {
+        trace::FailureLastError(kClipboardStep, "SetClipboardData");
         return false;
+    }
     // The system owns it now.
     [[maybe_unused]] HGLOBAL handedOver = memory.release();
     return true;
@@ -124,41 +150,95 @@ bool WinClipboard::Clear() {
     if (!OpenWithRetry())
         return false;
     OpenClipboardCloser closer;
-    return ::EmptyClipboard() != FALSE;
+    if (::EmptyClipboard())
+        return true;
+    trace::FailureLastError(kClipboardStep, "EmptyClipboard");
+    return false;
 }
 
 // ---- printer -------------------------------------------------------------------------------------
 
-WinPrinter::~WinPrinter() {
-    AbandonJob();
+std::optional<std::wstring> GdiPrintCalls::DefaultPrinterName() {
+    using GetDefaultPrinterFn = BOOL(WINAPI*)(LPWSTR, LPDWORD);
+    static const auto getDefaultPrinter =
+        SystemProc<GetDefaultPrinterFn>(L"winspool.drv", "GetDefaultPrinterW");
+    if (!getDefaultPrinter)
+        return std::nullopt;
+    DWORD needed = 0;
+    getDefaultPrinter(nullptr, &needed);
+    if (needed == 0)
+        return std::nullopt;
+    std::vector<wchar_t> name(needed);
+    if (!getDefaultPrinter(name.data(), &needed))
+        return std::nullopt;
+    return std::wstring(name.data());
 }
 
-void WinPrinter::AbandonJob() {
-    if (dc_ && docStarted_)
-        ::AbortDoc(dc_.get());
+HDC GdiPrintCalls::CreateDCW(const wchar_t* driver, const wchar_t* device) {
+    return ::CreateDCW(driver, device, nullptr, nullptr);
+}
+
+int GdiPrintCalls::StartDocW(HDC dc, const DOCINFOW& doc) {
+    return ::StartDocW(dc, &doc);
+}
+
+int GdiPrintCalls::StartPage(HDC dc) {
+    return ::StartPage(dc);
+}
+
+int GdiPrintCalls::StretchDIBits(HDC dc, int x, int y, int width, int height, int srcWidth, int srcHeight,
+                                 const void* bits, const BITMAPINFO& info) {
+    return ::StretchDIBits(dc, x, y, width, height, 0, 0, srcWidth, srcHeight, bits, &info, DIB_RGB_COLORS,
+                           SRCCOPY);
+}
+
+int GdiPrintCalls::EndPage(HDC dc) {
+    return ::EndPage(dc);
+}
+
+int GdiPrintCalls::EndDoc(HDC dc) {
+    return ::EndDoc(dc);
+}
+
+int GdiPrintCalls::AbortDoc(HDC dc) {
+    return ::AbortDoc(dc);
+}
+
+namespace {
+
+constexpr char kPrintStep[] = "print";
+
+} // namespace
+
+WinPrinter::WinPrinter() : calls_(gdi_) {}
+
+WinPrinter::WinPrinter(PrintCalls& calls) : calls_(calls) {}
+
+WinPrinter::~WinPrinter() {
+    // A job the caller never ended is dropped, not sent half made.
+    AbandonDoc();
+}
+
+void WinPrinter::AbandonDoc() {
+    if (dc_ && docStarted_ && calls_.AbortDoc(dc_.get()) <= 0)
+        trace::FailureLastError(kPrintStep, "AbortDoc");
     docStarted_ = false;
     pageStarted_ = false;
-    dc_.reset();
 }
 
 bool WinPrinter::OpenDefaultPrinter() {
     if (dc_)
         return true;
-    using GetDefaultPrinterFn = BOOL(WINAPI*)(LPWSTR, LPDWORD);
-    static const auto getDefaultPrinter =
-        SystemProc<GetDefaultPrinterFn>(L"winspool.drv", "GetDefaultPrinterW");
-    if (!getDefaultPrinter)
+    const std::optional<std::wstring> name = calls_.DefaultPrinterName();
+    if (!name) {
+        trace::FailureLastError(kPrintStep, "GetDefaultPrinterW");
         return false;
-    DWORD needed = 0;
-    getDefaultPrinter(nullptr, &needed);
-    if (needed == 0)
+    }
+    dc_.reset(calls_.CreateDCW(L"WINSPOOL", name->c_str()));
+    if (!dc_) {
+        trace::FailureLastError(kPrintStep, "CreateDCW");
         return false;
-    std::vector<wchar_t> name(needed);
-    if (!getDefaultPrinter(name.data(), &needed))
-        return false;
-    dc_.reset(::CreateDCW(L"WINSPOOL", name.data(), nullptr, nullptr));
-    if (!dc_)
-        return false;
+    }
     page_ = PrinterPage{::GetDeviceCaps(dc_.get(), LOGPIXELSX), ::GetDeviceCaps(dc_.get(), LOGPIXELSY),
                         ::GetDeviceCaps(dc_.get(), HORZRES), ::GetDeviceCaps(dc_.get(), VERTRES)};
     return true;
@@ -168,7 +248,11 @@ bool WinPrinter::SetScaleModePixels() {
     if (!OpenDefaultPrinter())
         return false;
     // MM_TEXT: one logical unit is one device pixel, origin at the printable area's corner.
-    return ::SetMapMode(dc_.get(), MM_TEXT) != 0;
+    if (::SetMapMode(dc_.get(), MM_TEXT) == 0) {
+        trace::FailureLastError(kPrintStep, "SetMapMode");
+        return false;
+    }
+    return true;
 }
 
 bool WinPrinter::BeginDocAndPage() {
@@ -176,13 +260,18 @@ bool WinPrinter::BeginDocAndPage() {
         DOCINFOW doc{};
         doc.cbSize = sizeof doc;
         doc.lpszDocName = L"Tarnwick";
-        if (::StartDocW(dc_.get(), &doc) <= 0)
+        if (calls_.StartDocW(dc_.get(), doc) <= 0) {
+            trace::FailureLastError(kPrintStep, "StartDocW");
             return false;
+        }
         docStarted_ = true;
     }
     if (!pageStarted_) {
-        if (::StartPage(dc_.get()) <= 0)
+        if (calls_.StartPage(dc_.get()) <= 0) {
+            trace::FailureLastError(kPrintStep, "StartPage");
+            AbandonDoc();
             return false;
+        }
         pageStarted_ = true;
     }
     return true;
@@ -237,20 +326,30 @@ bool WinPrinter::PaintPicture(HBITMAP picture, int x, int y) {
     if (!picture || !OpenDefaultPrinter())
         return false;
     std::optional<DibPixels> pixels = ReadPixels(picture);
-    if (!pixels)
+    if (!pixels) {
+        trace::FailureLastError(kPrintStep, "GetDIBits");
         return false;
+    }
     const BITMAPINFOHEADER& h = pixels->info.bmiHeader;
     const PrintPlacement at = PlacePicture(h.biWidth, h.biHeight, x, y, page_);
-    if (at.IsEmpty())
+    if (at.IsEmpty()) {
+        trace::Failure(kPrintStep, "PlacePicture", 0);
         return false;
+    }
     if (!BeginDocAndPage())
         return false;
     ::SetStretchBltMode(dc_.get(), HALFTONE);
     // HALFTONE needs its brush origin set again after the mode changes.
     ::SetBrushOrgEx(dc_.get(), 0, 0, nullptr);
-    const int lines = ::StretchDIBits(dc_.get(), at.x, at.y, at.width, at.height, 0, 0, h.biWidth, h.biHeight,
-                                      pixels->bits, &pixels->info, DIB_RGB_COLORS, SRCCOPY);
-    return lines != 0 && lines != static_cast<int>(GDI_ERROR);
+    const int lines = calls_.StretchDIBits(dc_.get(), at.x, at.y, at.width, at.height, h.biWidth, h.biHeight,
+                                           pixels->bits, pixels->info);
+    if (lines == 0 || lines == static_cast<int>(GDI_ERROR)) {
+        trace::FailureLastError(kPrintStep, "StretchDIBits");
+        // A page that ended now would come out blank or half drawn.
+        AbandonDoc();
+        return false;
+    }
+    return true;
 }
 
 bool WinPrinter::EndDoc() {
@@ -258,17 +357,21 @@ bool WinPrinter::EndDoc() {
         return false;
     bool ok = true;
     if (pageStarted_) {
-        ok = ::EndPage(dc_.get()) > 0;
+        ok = calls_.EndPage(dc_.get()) > 0;
         pageStarted_ = false;
+        if (!ok)
+            trace::FailureLastError(kPrintStep, "EndPage");
     }
     if (docStarted_) {
         if (ok) {
-            ok = ::EndDoc(dc_.get()) > 0;
+            ok = calls_.EndDoc(dc_.get()) > 0;
+            docStarted_ = false;
+            if (!ok)
+                trace::FailureLastError(kPrintStep, "EndDoc");
         } else {
             // A page that did not end cannot be sent; drop the job rather than leave it spooling.
-            ::AbortDoc(dc_.get());
+            AbandonDoc();
         }
-        docStarted_ = false;
     }
     // Each job opens the default printer afresh, so a changed default is picked up next time.
     dc_.reset();
@@ -283,6 +386,8 @@ std::optional<std::wstring> WinShellFolders::DesktopFolder() {
     std::optional<std::wstring> result;
     if (SUCCEEDED(hr) && path)
         result = std::wstring(path);
+    else
+        trace::FailureHr("desktop folder", "SHGetKnownFolderPath", hr);
     // The shell allocates the text even on some failures. Freed through the shell's own allocator
     // (the task allocator as well) so that ole32 is not loaded for this one call.
     if (path) {

@@ -24,6 +24,9 @@ class WinClipboard final : public IClipboard {
     // How long another program may hold the clipboard open before we give up.
     static constexpr DWORD kOpenTimeoutMs = 1000;
     static constexpr DWORD kOpenRetryMs = 20;
+    // The trace event written once per attempt when the first open is refused: the clipboard is
+    // held and the retries begin.
+    static constexpr char kClipboardBusyEvent[] = "clipboard: held by another program, retrying";
 
     bool SetPicture(const cDIBSection& picture) override;
     bool Clear() override;
@@ -38,9 +41,43 @@ class WinClipboard final : public IClipboard {
     unique_hwnd owner_;
 };
 
+// The GDI calls a print job makes, one virtual each, so that tests can refuse any of them. Each
+// keeps its GDI counterpart's signature and failure value (and leaves GetLastError set as it does).
+class PrintCalls {
+  public:
+    virtual ~PrintCalls() = default;
+    // The default printer's name; nullopt when there is none (GetLastError tells why).
+    virtual std::optional<std::wstring> DefaultPrinterName() = 0;
+    virtual HDC CreateDCW(const wchar_t* driver, const wchar_t* device) = 0;
+    virtual int StartDocW(HDC dc, const DOCINFOW& doc) = 0;
+    virtual int StartPage(HDC dc) = 0;
+    virtual int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcWidth, int srcHeight,
+                              const void* bits, const BITMAPINFO& info) = 0;
+    virtual int EndPage(HDC dc) = 0;
+    virtual int EndDoc(HDC dc) = 0;
+    virtual int AbortDoc(HDC dc) = 0;
+};
+
+// The system's own: winspool's default printer and GDI.
+class GdiPrintCalls final : public PrintCalls {
+  public:
+    std::optional<std::wstring> DefaultPrinterName() override;
+    HDC CreateDCW(const wchar_t* driver, const wchar_t* device) override;
+    int StartDocW(HDC dc, const DOCINFOW& doc) override;
+    int StartPage(HDC dc) override;
+    int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcWidth, int srcHeight,
+                      const void* bits, const BITMAPINFO& info) override;
+    int EndPage(HDC dc) override;
+    int EndDoc(HDC dc) override;
+    int AbortDoc(HDC dc) override;
+};
+
+// A job whose page could not be started or drawn is abandoned there and then (AbortDoc), so the
+// printer never gets an empty sheet; EndDoc then only reports whether ending itself went wrong.
 class WinPrinter final : public IPrinter {
   public:
-    WinPrinter() = default;
+    WinPrinter();
+    explicit WinPrinter(PrintCalls& calls);
     ~WinPrinter() override;
     WinPrinter(const WinPrinter&) = delete;
     WinPrinter& operator=(const WinPrinter&) = delete;
@@ -55,8 +92,11 @@ class WinPrinter final : public IPrinter {
   private:
     bool OpenDefaultPrinter();
     bool BeginDocAndPage();
-    void AbandonJob();
+    // Drops a started document (AbortDoc) and keeps the printer open for EndDoc.
+    void AbandonDoc();
 
+    GdiPrintCalls gdi_;
+    PrintCalls& calls_;
     unique_hdc dc_;
     PrinterPage page_{};
     bool docStarted_ = false;

@@ -75,6 +75,12 @@ bool VariableSet(const wchar_t* name) {
 } // namespace
 
 void Init() {
+    // The program calls this once. A test may call it again after changing the variable: the earlier
+    // file is closed first, and without the variable the trace is off again.
+    if (g_sink) {
+        ::CloseHandle(g_sink->file);
+        g_sink = nullptr;
+    }
     wchar_t path[MAX_PATH];
     DWORD n = ::GetEnvironmentVariableW(L"TARNWICK_TRACE", path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)

@@ -3,7 +3,6 @@
 desktop, and a clipboard that another program keeps open."""
 
 import sys
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
@@ -17,6 +16,8 @@ from harness.waiting import stays, wait_for  # noqa: E402
 SAVE_FAILED = "Failed to save to JPG"
 CLIPBOARD_FAILED = "Failed to put the picture on the clipboard."
 CANNOT_PRINT = "The form can't be printed."
+# The program's trace line when its first open of the clipboard is refused and it starts retrying.
+CLIPBOARD_BUSY = "clipboard: held by another program, retrying"
 
 
 def file_failed(windows_path: str) -> str:
@@ -123,18 +124,26 @@ class ClipboardHeld(FailureTest):
         return holder
 
     def test_a_clipboard_held_for_a_moment_still_gets_the_capture(self):
+        # The other program lets go only once the program's first open has been refused (its trace
+        # says so), however long the start-up took: the capture can then only arrive by the retry.
+        trace = self.case.dir / "trace.txt"
+        self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(trace)
         app = self.start_program()
-        release = self.case.dir / "release-clipboard"
         start, end = (232, 172), (352, 262)
+        held = self.case.dir / "clipboard-held"
         holders = []
-        before = self.capture_in(app, "copy", start, end, release=lambda: holders.append(self.hold(60000, release)))
-        # The overlay hides before the delivery starts, so from here on the program is trying to reach
-        # the clipboard; the other program lets go a moment later, well within a second.
-        app.wait_overlay_closed()
-        time.sleep(0.3)
-        self.case.log("the other program lets go of the clipboard")
-        release.write_text("go")
-        wait_for(lambda: holders[0].poll() is not None, timeout=20, what="the other program to let go")
+
+        def hold():
+            args = [self.case.probes.exe("cliphold"), self.case.wine.windows_path(held), "60000",
+                    "--until-traced", self.case.wine.windows_path(trace), CLIPBOARD_BUSY]
+            holders.append(self.case.wine.spawn(args, self.case.dir / "cliphold.log"))
+            wait_for(held.exists, timeout=20, what="the other program to hold the clipboard")
+            self.case.log("another program holds the clipboard until the program is refused once")
+
+        before = self.capture_in(app, "copy", start, end, release=hold)
+        code = wait_for(lambda: holders[0].poll() is not None and (holders[0].returncode,), timeout=30,
+                        what="the other program to let go")[0]
+        self.assertEqual(code, 0, "the other program let go because the program had been refused, not by time")
         wait_for(lambda: self.case.probes.clipboard().picture is not None, timeout=10,
                  what="the capture on the clipboard")
         self.assert_clipboard_holds(before, selection(start, end), "after the other program let go")

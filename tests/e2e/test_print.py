@@ -55,8 +55,10 @@ class PrintTest(runner.E2ETest):
 class Printing(PrintTest):
     def setUp(self):
         super().setUp()
+        # Printing a page is the point of this case: without its print server it fails, it does not
+        # pass by skipping.
         if self.case.world.cups is None:
-            self.skipTest(self.case.world.cups_error or "no print server")
+            self.fail(self.case.world.cups_error or "no print server")
 
     def test_a_print_capture_prints_one_page_and_copies_it(self):
         world = self.case.world

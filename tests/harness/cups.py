@@ -1,6 +1,11 @@
 """A private CUPS server: its own configuration, spool and logs in one folder, listening only on a
 Unix socket there, with file-backed printers. Nothing of the machine's own CUPS is read or touched.
 
+CUPS runs its filters as the unprivileged lp user, who must be able to reach the server's folders.
+A build tree may sit where others cannot search (a clone in a home folder of mode 0700, or in a
+folder made by mktemp -d), so the server lives in a temporary folder of its own that everyone can
+search, removed when the server stops; its logs are copied into the caller's folder then.
+
     with CupsServer(workdir) as cups:
         cups.add_printer("tarnwick-test", default=True)
         subprocess.run([...], env={**os.environ, **cups.env})
@@ -13,6 +18,7 @@ from __future__ import annotations
 import os
 import shutil
 import subprocess
+import tempfile
 from pathlib import Path
 
 from .waiting import wait_for
@@ -22,8 +28,9 @@ PDF_PPD = Path("/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd")
 
 class CupsServer:
     def __init__(self, workdir: Path, log=None):
-        self.root = Path(workdir).absolute()
-        self.socket = self.root / "cups.sock"
+        self.workdir = Path(workdir).absolute()
+        self.root: Path | None = None
+        self.socket: Path | None = None
         self.process: subprocess.Popen | None = None
         self.log = log or (lambda message: None)
 
@@ -39,18 +46,24 @@ class CupsServer:
 
     # ---- life ------------------------------------------------------------------------------------
     def start(self) -> "CupsServer":
-        if self.root.exists():
-            shutil.rmtree(self.root)
+        if self.workdir.exists():
+            shutil.rmtree(self.workdir)
+        self.workdir.mkdir(parents=True)
+        self.root = Path(tempfile.mkdtemp(prefix="tarnwick-cups-"))
+        self.socket = self.root / "cups.sock"
         for sub in ("spool", "spool/tmp", "cache", "state", "log", "ppd", "out", "ssl"):
             (self.root / sub).mkdir(parents=True, exist_ok=True)
-        # The filters run as the unprivileged lp user and must reach the spool and the output.
-        for path in [self.root, *self.root.rglob("*")]:
+        # The filters run as the unprivileged lp user: they search the root and write into the spool
+        # and the output.
+        self.root.chmod(0o755)
+        for path in self.root.rglob("*"):
             if path.is_dir():
                 path.chmod(0o777)
         parent = self.root.parent
         while parent != parent.parent:
             mode = parent.stat().st_mode
             if not mode & 0o001:
+                self._remove_root()
                 raise RuntimeError(f"{parent} is not searchable by other users; CUPS filters could not reach {self.root}")
             parent = parent.parent
         (self.root / "cupsd.conf").write_text(
@@ -102,9 +115,9 @@ SystemGroup root
         log.close()
         try:
             wait_for(self._answering, timeout=30, what="the private cupsd to answer")
-        except TimeoutError:
+        except (TimeoutError, RuntimeError) as error:
             self.stop()
-            raise RuntimeError(f"cupsd did not start: {self.error_log()[-2000:]}")
+            raise RuntimeError(f"cupsd did not start ({error}): {self.error_log()[-2000:]}") from None
         self.log(f"cupsd listening on {self.socket}")
         return self
 
@@ -117,6 +130,16 @@ SystemGroup root
                 self.process.kill()
                 self.process.wait()
         self.process = None
+        self._remove_root()
+
+    def _remove_root(self) -> None:
+        if self.root is None or not self.root.exists():
+            return
+        # What is worth reading afterwards: the server's logs and the pages it printed.
+        for keep in ("log", "out"):
+            if (self.root / keep).is_dir():
+                shutil.copytree(self.root / keep, self.workdir / keep, dirs_exist_ok=True)
+        shutil.rmtree(self.root, ignore_errors=True)
 
     def __enter__(self) -> "CupsServer":
         return self.start()
@@ -157,8 +180,11 @@ SystemGroup root
         wait_for(lambda: not self.pending_jobs(), timeout=timeout, what="the print queue to empty")
 
     def error_log(self) -> str:
-        path = self.root / "log" / "error_log"
-        return path.read_text(errors="replace") if path.exists() else ""
+        for folder in (self.root, self.workdir):
+            path = folder / "log" / "error_log" if folder else None
+            if path and path.exists():
+                return path.read_text(errors="replace")
+        return ""
 
     def _job_ids(self, which: str) -> list[str]:
         text = self.client("lpstat", "-W", which, "-o", check=False).stdout

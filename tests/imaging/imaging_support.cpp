@@ -110,20 +110,11 @@ Picture DecodeReference(const std::vector<std::uint8_t>& jpeg) {
     return pic;
 }
 
-std::vector<std::uint8_t> EncodeReference(const cDIBSection& dib, int quality) {
-    int sampling = TJSAMP_444;
-    switch (kJpegSubsampling) {
-    case ChromaSubsampling::Full444:
-        sampling = TJSAMP_444;
-        break;
-    case ChromaSubsampling::Horizontal422:
-        sampling = TJSAMP_422;
-        break;
-    case ChromaSubsampling::Both420:
-        sampling = TJSAMP_420;
-        break;
-    }
-    const int flags = TJFLAG_BOTTOMUP | (kJpegDct == DctMethod::Fast ? TJFLAG_FASTDCT : TJFLAG_ACCURATEDCT);
+std::vector<std::uint8_t> EncodeReference(const cDIBSection& dib, int quality, ReferenceDct dct) {
+    // The settings the program promises (full-resolution colour, the accurate transform), written
+    // here rather than taken from the writer, so that a changed writer cannot move the bar with it.
+    const int sampling = TJSAMP_444;
+    const int flags = TJFLAG_BOTTOMUP | (dct == ReferenceDct::Fast ? TJFLAG_FASTDCT : TJFLAG_ACCURATEDCT);
     tjhandle tj = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;

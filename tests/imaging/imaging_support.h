@@ -80,8 +80,11 @@ std::vector<std::uint8_t> ReadBytes(const std::wstring& path);
 void WriteBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes);
 // TurboJPEG's decode; an empty picture when it is no JPEG.
 Picture DecodeReference(const std::vector<std::uint8_t>& jpeg);
-// TurboJPEG's encode of the section's memory with the writer's settings.
-std::vector<std::uint8_t> EncodeReference(const cDIBSection& dib, int quality);
+enum class ReferenceDct { Accurate, Fast };
+// TurboJPEG's encode of the section's memory at 4:4:4 with the given transform (by default the
+// accurate one, as the program's files must be).
+std::vector<std::uint8_t> EncodeReference(const cDIBSection& dib, int quality,
+                                          ReferenceDct dct = ReferenceDct::Accurate);
 // Mean absolute difference per channel between the section and a picture of its size.
 double MeanError(const cDIBSection& dib, const Picture& decoded);
 

@@ -66,25 +66,52 @@ def render(ps: Path, out: Path) -> Image:
     return Image.load(out)
 
 
-def check_page(page: Image, info: dict[str, int]) -> None:
-    """The capture's two halves (red, then blue) at (100, 300) printer pixels from the printable
-    area's corner, each pixel of the capture 1/96 inch on paper."""
-    scale = RENDER_DPI / info["dpi_x"]
-    left = (info["offset_x"] + info["left"]) * scale
+COLOURS = {
+    "red": lambda r, g, b: r > 150 and g < 100 and b < 100,
+    "green": lambda r, g, b: g > 120 and r < 100 and b < 100,
+    "blue": lambda r, g, b: b > 150 and r < 100 and g < 120,
+    "yellow": lambda r, g, b: r > 150 and g > 150 and b < 100,
+}
+
+
+def check_page(page: Image, info: dict[str, int], parts: dict[str, tuple[float, float, float, float]]) -> None:
+    """The picture at (left, top) printer pixels from the printable area's corner, each of its pixels
+    1/96 inch on paper, with each coloured part where `parts` puts it: (left, top, right, bottom) as
+    fractions of the picture."""
+    left = (info["offset_x"] + info["left"]) * RENDER_DPI / info["dpi_x"]
     top = (info["offset_y"] + info["top"]) * RENDER_DPI / info["dpi_y"]
     width = info["picture_w"] * RENDER_DPI / 96
     height = info["picture_h"] * RENDER_DPI / 96
-    red = page.bounding_box(lambda r, g, b: r > 150 and g < 100 and b < 100)
-    blue = page.bounding_box(lambda r, g, b: b > 150 and r < 100 and g < 120)
-    log(f"expected the capture at ({left:.1f}, {top:.1f}) size {width:.1f}x{height:.1f}; red {red}, blue {blue}")
-    if red is None or blue is None:
-        raise AssertionError("the capture is not on the page")
-    expected_red = (left, top, left + width / 2, top + height)
-    expected_blue = (left + width / 2, top, left + width, top + height)
-    for name, got, want in (("red half", red, expected_red), ("blue half", blue, expected_blue)):
+    found = {name: page.bounding_box(COLOURS[name]) for name in parts}
+    log(f"expected the picture at ({left:.1f}, {top:.1f}) size {width:.1f}x{height:.1f}; found {found}")
+    for name, (fl, ft, fr, fb) in parts.items():
+        got = found[name]
+        if got is None:
+            raise AssertionError(f"no {name} part on the page")
+        want = (left + fl * width, top + ft * height, left + fr * width, top + fb * height)
         for edge, g, w in zip(("left", "top", "right", "bottom"), got, want):
             if abs(g - w) > EDGE_TOLERANCE:
-                raise AssertionError(f"{name}: {edge} edge at {g}, expected {w:.1f}")
+                raise AssertionError(f"{name} part: {edge} edge at {g}, expected {w:.1f}")
+
+
+def print_and_check(cups: CupsServer, wine: Wine, exe: Path, test: str, work: Path, out: Path,
+                    parts: dict[str, tuple[float, float, float, float]]) -> None:
+    """Runs one printing test of win_tests.exe, then finds its one job's page and checks it."""
+    jobs_before = set(cups.completed_jobs())
+    out.unlink(missing_ok=True)
+    info_path = work / f"{test}.info"
+    run_gtest(wine, exe, test, {"TARNWICK_TEST_PRINTER": "1", "TARNWICK_PRINT_INFO": wine.windows_path(info_path)},
+              work)
+    cups.wait_until_idle(timeout=120)
+    jobs = set(cups.completed_jobs()) - jobs_before
+    log(f"{test}: completed jobs {sorted(jobs)}")
+    if len(jobs) != 1:
+        raise AssertionError(f"expected one job (an empty document sends none), got {sorted(jobs)}")
+    if not out.exists() or out.stat().st_size == 0:
+        raise AssertionError(f"the printer wrote nothing to {out}: {cups.error_log()[-2000:]}")
+    page = render(out, work / f"{test}.ppm")
+    log(f"page rendered at {RENDER_DPI} dpi: {page.width}x{page.height}")
+    check_page(page, read_info(info_path), parts)
 
 
 def main() -> int:
@@ -124,20 +151,13 @@ def main() -> int:
 
             out = cups.add_printer(PRINTER, default=True)
             log(f"default printer {cups.default_printer()} writing to {out}")
-            info_path = work / "print-info.txt"
-            run_gtest(wine, exe, "RealPrinter.PrintsThePictureAtItsOwnSizeAndRemovesTheFile",
-                      {"TARNWICK_TEST_PRINTER": "1", "TARNWICK_PRINT_INFO": wine.windows_path(info_path)},
-                      work)
-            cups.wait_until_idle(timeout=120)
-            jobs = cups.completed_jobs()
-            log(f"completed jobs: {jobs}")
-            if len(jobs) != 1:
-                raise AssertionError(f"expected one job (an empty document sends none), got {jobs}")
-            if not out.exists() or out.stat().st_size == 0:
-                raise AssertionError(f"the printer wrote nothing to {out}: {cups.error_log()[-2000:]}")
-            page = render(out, work / "page.ppm")
-            log(f"page rendered at {RENDER_DPI} dpi: {page.width}x{page.height}")
-            check_page(page, read_info(info_path))
+            # The print job window's page: red on the left, blue on the right.
+            print_and_check(cups, wine, exe, "RealPrinter.PrintsThePictureAtItsOwnSizeAndRemovesTheFile", work,
+                            out, {"red": (0, 0, 0.5, 1), "blue": (0.5, 0, 1, 1)})
+            # Four quadrants that differ, so a page upside down or mirrored fails.
+            print_and_check(cups, wine, exe, "WinPrinterOnARealQueue.PrintsFourQuadrantsUprightAtTheirPlace", work,
+                            out, {"red": (0, 0, 0.5, 0.5), "green": (0.5, 0, 1, 0.5),
+                                  "blue": (0, 0.5, 0.5, 1), "yellow": (0.5, 0.5, 1, 1)})
     except (AssertionError, RuntimeError, TimeoutError) as failure:
         log(f"FAILED: {failure}")
         return 1

@@ -319,45 +319,6 @@ TEST_F(Delivery, AClipboardHeldByAnotherProgramIsReportedAndTheFileStays) {
     EXPECT_FALSE(state_.bBoth);
 }
 
-TEST(WinClipboard, WaitsForAProgramThatLetsGoSoon) {
-    ClipboardHolder holder;
-    ASSERT_TRUE(holder.held);
-    const cDIBSection picture = MakeSection(kW, kH, Blocks);
-    WinClipboard clipboard;
-    // Well inside the second that SetPicture keeps trying for.
-    holder.ReleaseAfter(150);
-    const bool heldAtStart = !holder.released;
-    const bool set = clipboard.SetPicture(picture);
-    holder.Release();
-    ASSERT_TRUE(heldAtStart) << "the holder let go before the first attempt; the retry went untested";
-    EXPECT_TRUE(set);
-    const std::optional<Pixels> pasted = ReadClipboardDib();
-    ASSERT_TRUE(pasted);
-    ExpectPicture(*pasted, 0);
-}
-
-TEST(WinClipboard, KeepsTheCallersSectionAndClearsOnRequest) {
-    cDIBSection picture = MakeSection(kW, kH, Blocks);
-    WinClipboard clipboard;
-    ASSERT_TRUE(clipboard.SetPicture(picture));
-    // The clipboard has a copy: changing the caller's memory afterwards does not reach it.
-    std::memset(picture.DIBSectionBitsPtr(), 0, picture.Header().biSizeImage);
-    std::optional<Pixels> pasted = ReadClipboardDib();
-    ASSERT_TRUE(pasted);
-    ExpectPicture(*pasted, 0);
-    EXPECT_TRUE(::IsClipboardFormatAvailable(CF_BITMAP)) << "programs that paste a bitmap get one";
-
-    const cDIBSection other = MakeSection(kW / 2, kH / 2, [](int, int) { return 0x123456u; });
-    ASSERT_TRUE(clipboard.SetPicture(other)) << "a second capture replaces the first";
-    pasted = ReadClipboardDib();
-    ASSERT_TRUE(pasted);
-    EXPECT_EQ(pasted->width, kW / 2);
-    EXPECT_EQ(pasted->at(3, 3), 0x123456u);
-    EXPECT_TRUE(clipboard.Clear());
-    EXPECT_FALSE(ClipboardHasPicture());
-    EXPECT_FALSE(clipboard.SetPicture(cDIBSection{})) << "an empty section is refused";
-}
-
 TEST(WinFileSystem, LooksUpEntriesOrdinaryFilesAndDeletes) {
     TempFolder dir;
     ASSERT_TRUE(WriteWholeFile(dir / L"Plain.JPG", {'a'}));

@@ -1,17 +1,22 @@
 // Another program that keeps the clipboard open, to see how the program under test copes.
 //
 //   cliphold.exe HELD_FILE MILLISECONDS [RELEASE_FILE]
+//   cliphold.exe HELD_FILE MILLISECONDS --until-traced TRACE_FILE TEXT
 //   cliphold.exe --put-text TEXT
 //
 // Opens the clipboard, writes HELD_FILE once it holds it, and closes it again after MILLISECONDS, or
-// as soon as RELEASE_FILE exists when one is given. With --put-text it puts TEXT on the clipboard
-// instead, as a program copying text would, and ends. Exit code 0 on success, 1 when the clipboard
-// could not be opened or written.
+// as soon as RELEASE_FILE exists when one is given. With --until-traced it lets go as soon as
+// TRACE_FILE (the program's trace, still being written) holds TEXT, so the program under test has
+// been refused at least once and gets the clipboard only by trying again; it answers 3 when
+// MILLISECONDS ran out first. With --put-text it puts TEXT on the clipboard instead, as a program
+// copying text would, and ends. Exit code 0 on success, 1 when the clipboard could not be opened or
+// written.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -44,18 +49,41 @@ int PutText(const wchar_t* text) {
     return ok ? 0 : 1;
 }
 
+// Whether the file, which another process may be appending to, holds the text (ASCII).
+bool FileHolds(const wchar_t* path, const char* text) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    std::string content;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        content.append(buffer, got);
+    CloseHandle(file);
+    return content.find(text) != std::string::npos;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wcscmp(argv[1], L"--put-text") == 0)
         return PutText(argv[2]);
-    if (argc != 3 && argc != 4) {
-        std::fputs("usage: cliphold HELD_FILE MILLISECONDS [RELEASE_FILE] | cliphold --put-text TEXT\n",
+    const bool untilTraced = argc == 6 && std::wcscmp(argv[3], L"--until-traced") == 0;
+    if (argc != 3 && argc != 4 && !untilTraced) {
+        std::fputs("usage: cliphold HELD_FILE MILLISECONDS [RELEASE_FILE | --until-traced TRACE_FILE TEXT]"
+                   " | cliphold --put-text TEXT\n",
                    stderr);
         return 2;
     }
     const DWORD holdMs = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
     const wchar_t* releaseFile = argc == 4 ? argv[3] : nullptr;
+    const wchar_t* traceFile = untilTraced ? argv[4] : nullptr;
+    std::string traceText;
+    if (untilTraced) {
+        for (const wchar_t* c = argv[5]; *c; ++c)
+            traceText += static_cast<char>(*c);
+    }
 
     // A window of our own owns the open clipboard, as a real program's would.
     HWND owner = CreateWindowExW(0, L"STATIC", L"clipboard holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
@@ -69,12 +97,17 @@ int wmain(int argc, wchar_t** argv) {
         std::fputs("held\n", f);
         std::fclose(f);
     }
+    bool traced = false;
     while (GetTickCount() - start < holdMs) {
         if (releaseFile && GetFileAttributesW(releaseFile) != INVALID_FILE_ATTRIBUTES)
             break;
-        Sleep(10);
+        if (traceFile && FileHolds(traceFile, traceText.c_str())) {
+            traced = true;
+            break;
+        }
+        Sleep(5);
     }
     CloseClipboard();
     DestroyWindow(owner);
-    return 0;
+    return untilTraced && !traced ? 3 : 0;
 }
