@@ -163,16 +163,11 @@ private:
     HGDIOBJ prev_;
 };
 
-// OpenClipboard / CloseClipboard. Another program may hold the clipboard open for a moment (they
-// usually let go within a few milliseconds), so the open is retried every `retryMs` until
-// `timeoutMs` have passed.
+// OpenClipboard / CloseClipboard: takes the result of an open (the caller's own, retried while
+// another program holds the clipboard) and closes the clipboard when it was opened.
 class ClipboardGuard {
 public:
-    ClipboardGuard(HWND owner, DWORD timeoutMs, DWORD retryMs) : open_(false) {
-        const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-        while (!(open_ = ::OpenClipboard(owner) != FALSE) && ::GetTickCount64() < deadline)
-            ::Sleep(retryMs);
-    }
+    explicit ClipboardGuard(bool opened) : open_(opened) {}
     ~ClipboardGuard() {
         if (open_)
             ::CloseClipboard();

@@ -18,8 +18,6 @@ public:
     // False for an empty section, and when the clipboard stayed held by another program; the
     // implementation has already retried for about a second by then.
     virtual bool SetPicture(const cDIBSection& picture) = 0;
-    // Empties the clipboard; false when it could not be opened.
-    virtual bool Clear() = 0;
 };
 
 // The system's default printer, one document at a time. The first drawing starts the document and

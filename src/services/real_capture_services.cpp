@@ -88,15 +88,6 @@ bool WinClipboard::OpenWithRetry() {
     }
 }
 
-namespace {
-
-// Closes the clipboard that OpenWithRetry opened.
-struct OpenClipboardCloser {
-    ~OpenClipboardCloser() { ::CloseClipboard(); }
-};
-
-} // namespace
-
 bool WinClipboard::SetPicture(const cDIBSection& picture) {
     const std::uint8_t* bits = picture.DIBSectionBitsPtr();
     const DibHeader& h = picture.Header();
@@ -130,9 +121,9 @@ bool WinClipboard::SetPicture(const cDIBSection& picture) {
         std::memcpy(out + sizeof header, bits, h.biSizeImage);
         ::GlobalUnlock(memory.get());
     }
-    if (!OpenWithRetry())
+    const ClipboardGuard open(OpenWithRetry());
+    if (!open.is_open())
         return false;
-    OpenClipboardCloser closer;
     if (!::EmptyClipboard()) {
         trace::FailureLastError(kClipboardStep, "EmptyClipboard");
         return false;
@@ -144,16 +135,6 @@ bool WinClipboard::SetPicture(const cDIBSection& picture) {
     // The system owns it now.
     [[maybe_unused]] HGLOBAL handedOver = memory.release();
     return true;
-}
-
-bool WinClipboard::Clear() {
-    if (!OpenWithRetry())
-        return false;
-    OpenClipboardCloser closer;
-    if (::EmptyClipboard())
-        return true;
-    trace::FailureLastError(kClipboardStep, "EmptyClipboard");
-    return false;
 }
 
 // ---- printer -------------------------------------------------------------------------------------

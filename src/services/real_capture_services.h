@@ -29,7 +29,6 @@ class WinClipboard final : public IClipboard {
     static constexpr char kClipboardBusyEvent[] = "clipboard: held by another program, retrying";
 
     bool SetPicture(const cDIBSection& picture) override;
-    bool Clear() override;
 
   private:
     // The clipboard's owner: a message-only window made on first use and kept, since every

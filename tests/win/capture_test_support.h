@@ -79,14 +79,6 @@ class RecordingClipboard final : public IClipboard {
   public:
     explicit RecordingClipboard(EventLog* log = nullptr) : log_(log) {}
     bool SetPicture(const cDIBSection& picture) override;
-    bool Clear() override {
-        ++clears;
-        if (log_)
-            log_->push_back("clipboard clear");
-        return clearResult;
-    }
-    int clears = 0;
-    bool clearResult = true;
     bool setResult = true;
     std::vector<Pixels> set;
 

@@ -84,15 +84,13 @@ TEST_F(WinClipboardTest, OffersEveryPixelOfTheCallersPictureAndKeepsItsOwnCopy) 
     }
 }
 
-TEST_F(WinClipboardTest, ASecondPictureReplacesTheFirstAndClearEmptiesIt) {
+TEST_F(WinClipboardTest, ASecondPictureReplacesTheFirst) {
     WinClipboard clipboard;
     ASSERT_TRUE(clipboard.SetPicture(Pattern(48, 32)));
     ASSERT_TRUE(clipboard.SetPicture(Pattern(24, 16, 7)));
     const std::optional<Pixels> pasted = ReadClipboardDib();
     ASSERT_TRUE(pasted);
     EXPECT_EQ(Mismatches(*pasted, 24, 16, 7), "");
-    EXPECT_TRUE(clipboard.Clear());
-    EXPECT_FALSE(ClipboardHasPicture());
     EXPECT_FALSE(clipboard.SetPicture(cDIBSection{})) << "an empty section is refused";
 }
 
@@ -121,11 +119,11 @@ TEST_F(WinClipboardTest, AClipboardHeldPastTheRetryFailsAndLeavesATraceLine) {
     const ULONGLONG started = ::GetTickCount64();
     const bool set = clipboard.SetPicture(Pattern(8, 8));
     const ULONGLONG tried = ::GetTickCount64() - started;
-    const bool cleared = clipboard.Clear();
+    const bool again = clipboard.SetPicture(Pattern(8, 8));
     holder.LetGo();
 
     EXPECT_FALSE(set);
-    EXPECT_FALSE(cleared);
+    EXPECT_FALSE(again);
     EXPECT_GE(tried, WinClipboard::kOpenTimeoutMs) << "it gives up only after retrying for the whole second";
     const std::string text = trace.Text();
     std::size_t lines = 0;

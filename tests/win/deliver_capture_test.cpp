@@ -2,12 +2,10 @@
 // it looks like when read back, and what the user is told when a step fails.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstring>
-#include <thread>
 
 #include "capture/deliver_capture.h"
 #include "capture_test_support.h"
+#include "clipboard_holder.h"
 #include "core/file_naming.h"
 #include "imaging/jpeg_writer.h"
 #include "services/real_capture_services.h"
@@ -259,57 +257,12 @@ TEST_F(Delivery, AFolderThatCannotBeWrittenShowsBothMessagesAndTheClipboardStill
     EXPECT_FALSE(state_.bBoth);
 }
 
-// Another program holds the clipboard open: a second thread opens it for a window of its own (as
-// a program would) and keeps it until told.
-class ClipboardHolder {
-  public:
-    ClipboardHolder() {
-        opened_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        release_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        thread_ = std::thread([this] {
-            unique_hwnd owner(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                                ::GetModuleHandleW(nullptr), nullptr));
-            const bool open = owner && ::OpenClipboard(owner.get());
-            held = open;
-            ::SetEvent(opened_.get());
-            ::WaitForSingleObject(release_.get(), 30000);
-            released = true;
-            if (open)
-                ::CloseClipboard();
-        });
-        ::WaitForSingleObject(opened_.get(), 10000);
-    }
-    ~ClipboardHolder() { Release(); }
-    void Release() {
-        ::SetEvent(release_.get());
-        if (thread_.joinable())
-            thread_.join();
-        if (timer_.joinable())
-            timer_.join();
-    }
-    // Lets go from the holder's thread after that many milliseconds.
-    void ReleaseAfter(DWORD ms) {
-        timer_ = std::thread([this, ms] {
-            ::Sleep(ms);
-            ::SetEvent(release_.get());
-        });
-    }
-    bool held = false;
-    std::atomic<bool> released = false;
-
-  private:
-    unique_handle opened_;
-    unique_handle release_;
-    std::thread thread_;
-    std::thread timer_;
-};
-
 TEST_F(Delivery, AClipboardHeldByAnotherProgramIsReportedAndTheFileStays) {
-    ClipboardHolder holder;
-    ASSERT_TRUE(holder.held);
+    clipboard_test::ClipboardHolder holder;
+    ASSERT_TRUE(holder.held());
     state_.ApplyOverlayDefault(); // bBoth
     delivery_.DeliverCapture(picture_, state_);
-    holder.Release();
+    holder.LetGo();
 
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0],
