@@ -1,44 +1,35 @@
-// Tarnwick's entry point: makes the services, the process state and the windows, links them
-// through the AppContext and runs the message loop. Everything the program does happens in the
-// windows' handlers.
+// Tarnwick's entry point: makes the services, the process state and the windows, hands each window
+// what it uses and runs the message loop. Everything the program does happens in the windows'
+// handlers.
 #include <windows.h>
 
+#include "capture/deliver_capture.h"
 #include "capture/overlay.h"
+#include "capture/print_job.h"
 #include "core/capture_mode.h"
-#include "services/app_context.h"
-#include "services/trace.h"
 #include "services/app_services.h"
 #include "services/real_capture_services.h"
-#include "tray/autostart_key.h"
-#include "tray/tray_window.h"
-#include "tray/menu_window.h"
+#include "services/trace.h"
 #include "tray/about_box.h"
+#include "tray/autostart_key.h"
 #include "tray/taskbar_menu.h"
 #include "tray/tray_icon_shell.h"
+#include "tray/tray_window.h"
 
 namespace {
 
 using namespace tarnwick;
 
 // The application object: owns every service, the process state and the windows, and wires them.
+// Members are built in order and destroyed in reverse, so each outlives everything that uses it.
 class TarnwickApp {
   public:
     explicit TarnwickApp(HINSTANCE instance)
-        : overlay_(context_), about_(instance), form2_(context_, autostart_, about_),
-          form1_(context_, form2_, autostart_, trayShell_, menuPlatform_) {
-        context_.instance = instance;
-        context_.services.app = &app_;
-        context_.services.messages = &messages_;
-        context_.services.settings = &settings_;
-        context_.services.pump = &pump_;
-        context_.services.files = &files_;
-        context_.services.clipboard = &clipboard_;
-        context_.services.printer = &printer_;
-        context_.services.shell = &shell_;
-        context_.showInTray = &showInTray_;
-        context_.trayMenu = &form1_;
-        context_.overlay = &overlay_;
-    }
+        : delivery_(shell_, files_, clipboard_, messages_, app_),
+          printWindow_(instance, printer_, files_, messages_, pump_, app_),
+          overlay_(instance, showInTray_, clipboard_, pump_, delivery_, printWindow_), about_(instance),
+          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, about_, trayShell_, menuPlatform_,
+                 overlay_) {}
 
     int Run() {
         switch (form1_.Load()) {
@@ -53,7 +44,6 @@ class TarnwickApp {
     }
 
   private:
-    // Declared before the windows, which use them, so they are destroyed after them.
     WinApplication app_;
     WinMessageBox messages_;
     RegistrySettingsStore settings_;
@@ -66,12 +56,12 @@ class TarnwickApp {
     AutoStartKey autostart_;
     ShellTrayIcon trayShell_;
     DesktopMenuPlatform menuPlatform_;
-    AppContext context_;
 
+    CaptureDelivery delivery_;
+    frmPrint printWindow_;
     OneClik overlay_;
     FrmAbout about_;
-    Form2 form2_;
-    Form1 form1_;
+    Form1 form1_; // owns Form2
 };
 
 } // namespace

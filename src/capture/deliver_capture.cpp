@@ -10,21 +10,38 @@
 namespace tarnwick {
 namespace {
 
-void ShowSaveFailed(IMessageBox& messages, const std::wstring& path) {
+const char* WriteResultName(JpegWriteResult result) {
+    switch (result) {
+    case JpegWriteResult::Written:
+        return "written";
+    case JpegWriteResult::NameTaken:
+        return "name taken";
+    case JpegWriteResult::InitFailed:
+        return "encoder start";
+    case JpegWriteResult::WriteFailed:
+        return "file write";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+void CaptureDelivery::ShowSaveFailed(const std::wstring& path) {
     std::wstring text(kMsgSaveFailedBefore);
     text += path;
     text += kMsgSaveFailedAfter;
-    messages.Show(text, MessageIcon::Warning);
+    messages_.Show(text, MessageIcon::Warning);
 }
 
 // Desktop files are created new, never over an existing one: a name taken between the look-up and
 // the creation sends us on to the next free one.
-void WriteDesktopFile(const cDIBSection& dib, Get_Desktop_Dir& desktop, const AppServices& services) {
-    const auto lookup = [&](const std::wstring& path) { return services.files->EntryName(path); };
+void CaptureDelivery::WriteDesktopFile(const cDIBSection& dib) {
+    const auto lookup = [this](const std::wstring& path) { return EntryName(path); };
     std::wstring path;
     for (int attempt = 0; attempt <= kMaxNameRetries; ++attempt) {
-        path = JoinPath(desktop.DesktopDir(), ChooseDesktopFileName(desktop.DesktopDir(), lookup));
-        switch (WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::CreateNew, *services.messages)) {
+        path = JoinPath(desktop_.DesktopDir(), ChooseDesktopFileName(desktop_.DesktopDir(), lookup));
+        const JpegWriteResult result = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::CreateNew, messages_);
+        switch (result) {
         case JpegWriteResult::Written:
             trace::Event("file closed");
             return;
@@ -32,49 +49,48 @@ void WriteDesktopFile(const cDIBSection& dib, Get_Desktop_Dir& desktop, const Ap
             continue;
         case JpegWriteResult::InitFailed:
         case JpegWriteResult::WriteFailed:
-            ShowSaveFailed(*services.messages, path);
+            trace::Failure("save", WriteResultName(result), static_cast<unsigned long>(result));
+            ShowSaveFailed(path);
             return;
         }
     }
     // Every name we chose was taken by the time we wrote: the writer has said nothing, we do.
-    ShowSaveFailed(*services.messages, path);
+    trace::Failure("save", "free name", static_cast<unsigned long>(kMaxNameRetries));
+    ShowSaveFailed(path);
 }
 
-void WriteTempPrintFile(const cDIBSection& dib, const AppServices& services) {
-    const std::wstring path = TempPrintFile(services.app->TempFolder());
+void CaptureDelivery::WriteTempPrintFile(const cDIBSection& dib) {
+    const std::wstring path = TempPrintFile(app_.TempFolder());
     // The print file is ours alone and is replaced by every print capture.
-    if (WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::Replace, *services.messages) ==
-        JpegWriteResult::Written) {
+    const JpegWriteResult result = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::Replace, messages_);
+    if (result == JpegWriteResult::Written) {
         trace::Event("file closed");
         return;
     }
-    ShowSaveFailed(*services.messages, path);
+    trace::Failure("print file", WriteResultName(result), static_cast<unsigned long>(result));
+    ShowSaveFailed(path);
 }
 
-} // namespace
-
-void DeliverCapture(const cDIBSection& picture, ShowInTray& flags, Get_Desktop_Dir& desktop,
-                    const AppServices& services) {
+void CaptureDelivery::DeliverCapture(const cDIBSection& picture, ShowInTray& flags) {
     if (flags.WritesFile()) {
-        desktop.ReadDesktopDir(*services.shell, *services.messages);
+        desktop_.ReadDesktopDir(shell_, messages_);
         if (flags.FileIsTempPrintFile()) {
             // The print mode looks the desktop up and picks its free name like the jpg mode, so both
             // modes meet the same shell and folder problems at the same point; the name goes unused.
-            [[maybe_unused]] const std::wstring unusedName =
-                ChooseDesktopFileName(desktop.DesktopDir(), [&](const std::wstring& path) {
-                    return services.files->EntryName(path);
-                });
-            WriteTempPrintFile(picture, services);
+            [[maybe_unused]] const std::wstring unusedName = ChooseDesktopFileName(
+                desktop_.DesktopDir(), [this](const std::wstring& path) { return EntryName(path); });
+            WriteTempPrintFile(picture);
         } else {
-            WriteDesktopFile(picture, desktop, services);
+            WriteDesktopFile(picture);
         }
     }
     if (flags.WritesClipboard()) {
-        if (services.clipboard->SetPicture(picture)) {
+        if (clipboard_.SetPicture(picture)) {
             trace::Event("clipboard set");
         } else {
-            // The file, if any, stays: only the clipboard step is lost.
-            services.messages->Show(kMsgClipboardFailed, MessageIcon::Warning);
+            // The file, if any, stays: only the clipboard step is lost. The clipboard service has
+            // traced the call that failed.
+            messages_.Show(kMsgClipboardFailed, MessageIcon::Warning);
         }
     }
     flags.ResetAfterDelivery();

@@ -1,14 +1,17 @@
 #pragma once
-// DeliverCapture: the cut-out goes where the mode flags route it (a JPEG file on the desktop or in
-// the temporary print file, the clipboard), then the flags of one capture are cleared.
+// CaptureDelivery: the cut-out goes where the mode flags route it (a JPEG file on the desktop or in
+// the temporary print file, the clipboard), then the flags of one capture are cleared. It keeps the
+// desktop folder as last learnt from the shell for the whole process.
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 #include "capture/desktop_folder.h"
 #include "core/capture_mode.h"
 #include "imaging/dib_section.h"
 #include "services/capture_services.h"
+#include "services/services.h"
 
 namespace tarnwick {
 
@@ -21,10 +24,33 @@ inline constexpr int kJpegQuality = 90;
 // our names, and the write is given up as failed.
 inline constexpr int kMaxNameRetries = 16;
 
-// `picture` is the capture, borrowed: the file is encoded from its memory in place and the clipboard
-// gets a copy. Message boxes go to services.messages; nothing is returned, since every failure has
-// been told to the user.
-void DeliverCapture(const cDIBSection& picture, ShowInTray& flags, Get_Desktop_Dir& desktop,
-                    const AppServices& services);
+class CaptureDelivery {
+  public:
+    // `app` gives the user's temporary folder, where the print file goes.
+    CaptureDelivery(IShellFolders& shell, IFileSystem& files, IClipboard& clipboard, IMessageBox& messages,
+                    IApplication& app)
+        : shell_(shell), files_(files), clipboard_(clipboard), messages_(messages), app_(app) {}
+    CaptureDelivery(const CaptureDelivery&) = delete;
+    CaptureDelivery& operator=(const CaptureDelivery&) = delete;
+
+    // `picture` is the capture, borrowed: the file is encoded from its memory in place and the
+    // clipboard gets a copy. Nothing is returned, since every failure has been told to the user.
+    void DeliverCapture(const cDIBSection& picture, ShowInTray& flags);
+
+    const Get_Desktop_Dir& DesktopDirState() const { return desktop_; }
+
+  private:
+    void WriteDesktopFile(const cDIBSection& dib);
+    void WriteTempPrintFile(const cDIBSection& dib);
+    void ShowSaveFailed(const std::wstring& path);
+    std::wstring EntryName(const std::wstring& path) { return files_.EntryName(path); }
+
+    IShellFolders& shell_;
+    IFileSystem& files_;
+    IClipboard& clipboard_;
+    IMessageBox& messages_;
+    IApplication& app_;
+    Get_Desktop_Dir desktop_;
+};
 
 } // namespace tarnwick

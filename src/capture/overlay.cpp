@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "capture/deliver_capture.h"
 #include "services/trace.h"
 
 namespace tarnwick {
@@ -49,20 +48,24 @@ bool operator==(const OneClik::Band& a, const OneClik::Band& b) {
 
 } // namespace
 
-OneClik::OneClik(AppContext& context) : context_(context), printWindow_(context) {}
+OneClik::OneClik(HINSTANCE instance, ShowInTray& state, IClipboard& clipboard, IMessagePump& pump,
+                 CaptureDelivery& delivery, frmPrint& printWindow)
+    : instance_(instance), state_(state), clipboard_(clipboard), pump_(pump), delivery_(delivery),
+      printWindow_(printWindow) {}
 
 // Destroyed here, while the members OnDestroyed releases still exist.
 OneClik::~OneClik() {
     Destroy();
 }
 
-void OneClik::Open(bool focusAndProcessMessages) {
+void OneClik::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
     if (IsLoaded()) {
         // A capture is already under way; showing the overlay again does not start another.
         if (focusAndProcessMessages && ::IsWindowVisible(hwnd()))
             ::SetForegroundWindow(hwnd());
         return;
     }
+    menu_ = &menu;
     if (!Load())
         return;
     // Shown without activating and painted at once, so the frozen desktop is on the screen before
@@ -74,7 +77,7 @@ void OneClik::Open(bool focusAndProcessMessages) {
     ::SetForegroundWindow(hwnd());
     if (focusAndProcessMessages) {
         ::SetFocus(hwnd());
-        context_.services.pump->ProcessPending();
+        pump_.ProcessPending();
     }
 }
 
@@ -88,6 +91,7 @@ void OneClik::UnloadPrintWindow() {
 
 void OneClik::OnDestroyed() {
     snapshot_.Release();
+    menu_ = nullptr;
     selection_ = cSelectionRect{};
     shRect_ = Band{};
     virtualScreen_ = {};
@@ -97,22 +101,21 @@ void OneClik::OnDestroyed() {
 }
 
 bool OneClik::Load() {
-    HINSTANCE instance = context_.instance ? context_.instance : ::GetModuleHandleW(nullptr);
-    if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_CROSS), nullptr, nullptr))
+    if (!RegisterWindowClass(instance_, kClassName, 0, ::LoadCursorW(nullptr, IDC_CROSS), nullptr, nullptr))
         return false;
     // Hidden until the snapshot is in: the overlay must not photograph itself. No taskbar button,
     // no border. Made at the virtual screen's place and size at once, since resizing a new window
     // costs a surface of its own; GrabDesktop sizes it again should the screens change meanwhile.
     const PixelRect at = FindVirtualScreen();
     if (!CreateWindowObject(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kCaption, WS_POPUP, at.left, at.top,
-                            at.Width(), at.Height(), nullptr, nullptr, instance))
+                            at.Width(), at.Height(), nullptr, nullptr, instance_))
         return false;
 
-    context_.showInTray->ApplyOverlayDefault();
+    state_.ApplyOverlayDefault();
     // Opening the overlay always empties the clipboard. When another program holds it past the
     // retries, the capture goes on: the delivery reports its own clipboard failure if it needs the
     // clipboard, and a jpg capture has no use for it.
-    [[maybe_unused]] const bool cleared = context_.services.clipboard->Clear();
+    [[maybe_unused]] const bool cleared = clipboard_.Clear();
 
     selection_ = cSelectionRect{};
     selection_.Reset();
@@ -120,7 +123,7 @@ bool OneClik::Load() {
     shRect_.width = 0.0f;
     shRect_.height = 0.0f;
 
-    context_.services.pump->ProcessPending();
+    pump_.ProcessPending();
     // Someone may have unloaded us from inside the message processing.
     if (!IsLoaded())
         return false;
@@ -153,19 +156,13 @@ void OneClik::MouseDown(std::int16_t Button, float X, float Y) {
     ::SetWindowPos(hwnd(), HWND_NOTOPMOST, 0, 0, 0, 0, kTopmostFlags);
     if (Button == kButtonRight) {
         ::SetWindowPos(hwnd(), HWND_NOTOPMOST, 0, 0, 0, 0, kTopmostFlags);
-        const ScreenFactors f = context_.services.screen;
-        const PointF at = ClientToScreenPixels(virtualScreen_, X, Y, f.x, f.y);
-        ShowInTray& state = *context_.showInTray;
-        state.bMenuFromOverlay = true;
-        state.MenuX = at.x;
-        state.MenuY = at.y;
-        if (context_.trayMenu) {
-            // Unloads this overlay and returns only after the menu has closed: nothing of the
-            // window may be touched after it.
-            context_.trayMenu->MyPopupmenu(static_cast<int>(X), static_cast<int>(Y));
-        } else {
-            Unload();
-        }
+        const PointF at = ClientToScreenPixels(virtualScreen_, X, Y);
+        state_.bMenuFromOverlay = true;
+        state_.MenuX = at.x;
+        state_.MenuY = at.y;
+        // Unloads this overlay and returns only after the menu has closed: nothing of the window
+        // may be touched after it.
+        menu_->MyPopupmenu(static_cast<int>(X), static_cast<int>(Y));
         return;
     }
     selection_.Press(Button, X, Y);
@@ -180,7 +177,7 @@ void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
     MirrorBand();
     // Lets the band's repaint and other queued events run inside the drag; the overlay may be gone
     // afterwards, so nothing follows.
-    context_.services.pump->ProcessPending();
+    pump_.ProcessPending();
 }
 
 void OneClik::MouseUp(std::int16_t Button) {
@@ -192,17 +189,8 @@ void OneClik::MouseUp(std::int16_t Button) {
     if (::GetCapture() == hwnd())
         ::ReleaseCapture();
 
-    // The one conversion of the band from window units to pixels.
-    cSelectionRect inPixels = selection_;
-    const ScreenFactors f = context_.services.screen;
-    if (f.x > 0.0f && f.y > 0.0f) {
-        inPixels.BandLeft /= f.x;
-        inPixels.BandWidth /= f.x;
-        inPixels.BandTop /= f.y;
-        inPixels.BandHeight /= f.y;
-    }
-    const CropRect crop = inPixels.MakeCropRect();
-    if (!inPixels.IsLargeEnough()) {
+    const CropRect crop = selection_.MakeCropRect();
+    if (!selection_.IsLargeEnough()) {
         Unload();
         return;
     }
@@ -217,8 +205,8 @@ void OneClik::MouseUp(std::int16_t Button) {
     }
     trace::Event("crop done");
 
-    DeliverCapture(picture, *context_.showInTray, desktopDir_, context_.services);
-    if (context_.showInTray->Prints()) {
+    delivery_.DeliverCapture(picture, state_);
+    if (state_.Prints()) {
         printWindow_.Show();
         HideBand();
         printWindow_.Unload();
@@ -228,13 +216,10 @@ void OneClik::MouseUp(std::int16_t Button) {
     Unload();
 }
 
-RECT OneClik::OutlineInPixels(const Band& band) const {
-    const ScreenFactors f = context_.services.screen;
-    const float fx = f.x > 0.0f ? f.x : 1.0f;
-    const float fy = f.y > 0.0f ? f.y : 1.0f;
-    const LONG left = std::lround(band.left / fx);
-    const LONG top = std::lround(band.top / fy);
-    return {left, top, left + std::lround(band.width / fx), top + std::lround(band.height / fy)};
+RECT OneClik::OutlineInPixels(const Band& band) {
+    const LONG left = std::lround(band.left);
+    const LONG top = std::lround(band.top);
+    return {left, top, left + std::lround(band.width), top + std::lround(band.height)};
 }
 
 void OneClik::InvalidateOutline(const Band& band) {
@@ -286,9 +271,8 @@ void OneClik::Paint() {
 }
 
 LRESULT OneClik::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    const ScreenFactors f = context_.services.screen;
-    const auto unitX = [&] { return static_cast<float>(GET_X_LPARAM(lParam)) * f.x; };
-    const auto unitY = [&] { return static_cast<float>(GET_Y_LPARAM(lParam)) * f.y; };
+    const auto clientX = [&] { return static_cast<float>(GET_X_LPARAM(lParam)); };
+    const auto clientY = [&] { return static_cast<float>(GET_Y_LPARAM(lParam)); };
     switch (msg) {
     case WM_ERASEBKGND:
         // Paint covers every dirty pixel from the snapshot; erasing first would only flicker.
@@ -301,16 +285,16 @@ LRESULT OneClik::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             Activate();
         break;
     case WM_LBUTTONDOWN:
-        MouseDown(kButtonLeft, unitX(), unitY());
+        MouseDown(kButtonLeft, clientX(), clientY());
         return 0;
     case WM_RBUTTONDOWN:
-        MouseDown(kButtonRight, unitX(), unitY());
+        MouseDown(kButtonRight, clientX(), clientY());
         return 0;
     case WM_MBUTTONDOWN:
-        MouseDown(kButtonMiddle, unitX(), unitY());
+        MouseDown(kButtonMiddle, clientX(), clientY());
         return 0;
     case WM_MOUSEMOVE:
-        MouseMove(ButtonsHeld(wParam), unitX(), unitY());
+        MouseMove(ButtonsHeld(wParam), clientX(), clientY());
         return 0;
     case WM_LBUTTONUP:
         MouseUp(kButtonLeft);

@@ -1,17 +1,29 @@
 #pragma once
 // OneClik, the capture overlay: loaded for one capture and unloaded at its end. The object itself
 // lives as long as the program; "loaded" means its window exists and it holds a snapshot.
+//
+// Nested message loops: other window events (a tray press, a menu command, Exit) can run inside
+// these calls, and any of them may unload the overlay. Each caller checks IsLoaded() afterwards
+// before it touches the window again:
+//   - Open: the message processing after the focus (a tray press), and the one inside Load before
+//     the snapshot;
+//   - MouseMove: the message processing after every move of the band;
+//   - MouseUp: the delivery's message boxes and the print job (its own message processing and
+//     message boxes);
+//   - MouseDown with the right button: the tray menu's loop, which unloads the overlay first.
 #include <windows.h>
 
 #include <cstdint>
 
-#include "capture/desktop_folder.h"
+#include "capture/deliver_capture.h"
 #include "capture/desktop_snapshot.h"
+#include "capture/overlay_control.h"
 #include "capture/print_job.h"
 #include "core/desktop_geometry.h"
 #include "core/selection_rect.h"
 #include "platform/window.h"
-#include "services/app_context.h"
+#include "services/capture_services.h"
+#include "services/services.h"
 
 namespace tarnwick {
 
@@ -31,11 +43,13 @@ class OneClik final : public Window, public IOverlay {
         bool visible = false;
     };
 
-    explicit OneClik(AppContext& context);
+    // The clipboard is emptied when the overlay opens; `printWindow` prints a print-mode capture.
+    OneClik(HINSTANCE instance, ShowInTray& state, IClipboard& clipboard, IMessagePump& pump,
+            CaptureDelivery& delivery, frmPrint& printWindow);
     ~OneClik() override;
 
     // IOverlay
-    void Open(bool focusAndProcessMessages) override;
+    void Open(ITrayMenu& menu, bool focusAndProcessMessages) override;
     void Unload() override;
     bool IsLoaded() const override { return Window::IsLoaded(); }
     void UnloadPrintWindow() override;
@@ -44,7 +58,6 @@ class OneClik final : public Window, public IOverlay {
     const Band& RubberBand() const { return shRect_; }
     // The area the overlay covers, in screen pixels (valid while loaded).
     const PixelRect& VirtualScreen() const { return virtualScreen_; }
-    const Get_Desktop_Dir& DesktopDirState() const { return desktopDir_; }
 
   private:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -62,13 +75,17 @@ class OneClik final : public Window, public IOverlay {
     void MirrorBand();
     void HideBand();
     void InvalidateOutline(const Band& band);
-    RECT OutlineInPixels(const Band& band) const;
+    static RECT OutlineInPixels(const Band& band);
 
-    AppContext& context_;
-    Get_Desktop_Dir desktopDir_;
-    frmPrint printWindow_;
+    HINSTANCE instance_;
+    ShowInTray& state_;
+    IClipboard& clipboard_;
+    IMessagePump& pump_;
+    CaptureDelivery& delivery_;
+    frmPrint& printWindow_;
 
     // Per capture: released whenever the window goes.
+    ITrayMenu* menu_ = nullptr;
     PixelRect virtualScreen_{};
     DesktopSnapshot snapshot_;
     cSelectionRect selection_;

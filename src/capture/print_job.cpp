@@ -14,13 +14,12 @@ frmPrint::~frmPrint() {
 
 void frmPrint::Show() {
     Unload();
-    HINSTANCE instance = context_.instance ? context_.instance : ::GetModuleHandleW(nullptr);
-    if (!RegisterWindowClass(instance, kClassName, 0, nullptr, nullptr, nullptr))
+    if (!RegisterWindowClass(instance_, kClassName, 0, nullptr, nullptr, nullptr))
         return;
     // Borderless, no taskbar button and never shown: it exists so the job has its window, as the
     // rest of the program's windows do, not to be seen.
     if (!CreateWindowObject(WS_EX_TOOLWINDOW, kClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                            instance))
+                            instance_))
         return;
     Load();
 }
@@ -35,36 +34,33 @@ void frmPrint::OnDestroyed() {
 }
 
 void frmPrint::Load() {
-    IMessageBox& messages = *context_.services.messages;
-    IPrinter& printer = *context_.services.printer;
-    IFileSystem& files = *context_.services.files;
-    const auto tempPrintFile = [this] { return TempPrintFile(context_.services.app->TempFolder()); };
-    const auto cantPrint = [&messages] { messages.Show(kMsgCantPrint); };
+    const auto tempPrintFile = [this] { return TempPrintFile(app_.TempFolder()); };
+    const auto cantPrint = [this] { messages_.Show(kMsgCantPrint); };
 
     // Each step that fails says so once and the job goes on: a failed print must still delete its
     // file, and the user learns of every part that went wrong.
     if (!ReadJpegFile(tempPrintFile(), picture_))
         cantPrint();
 
-    context_.services.pump->ProcessPending();
+    pump_.ProcessPending();
 
-    if (!printer.SetScaleModePixels())
+    if (!printer_.SetScaleModePixels())
         cantPrint();
     // With no picture there is nothing to draw; the missing file has already been reported, and
     // saying it again for the drawing would only repeat the same failure.
-    if (picture_.Section() && !printer.PaintPicture(picture_.Section(), kPrintLeft, kPrintTop))
+    if (picture_.Section() && !printer_.PaintPicture(picture_.Section(), kPrintLeft, kPrintTop))
         cantPrint();
-    if (!printer.EndDoc())
+    if (!printer_.EndDoc())
         cantPrint();
     trace::Event("print job ended");
 
-    const std::optional<std::wstring> found = files.Dir(tempPrintFile());
+    const std::optional<std::wstring> found = files_.Dir(tempPrintFile());
     if (!found) {
         cantPrint();
     } else if (found->empty()) {
         return;
     }
-    if (!files.Kill(tempPrintFile()))
+    if (!files_.Kill(tempPrintFile()))
         cantPrint();
 }
 

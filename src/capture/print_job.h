@@ -6,7 +6,8 @@
 
 #include "imaging/dib_section.h"
 #include "platform/window.h"
-#include "services/app_context.h"
+#include "services/capture_services.h"
+#include "services/services.h"
 
 namespace tarnwick {
 
@@ -19,7 +20,10 @@ class frmPrint final : public Window {
   public:
     static constexpr const wchar_t* kClassName = L"TarnwickPrint";
 
-    explicit frmPrint(AppContext& context) : context_(context) {}
+    // `app` gives the user's temporary folder, where the print file lies.
+    frmPrint(HINSTANCE instance, IPrinter& printer, IFileSystem& files, IMessageBox& messages, IMessagePump& pump,
+             IApplication& app)
+        : instance_(instance), printer_(printer), files_(files), messages_(messages), pump_(pump), app_(app) {}
     ~frmPrint() override;
 
     // Loads the window, which prints; returns when the job is over. A window still loaded from
@@ -35,7 +39,12 @@ class frmPrint final : public Window {
     void Load();
     void OnDestroyed() override;
 
-    AppContext& context_;
+    HINSTANCE instance_;
+    IPrinter& printer_;
+    IFileSystem& files_;
+    IMessageBox& messages_;
+    IMessagePump& pump_;
+    IApplication& app_;
     cDIBSection picture_;
 };
 

@@ -23,14 +23,8 @@ PixelRect VirtualScreenOf(std::span<const PixelRect> monitors) {
     return all;
 }
 
-PointF ClientToScreenPixels(const PixelRect& virtualScreen, float clientX, float clientY,
-                            float unitsPerPixelX, float unitsPerPixelY) {
-    // A factor of 0 would only come from a broken screen object; treat it as pixels rather than
-    // dividing by zero.
-    const float fx = unitsPerPixelX > 0.0f ? unitsPerPixelX : 1.0f;
-    const float fy = unitsPerPixelY > 0.0f ? unitsPerPixelY : 1.0f;
-    return {clientX / fx + static_cast<float>(virtualScreen.left),
-            clientY / fy + static_cast<float>(virtualScreen.top)};
+PointF ClientToScreenPixels(const PixelRect& virtualScreen, float clientX, float clientY) {
+    return {clientX + static_cast<float>(virtualScreen.left), clientY + static_cast<float>(virtualScreen.top)};
 }
 
 PixelRect ClipCropToSnapshot(const CropRect& crop, int snapshotWidth, int snapshotHeight) {

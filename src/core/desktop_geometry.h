@@ -34,11 +34,9 @@ struct PointF {
 // The smallest rectangle holding every non-empty monitor; empty when there is none.
 PixelRect VirtualScreenOf(std::span<const PixelRect> monitors);
 
-// The overlay's client coordinates (in window units, `unitsPerPixelX/Y` per pixel) as screen pixels:
-// the units become pixels first, then the virtual screen's origin is added. This is the menu anchor
-// of a right press.
-PointF ClientToScreenPixels(const PixelRect& virtualScreen, float clientX, float clientY,
-                            float unitsPerPixelX, float unitsPerPixelY);
+// The overlay's client pixels as screen pixels: the virtual screen's origin is added. This is the
+// menu anchor of a right press.
+PointF ClientToScreenPixels(const PixelRect& virtualScreen, float clientX, float clientY);
 
 // The part of a crop rectangle (in snapshot pixels, origin at the snapshot's top-left corner) that
 // lies on a snapshot of the given size. Empty when nothing of it does, or when the crop is itself

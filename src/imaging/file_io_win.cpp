@@ -1,5 +1,7 @@
 #include "imaging/file_io.h"
 
+#include "core/failure_log.h"
+
 namespace tarnwick {
 
 OutputFile::~OutputFile() = default;
@@ -23,12 +25,15 @@ OpenOutcome OutputFile::Open(const std::wstring& path, JpegFileMode mode) {
                 (attrs & FILE_ATTRIBUTE_DIRECTORY))
                 return OpenOutcome::NameTaken;
         }
+        ReportFailure("jpeg file", "CreateFileW", err);
         return OpenOutcome::Failed;
     }
     unique_hfile file(h);
     // Device names such as NUL open fine but are no file to write a picture into.
-    if (::GetFileType(h) != FILE_TYPE_DISK)
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
+        ReportFailure("jpeg file", "GetFileType", ::GetFileType(h));
         return OpenOutcome::Failed;
+    }
     file_ = std::move(file);
     path_ = path;
     made_ = true;
@@ -41,8 +46,10 @@ bool OutputFile::Write(const std::uint8_t* data, std::size_t n) {
     while (n > 0) {
         const DWORD chunk = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
         DWORD done = 0;
-        if (!::WriteFile(file_.get(), data, chunk, &done, nullptr) || done == 0)
+        if (!::WriteFile(file_.get(), data, chunk, &done, nullptr) || done == 0) {
+            ReportFailure("jpeg file", "WriteFile", ::GetLastError());
             return false;
+        }
         data += done;
         n -= done;
     }
@@ -52,7 +59,10 @@ bool OutputFile::Write(const std::uint8_t* data, std::size_t n) {
 bool OutputFile::Close() {
     if (!file_)
         return false;
-    return ::CloseHandle(file_.release()) != FALSE;
+    if (::CloseHandle(file_.release()))
+        return true;
+    ReportFailure("jpeg file", "CloseHandle", ::GetLastError());
+    return false;
 }
 
 void OutputFile::Discard() {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/failure_log.h"
 #include "imaging/file_io.h"
 #include "imaging/jpeg_codec_internal.h"
 
@@ -147,13 +148,18 @@ JpegWriteResult WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJp
             return JpegWriteResult::Written;
         break;
     case Outcome::SetupFailed:
+        ReportFailure("jpeg", "jpeg_start_compress", static_cast<unsigned long>(r.code));
         messages.Show(std::wstring(kMsgJpegInitFailed) + std::to_wstring(r.code), MessageIcon::Warning);
         return JpegWriteResult::InitFailed;
     case Outcome::NameTaken:
         return JpegWriteResult::NameTaken;
     case Outcome::Refused:
+        ReportFailure("jpeg", "picture", 0);
+        break;
     case Outcome::OpenFailed:
+        break; // the file layer has reported its call
     case Outcome::EncodeFailed:
+        ReportFailure("jpeg", "jpeg_write_scanlines", static_cast<unsigned long>(r.code));
         break;
     }
     // Remove the partial file before the message: the box is modal and the user may look meanwhile.

@@ -47,9 +47,9 @@ class WinMessageBox final : public IMessageBox {
               std::wstring_view title = {}) override;
 };
 
-// Values live under <root>\<basePath>\<app>\<section>, one REG_SZ per key. The program uses
-// HKEY_CURRENT_USER\Software; tests pass a scratch base path.
-class RegistrySettingsStore final : public ISettingsStore {
+// The per-user settings store. Values live under <root>\<basePath>\<app>\<section>, one REG_SZ
+// per key. The program uses HKEY_CURRENT_USER\Software; tests pass a scratch base path.
+class RegistrySettingsStore final {
   public:
     explicit RegistrySettingsStore(std::wstring basePath = L"Software", HKEY root = HKEY_CURRENT_USER);
 
@@ -57,9 +57,8 @@ class RegistrySettingsStore final : public ISettingsStore {
     // longer than kMaxTextLength, reads as the empty text: nothing any caller recognises, and
     // nothing is rewritten.
     std::wstring Read(std::wstring_view app, std::wstring_view section, std::wstring_view key,
-                      std::wstring_view defaultText) override;
-    void Save(std::wstring_view app, std::wstring_view section, std::wstring_view key,
-              std::wstring_view text) override;
+                      std::wstring_view defaultText);
+    void Save(std::wstring_view app, std::wstring_view section, std::wstring_view key, std::wstring_view text);
 
     static constexpr std::size_t kMaxTextLength = 1024;
 

@@ -1,7 +1,6 @@
 #pragma once
-// The Windows-side services (clipboard, printer, shell folder) and the bundle of every service the
-// windows receive. Concrete implementations: app_services.h (application object, message box,
-// settings store, message pump) and real_capture_services.h (file system, clipboard, printer, shell).
+// The Windows-side services of a capture: the clipboard, the printer and the shell's desktop folder.
+// The real ones are in real_capture_services.h; tests stand in for each.
 #include <windows.h>
 
 #include <optional>
@@ -42,18 +41,6 @@ public:
     virtual ~IShellFolders() = default;
     // The desktop folder's file-system path; nullopt when the shell does not give it.
     virtual std::optional<std::wstring> DesktopFolder() = 0;
-};
-
-struct AppServices {
-    IApplication* app = nullptr;
-    IMessageBox* messages = nullptr;
-    ISettingsStore* settings = nullptr;
-    IFileSystem* files = nullptr;
-    IMessagePump* pump = nullptr;
-    IClipboard* clipboard = nullptr;
-    IPrinter* printer = nullptr;
-    IShellFolders* shell = nullptr;
-    ScreenFactors screen{};
 };
 
 } // namespace tarnwick

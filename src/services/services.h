@@ -1,8 +1,7 @@
 #pragma once
 // The application services the windows and the imaging code rely on, behind narrow interfaces so
-// tests can stand in for them (a recorder for message boxes, a scratch registry key for settings,
-// a fake folder for the directory look-up). This header knows nothing of Windows; the real
-// implementations are in capture_services.h.
+// tests can stand in for them (a recorder for message boxes, a fake file system). This header knows
+// nothing of Windows; the real implementations are in app_services.h and real_capture_services.h.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,15 +37,6 @@ public:
                       std::wstring_view title = {}) = 0;
 };
 
-// The per-user settings store, addressed by application, section and key.
-class ISettingsStore {
-public:
-    virtual ~ISettingsStore() = default;
-    virtual std::wstring Read(std::wstring_view app, std::wstring_view section, std::wstring_view key,
-                              std::wstring_view defaultText) = 0;
-    virtual void Save(std::wstring_view app, std::wstring_view section, std::wstring_view key,
-                      std::wstring_view text) = 0;
-};
 
 // The file system as the delivery and the printing window use it.
 class IFileSystem {
@@ -67,12 +57,6 @@ class IMessagePump {
 public:
     virtual ~IMessagePump() = default;
     virtual void ProcessPending() = 0;
-};
-
-// Logical units per pixel of the windows' coordinates: 1 for a pixel-based toolkit like ours.
-struct ScreenFactors {
-    float x = 1.0f;
-    float y = 1.0f;
 };
 
 } // namespace tarnwick

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "core/failure_log.h"
 #include "platform/handles.h"
 
 namespace tarnwick::trace {
@@ -89,6 +90,8 @@ void Init() {
     ::QueryPerformanceFrequency(&sink.frequency);
     sink.memoryAfterEvents = VariableSet(L"TARNWICK_TRACE_MEMORY");
     g_sink = &sink;
+    // The core and the imaging code report their failed calls through this.
+    g_failureSink = &Failure;
 }
 
 bool Enabled() {

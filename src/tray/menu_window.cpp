@@ -2,7 +2,6 @@
 
 #include "resource.h"
 #include "tray/tray_window.h"
-#include "tray/about_box.h"
 
 namespace tarnwick {
 namespace {
@@ -14,8 +13,11 @@ constexpr wchar_t kMsgNoValue[] = L"Unable to find value";
 
 } // namespace
 
-Form2::Form2(AppContext& context, const AutoStartKey& autostart, FrmAbout& about)
-    : context_(context), autostart_(autostart), about_(about) {}
+Form2::Form2(HINSTANCE instance, Form1& form1, IApplication& app, IMessageBox& messages,
+             RegistrySettingsStore& settings, ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about,
+             IOverlay& overlay)
+    : instance_(instance), form1_(form1), app_(app), messages_(messages), settings_(settings), state_(state),
+      autostart_(autostart), about_(about), overlay_(overlay) {}
 
 Form2::~Form2() {
     Destroy();
@@ -24,16 +26,15 @@ Form2::~Form2() {
 bool Form2::Load() {
     if (IsLoaded())
         return true;
-    HINSTANCE instance = context_.instance;
-    if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_ARROW),
+    if (!RegisterWindowClass(instance_, kClassName, 0, ::LoadCursorW(nullptr, IDC_ARROW),
                              reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), nullptr))
         return false;
     // A menu given to CreateWindowEx belongs to the window and is destroyed with it.
-    HMENU menuBar = ::LoadMenuW(instance, MAKEINTRESOURCEW(IDR_TRAYMENU));
+    HMENU menuBar = ::LoadMenuW(instance_, MAKEINTRESOURCEW(IDR_TRAYMENU));
     if (!menuBar)
         return false;
     if (!CreateWindowObject(0, kClassName, kCaption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 320,
-                            240, nullptr, menuBar, instance)) {
+                            240, nullptr, menuBar, instance_)) {
         ::DestroyMenu(menuBar);
         return false;
     }
@@ -74,37 +75,33 @@ void Form2::SetModeTicks(ModeTicks ticks) {
 }
 
 void Form2::ModeClick(CaptureMode mode) {
-    const AppServices& services = context_.services;
     ModeCommand command = ModeCommandFor(mode);
-    services.settings->Save(services.app->Title(), kSettingSection, kSettingKey, command.savedText);
+    settings_.Save(app_.Title(), kSettingSection, kSettingKey, command.savedText);
     SetModeTicks(command.ticksAfter);
-    context_.showInTray->SelectCaptureMode(mode);
-    if (form1_)
-        form1_->SwitchTrayIcon(mode);
+    state_.SelectCaptureMode(mode);
+    form1_.SwitchTrayIcon(mode);
     // Unlike a press on the icon: no focus for the overlay and no nested message processing.
-    if (context_.overlay)
-        context_.overlay->Open(false);
+    overlay_.Open(form1_, false);
 }
 
 void Form2::AutoStartClick() {
     // The tick flips first and stays as flipped, whatever the registry says afterwards.
     bool on = !AutoStartTicked();
     SetAutoStartTick(on);
-    const AppServices& services = context_.services;
     if (on) {
         // A Run key that does not open, or a value that cannot be stored, goes untold; the next
         // start shows AutoStart off again, as nothing was stored.
-        (void)autostart_.Store(AutoStartData(services.app->Path(), services.app->EXEName()));
+        (void)autostart_.Store(AutoStartData(app_.Path(), app_.EXEName()));
         return;
     }
     switch (autostart_.Remove()) {
     case AutoStartKey::RemoveResult::Removed:
         break;
     case AutoStartKey::RemoveResult::KeyMissing:
-        services.messages->Show(kMsgNoKey);
+        messages_.Show(kMsgNoKey);
         break;
     case AutoStartKey::RemoveResult::ValueMissing:
-        services.messages->Show(kMsgNoValue);
+        messages_.Show(kMsgNoValue);
         break;
     }
 }
@@ -114,13 +111,10 @@ void Form2::AboutClick() {
 }
 
 void Form2::ExitClick() {
-    if (form1_)
-        form1_->Unload();
+    form1_.Unload();
     Unload();
-    if (context_.overlay) {
-        context_.overlay->Unload();
-        context_.overlay->UnloadPrintWindow();
-    }
+    overlay_.Unload();
+    overlay_.UnloadPrintWindow();
     about_.Unload();
     ::PostQuitMessage(0);
 }

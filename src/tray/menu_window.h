@@ -4,24 +4,27 @@
 // commands arrive here as WM_COMMAND once the menu has closed.
 #include <windows.h>
 
+#include "capture/overlay_control.h"
 #include "core/capture_mode.h"
 #include "core/tray_logic.h"
 #include "platform/window.h"
-#include "services/app_context.h"
+#include "services/app_services.h"
+#include "services/services.h"
+#include "tray/about_box.h"
 #include "tray/autostart_key.h"
 
 namespace tarnwick {
 
 class Form1;
-class FrmAbout;
 
 class Form2 final : public Window {
   public:
-    Form2(AppContext& context, const AutoStartKey& autostart, FrmAbout& about);
+    // `form1` owns this window and the tray icon that the mode commands switch, and is what "Exit"
+    // unloads first; the overlay is what a mode command opens.
+    Form2(HINSTANCE instance, Form1& form1, IApplication& app, IMessageBox& messages,
+          RegistrySettingsStore& settings, ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about,
+          IOverlay& overlay);
     ~Form2() override;
-
-    // Set by Form1, which owns the tray icon the mode commands switch and which "Exit" unloads first.
-    void SetTrayOwner(Form1& form1) { form1_ = &form1; }
 
     // Creates the hidden window with its menu bar from the resources.
     bool Load();
@@ -51,10 +54,15 @@ class Form2 final : public Window {
     void Tick(UINT id, bool ticked);
     void OnCommand(UINT id);
 
-    AppContext& context_;
+    HINSTANCE instance_;
+    Form1& form1_;
+    IApplication& app_;
+    IMessageBox& messages_;
+    RegistrySettingsStore& settings_;
+    ShowInTray& state_;
     const AutoStartKey& autostart_;
     FrmAbout& about_;
-    Form1* form1_ = nullptr;
+    IOverlay& overlay_;
 };
 
 } // namespace tarnwick

@@ -3,7 +3,6 @@
 #include "core/tray_logic.h"
 #include "resource.h"
 #include "services/trace.h"
-#include "tray/menu_window.h"
 
 namespace tarnwick {
 namespace {
@@ -19,19 +18,19 @@ HICON LoadSharedIcon(HINSTANCE instance, int id, int cx, int cy) {
 
 } // namespace
 
-Form1::Form1(AppContext& context, Form2& form2, const AutoStartKey& autostart, ITrayIconShell& trayShell,
-             IMenuPlatform& menuPlatform)
-    : context_(context), form2_(form2), autostart_(autostart), trayShell_(trayShell),
-      menuPlatform_(menuPlatform), picture1_(*this) {
-    form2_.SetTrayOwner(*this);
-}
+Form1::Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
+             ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about, ITrayIconShell& trayShell,
+             IMenuPlatform& menuPlatform, IOverlay& overlay)
+    : instance_(instance), app_(app), messages_(messages), settings_(settings), state_(state),
+      autostart_(autostart), trayShell_(trayShell), menuPlatform_(menuPlatform), overlay_(overlay),
+      form2_(instance, *this, app, messages, settings, state, autostart, about, overlay), picture1_(*this) {}
 
 Form1::~Form1() {
     Destroy();
 }
 
 bool Form1::CreateWindows() {
-    HINSTANCE instance = context_.instance;
+    HINSTANCE instance = instance_;
     const int smallX = ::GetSystemMetrics(SM_CXSMICON);
     const int smallY = ::GetSystemMetrics(SM_CYSMICON);
     bigIcon_ =
@@ -57,17 +56,15 @@ bool Form1::CreateWindows() {
 StartResult Form1::Load() {
     if (IsLoaded())
         return StartResult::Running;
-    const AppServices& services = context_.services;
-
     // 1. Single instance: nothing of this instance is created before this test.
-    if (services.app->PrevInstance()) {
-        services.messages->Show(kMsgOneInstance);
+    if (app_.PrevInstance()) {
+        messages_.Show(kMsgOneInstance);
         return StartResult::AnotherInstance;
     }
 
     // 2. The mode flags: no flag comes from the saved mode; until the first capture the mode lives
     // in its menu tick alone.
-    context_.showInTray->ClearAtStartup();
+    state_.ClearAtStartup();
 
     // 3. The tray icon, always with imgJpg whatever mode was saved.
     if (!CreateWindows())
@@ -91,14 +88,13 @@ StartResult Form1::Load() {
         form2_.SetAutoStartTick(false);
         break;
     case AutoStartKey::Presence::KeyMissing:
-        services.messages->Show(kMsgNoRunKey);
+        messages_.Show(kMsgNoRunKey);
         form2_.SetAutoStartTick(false);
         break;
     }
 
     // 5. The saved mode, compared exactly; an unrecognised text ticks nothing and is left as it is.
-    std::wstring saved =
-        services.settings->Read(services.app->Title(), kSettingSection, kSettingKey, kSettingDefault);
+    std::wstring saved = settings_.Read(app_.Title(), kSettingSection, kSettingKey, kSettingDefault);
     form2_.SetModeTicks(TicksForMode(ModeFromText(saved)));
 
     // 6. Hidden, and never shown again.
@@ -145,10 +141,9 @@ void Form1::OnTrayNotification(std::int64_t mouseMessage) {
     switch (TrayNotificationAction(mouseMessage)) {
     case TrayAction::StartCapture:
         if (std::optional<CaptureMode> mode = ModeToCapture(form2_.ModeTicksNow())) {
-            context_.showInTray->SelectCaptureMode(*mode);
+            state_.SelectCaptureMode(*mode);
             SwitchTrayIcon(*mode);
-            if (context_.overlay)
-                context_.overlay->Open(true);
+            overlay_.Open(*this, true);
         }
         break;
     case TrayAction::ShowMenu: {
@@ -162,21 +157,19 @@ void Form1::OnTrayNotification(std::int64_t mouseMessage) {
 }
 
 void Form1::MyPopupmenu(int, int) {
-    if (context_.overlay) {
-        // The menu's owner takes the foreground while the overlay still holds it: otherwise closing
-        // the overlay hands the activation to whatever window lies below, which may then be raised
-        // over the menu.
-        if (context_.overlay->IsLoaded())
-            ::SetForegroundWindow(form2_.hwnd());
-        context_.overlay->Unload();
-    }
+    // The menu's owner takes the foreground while the overlay still holds it: otherwise closing the
+    // overlay hands the activation to whatever window lies below, which may then be raised over the
+    // menu.
+    if (overlay_.IsLoaded())
+        ::SetForegroundWindow(form2_.hwnd());
+    overlay_.Unload();
     HMENU menu = form2_.TrayMenu();
     if (!menu)
         return; // Form2 is gone: the program is exiting
     std::optional<RECT> taskbar = menuPlatform_.RaiseTaskbar();
     if (!taskbar)
         return; // no menu; an anchor from the overlay stays pending for the next call
-    MenuPoint at = PlaceTrayMenu(*context_.showInTray, taskbar->right, taskbar->bottom);
+    MenuPoint at = PlaceTrayMenu(state_, taskbar->right, taskbar->bottom);
     menuPlatform_.TrackMenu(menu, at.x, at.y, form2_.hwnd());
 }
 

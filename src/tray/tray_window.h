@@ -1,30 +1,35 @@
 #pragma once
 // Form1, the hidden start-up window. Its child Picture1 owns the tray icon; Form1 runs the
 // start-up, switches and removes the icon, answers the icon's notifications and shows the tray
-// menu (MyPopupmenu, which the overlay calls too).
+// menu (MyPopupmenu, which the overlay calls too). It owns Form2, the window that carries the
+// menu, which it loads at start-up and which reaches back to it for the icon and for Exit.
 #include <windows.h>
 
 #include <cstdint>
 
+#include "capture/overlay_control.h"
 #include "core/capture_mode.h"
 #include "platform/window.h"
-#include "services/app_context.h"
+#include "services/app_services.h"
+#include "services/services.h"
+#include "tray/about_box.h"
 #include "tray/autostart_key.h"
-#include "tray/tray_callback.h"
+#include "tray/menu_window.h"
 #include "tray/taskbar_menu.h"
+#include "tray/tray_callback.h"
 #include "tray/tray_icon_shell.h"
 
 namespace tarnwick {
 
-class Form2;
-
 enum class StartResult { Running, AnotherInstance, NoWindows };
 
-class Form1 final : public Window, public ITrayMenu, private ITrayNotificationSink {
+class Form1 final : public Window, public ITrayMenu {
   public:
-    // Registers itself with form2 as the owner of the tray icon.
-    Form1(AppContext& context, Form2& form2, const AutoStartKey& autostart, ITrayIconShell& trayShell,
-          IMenuPlatform& menuPlatform);
+    // `app` answers the single-instance question and names the program; `settings` holds the saved
+    // mode; `about`, `autostart` and `overlay` are what the menu's commands reach.
+    Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
+          ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about, ITrayIconShell& trayShell,
+          IMenuPlatform& menuPlatform, IOverlay& overlay);
     ~Form1() override;
 
     // The start-up: refuses a second instance, clears the mode flags, adds the icon, loads Form2,
@@ -42,21 +47,29 @@ class Form1 final : public Window, public ITrayMenu, private ITrayNotificationSi
     // ITrayMenu: the arguments are not used.
     void MyPopupmenu(int x, int y) override;
 
+    // Picture1's callback: the mouse message the shell reports over the icon.
+    void OnTrayNotification(std::int64_t mouseMessage);
+
     HWND picture1() const { return picture1_.hwnd(); }
+    Form2& MenuWindow() { return form2_; }
 
   protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   private:
-    void OnTrayNotification(std::int64_t mouseMessage) override;
     void AddTrayIcon();
     bool CreateWindows();
 
-    AppContext& context_;
-    Form2& form2_;
+    HINSTANCE instance_;
+    IApplication& app_;
+    IMessageBox& messages_;
+    RegistrySettingsStore& settings_;
+    ShowInTray& state_;
     const AutoStartKey& autostart_;
     ITrayIconShell& trayShell_;
     IMenuPlatform& menuPlatform_;
+    IOverlay& overlay_;
+    Form2 form2_;
     Picture1 picture1_;
     // Shared icons (LR_SHARED): the system owns them, nobody destroys them.
     HICON bigIcon_ = nullptr;

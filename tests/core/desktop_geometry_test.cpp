@@ -30,9 +30,9 @@ TEST_P(DesktopLayouts, OverlayCoversEveryMonitorAndMapsClientToScreen) {
         EXPECT_GE(v.right, m.right);
         EXPECT_GE(v.bottom, m.bottom);
     }
-    EXPECT_EQ(ClientToScreenPixels(v, l.client.x, l.client.y, 1.0f, 1.0f), l.screen);
+    EXPECT_EQ(ClientToScreenPixels(v, l.client.x, l.client.y), l.screen);
     // The overlay's top-left client pixel is the virtual screen's origin.
-    EXPECT_EQ(ClientToScreenPixels(v, 0.0f, 0.0f, 1.0f, 1.0f),
+    EXPECT_EQ(ClientToScreenPixels(v, 0.0f, 0.0f),
               (PointF{static_cast<float>(v.left), static_cast<float>(v.top)}));
 }
 
@@ -77,13 +77,10 @@ TEST(VirtualScreen, NoMonitorGivesAnEmptyRectangle) {
     EXPECT_TRUE(VirtualScreenOf(onlyEmpty).IsEmpty());
 }
 
-TEST(ClientToScreen, UnitsBecomePixelsBeforeTheOriginIsAdded) {
-    // Twips (15 per pixel) on a desktop whose origin is left of and above the primary monitor.
+TEST(ClientToScreen, FractionalPointsKeepTheirFractionOnANegativeOrigin) {
+    // A desktop whose origin is left of and above the primary monitor.
     const PixelRect v{-1280, -1024, 1920, 1080};
-    EXPECT_EQ(ClientToScreenPixels(v, 150.0f, 300.0f, 15.0f, 15.0f), (PointF{-1270.0f, -1004.0f}));
-    EXPECT_EQ(ClientToScreenPixels(v, 30.0f, 30.0f, 2.0f, 3.0f), (PointF{-1265.0f, -1014.0f}));
-    // A broken factor of 0 falls back to pixels instead of producing infinities.
-    EXPECT_EQ(ClientToScreenPixels(v, 30.0f, 30.0f, 0.0f, 0.0f), (PointF{-1250.0f, -994.0f}));
+    EXPECT_EQ(ClientToScreenPixels(v, 10.5f, 20.25f), (PointF{-1269.5f, -1003.75f}));
 }
 
 struct ClipCase {

@@ -77,10 +77,10 @@ BOOL CALLBACK FindTrayWindowOf(HWND w, LPARAM p) {
 }
 
 TEST_F(TrayFixture, RealProgramRefusesToRunBesideARunningInstance) {
-    // The running instance is this process, holding the program's own name and its tray windows.
+    // The running instance is this process: the real application object holds the program's own
+    // single-instance name, and the tray windows are up.
     WinApplication running;
     ASSERT_FALSE(running.PrevInstance()) << "another Tarnwick already runs under this Wine prefix";
-    context.services.app = &running;
     ASSERT_EQ(Start(), StartResult::Running);
 
     std::wstring exe = WinApplication::FolderOf(WinApplication::FolderOf(ThisExePath())) + L"\\tarnwick.exe";
@@ -118,7 +118,6 @@ TEST_F(TrayFixture, RealProgramRefusesToRunBesideARunningInstance) {
     EXPECT_TRUE(form2.IsLoaded());
     EXPECT_EQ(trayShell.Count(NIM_DELETE), 0);
     EXPECT_TRUE(messages.texts.empty());
-    context.services.app = &app;
 }
 
 TEST(ApplicationObject, FolderAndBaseNameOfAPath) {

@@ -15,7 +15,10 @@
 #include "imaging/dib_section.h"
 #include "platform/handles.h"
 #include "platform/window.h"
-#include "services/app_context.h"
+#include "capture/overlay_control.h"
+#include "services/capture_services.h"
+#include "services/services.h"
+#include "win/service_fakes.h"
 
 namespace tarnwick::capture_test {
 
@@ -34,24 +37,10 @@ inline std::uint32_t Rgb(int r, int g, int b) {
 
 // ---- services ------------------------------------------------------------------------------------
 
-struct ShownMessage {
-    std::wstring text;
-    MessageIcon icon;
-    std::wstring title;
-    bool operator==(const ShownMessage&) const = default;
-};
-
-class RecordingMessageBox final : public IMessageBox {
-  public:
-    void Show(std::wstring_view text, MessageIcon icon, std::wstring_view title) override {
-        shown.push_back({std::wstring(text), icon, std::wstring(title)});
-        if (onShow)
-            onShow();
-    }
-    std::vector<ShownMessage> shown;
-    // Runs inside the "modal" box, as other window events can.
-    std::function<void()> onShow;
-};
+using fakes::EventLog;
+using fakes::FakeApplication;
+using fakes::RecordingMessageBox;
+using fakes::ShownMessage;
 
 class FakeShellFolders final : public IShellFolders {
   public:
@@ -61,16 +50,6 @@ class FakeShellFolders final : public IShellFolders {
     }
     std::optional<std::wstring> answer;
     int calls = 0;
-};
-
-class FakeApplication final : public IApplication {
-  public:
-    bool PrevInstance() override { return false; }
-    std::wstring Path() override { return folder; }
-    std::wstring EXEName() override { return L"tarnwick"; }
-    std::wstring TempFolder() override { return tempFolder; }
-    std::wstring folder;
-    std::wstring tempFolder;
 };
 
 // Dispatches what is queued, as the program's message processing does.
@@ -95,9 +74,6 @@ inline void PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
 }
-
-// Writes what happened, in order, to a shared log, so a test can check the order across services.
-using EventLog = std::vector<std::string>;
 
 class RecordingClipboard final : public IClipboard {
   public:

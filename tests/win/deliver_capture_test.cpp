@@ -43,11 +43,6 @@ class Delivery : public ::testing::Test {
     void SetUp() override {
         app_.tempFolder = temp_.path();
         shell_.answer = desktop_.path();
-        services_.app = &app_;
-        services_.messages = &messages_;
-        services_.files = &files_;
-        services_.clipboard = &clipboard_;
-        services_.shell = &shell_;
         picture_ = MakeSection(kW, kH, Blocks);
         EmptyTheClipboard();
     }
@@ -55,7 +50,7 @@ class Delivery : public ::testing::Test {
     void Deliver(CaptureMode mode) {
         state_.SelectCaptureMode(mode);
         state_.ApplyOverlayDefault();
-        DeliverCapture(picture_, state_, desktopDir_, services_);
+        delivery_.DeliverCapture(picture_, state_);
     }
 
     std::vector<std::wstring> DesktopFiles() const {
@@ -83,9 +78,8 @@ class Delivery : public ::testing::Test {
     LoggingFileSystem files_{realFiles_};
     WinClipboard clipboard_;
     FakeShellFolders shell_;
-    AppServices services_;
     ShowInTray state_;
-    Get_Desktop_Dir desktopDir_;
+    CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_};
     cDIBSection picture_;
 };
 
@@ -147,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, DeliveryModes,
 TEST_F(Delivery, DefaultRoutingWritesTheDesktopFileAndTheClipboard) {
     // No mode chosen: ApplyOverlayDefault sets bBoth only.
     state_.ApplyOverlayDefault();
-    DeliverCapture(picture_, state_, desktopDir_, services_);
+    delivery_.DeliverCapture(picture_, state_);
     EXPECT_EQ(DesktopFiles(), std::vector<std::wstring>{L"Tarnwick.jpg"});
     EXPECT_TRUE(ReadClipboardDib());
     EXPECT_FALSE(state_.bBoth);
@@ -222,12 +216,12 @@ TEST_F(Delivery, ShellFailureInTheFirstDeliveryUsesTheCurrentDrivesRoot) {
     EXPECT_TRUE(written);
     ASSERT_TRUE(file);
     ExpectPicture(*file, 12);
-    EXPECT_EQ(desktopDir_.DesktopDir(), L"");
+    EXPECT_EQ(delivery_.DesktopDirState().DesktopDir(), L"");
 }
 
 TEST_F(Delivery, ShellFailureAfterASuccessUsesTheEarlierFolder) {
     Deliver(CaptureMode::Jpg);
-    ASSERT_EQ(desktopDir_.DesktopDir(), desktop_.path());
+    ASSERT_EQ(delivery_.DesktopDirState().DesktopDir(), desktop_.path());
     shell_.answer.reset();
     Deliver(CaptureMode::Jpg);
     ASSERT_EQ(messages_.shown.size(), 1u);
@@ -239,7 +233,7 @@ TEST_F(Delivery, AFolderThatCannotBeWrittenShowsBothMessagesAndTheClipboardStill
     const std::wstring missing = desktop_ / L"not-there";
     shell_.answer = missing;
     state_.ApplyOverlayDefault(); // bBoth: file and clipboard
-    DeliverCapture(picture_, state_, desktopDir_, services_);
+    delivery_.DeliverCapture(picture_, state_);
     ASSERT_EQ(messages_.shown.size(), 2u);
     EXPECT_EQ(messages_.shown[0], (ShownMessage{std::wstring(kMsgJpegSaveFailed), MessageIcon::Warning, L""}))
         << "the writer's own message comes first";
@@ -299,7 +293,7 @@ TEST_F(Delivery, AClipboardHeldByAnotherProgramIsReportedAndTheFileStays) {
     ClipboardHolder holder;
     ASSERT_TRUE(holder.held);
     state_.ApplyOverlayDefault(); // bBoth
-    DeliverCapture(picture_, state_, desktopDir_, services_);
+    delivery_.DeliverCapture(picture_, state_);
     holder.Release();
 
     ASSERT_EQ(messages_.shown.size(), 1u);

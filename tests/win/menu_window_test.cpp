@@ -309,19 +309,12 @@ TEST_F(CommandTest, AutoStartFailuresAndTheirMessages) {
 TEST_F(CommandTest, AutoStartTickFlipsBeforeTheRegistryIsTouched) {
     ASSERT_EQ(Start(), StartResult::Running);
     // A message box runs while the command is under way; the tick it sees is already flipped.
-    struct TickProbe final : IMessageBox {
-        Form2* form2 = nullptr;
-        std::optional<bool> tickSeen;
-        void Show(std::wstring_view, MessageIcon, std::wstring_view) override {
-            tickSeen = form2->AutoStartTicked();
-        }
-    } probe;
-    probe.form2 = &form2;
-    context.services.messages = &probe;
+    std::optional<bool> tickSeen;
+    messages.onShow = [&] { tickSeen = form2.AutoStartTicked(); };
     form2.SetAutoStartTick(true);
     Command(IDM_AUTOSTART); // no value: "Unable to find value"
-    EXPECT_EQ(probe.tickSeen, false);
-    context.services.messages = &messages;
+    EXPECT_EQ(tickSeen, false);
+    messages.onShow = nullptr;
 }
 
 TEST_F(CommandTest, ExitUnloadsInOrderAndEndsTheLoop) {
@@ -350,17 +343,19 @@ TEST_F(CommandTest, ExitRemovesTheIconBeforeForm2Goes) {
             return true;
         }
     };
-    // Rebuild Form1 over the probe: the order of the two unloads is what is checked.
+    // Build a second Form1 over the probe: the order of the two unloads is what is checked.
     form1.Unload();
     form2.Unload();
     OrderProbe probe;
-    probe.form2 = &form2;
     probe.alive = &form2AliveAtDelete;
-    Form1 probed(context, form2, autostart, probe, menuPlatform);
+    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, probe,
+                 menuPlatform, overlay);
+    Form2& probedForm2 = probed.MenuWindow();
+    probe.form2 = &probedForm2;
     ASSERT_EQ(probed.Load(), StartResult::Running);
-    form2.ExitClick();
+    probedForm2.ExitClick();
     EXPECT_TRUE(form2AliveAtDelete);
-    EXPECT_FALSE(form2.IsLoaded());
+    EXPECT_FALSE(probedForm2.IsLoaded());
     EXPECT_TRUE(TakeQuit());
 }
 

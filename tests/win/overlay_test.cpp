@@ -30,10 +30,19 @@ class RecordingTrayMenu final : public ITrayMenu {
     IOverlay* overlay = nullptr;
 };
 
-class NullPump final : public IMessagePump {
+// Dispatches what is queued, or nothing at all once a test has made it quiet.
+class SwitchablePump final : public IMessagePump {
   public:
-    void ProcessPending() override { ++calls; }
-    int calls = 0;
+    void ProcessPending() override {
+        if (quiet)
+            ++quietCalls;
+        else
+            queue.ProcessPending();
+    }
+    int calls() const { return queue.calls; }
+    QueuePump queue;
+    bool quiet = false;
+    int quietCalls = 0;
 };
 
 LPARAM At(int x, int y) {
@@ -59,17 +68,6 @@ class Overlay : public ::testing::Test {
 
         app_.tempFolder = temp_.path();
         shell_.answer = desktop_.path();
-        context_.instance = ::GetModuleHandleW(nullptr);
-        context_.services.app = &app_;
-        context_.services.messages = &messages_;
-        context_.services.files = &files_;
-        context_.services.pump = &pump_;
-        context_.services.clipboard = &clipboard_;
-        context_.services.printer = &printer_;
-        context_.services.shell = &shell_;
-        context_.showInTray = &state_;
-        context_.trayMenu = &menu_;
-        context_.overlay = &overlay_;
         menu_.state = &state_;
         menu_.overlay = &overlay_;
     }
@@ -80,7 +78,7 @@ class Overlay : public ::testing::Test {
 
     void OpenIn(CaptureMode mode) {
         state_.SelectCaptureMode(mode);
-        overlay_.Open(true);
+        overlay_.Open(menu_, true);
         ASSERT_TRUE(overlay_.IsLoaded());
     }
     LRESULT Send(UINT msg, WPARAM keys, int x, int y) {
@@ -110,15 +108,16 @@ class Overlay : public ::testing::Test {
     RecordingMessageBox messages_;
     WinFileSystem realFiles_;
     LoggingFileSystem files_{realFiles_, &log_};
-    QueuePump pump_;
+    SwitchablePump pump_;
     EventLog log_;
     RecordingClipboard clipboard_{&log_};
     RecordingPrinter printer_{&log_};
     FakeShellFolders shell_;
     ShowInTray state_;
     RecordingTrayMenu menu_;
-    AppContext context_;
-    OneClik overlay_{context_};
+    CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_};
+    frmPrint printWindow_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
+    OneClik overlay_{::GetModuleHandleW(nullptr), state_, clipboard_, pump_, delivery_, printWindow_};
 };
 
 TEST_F(Overlay, OpensOverTheWholeDesktopBorderlessTopmostWithoutTaskbarButton) {
@@ -153,7 +152,7 @@ TEST_F(Overlay, OpensOverTheWholeDesktopBorderlessTopmostWithoutTaskbarButton) {
     EXPECT_EQ(band.top, 15.0f);
     EXPECT_EQ(band.width, 0.0f);
     EXPECT_EQ(band.height, 0.0f);
-    EXPECT_GE(pump_.calls, 2) << "messages processed before the snapshot and after the focus";
+    EXPECT_GE(pump_.calls(), 2) << "messages processed before the snapshot and after the focus";
 }
 
 TEST_F(Overlay, PressingTheRightButtonHandsOverToTheTrayMenuAtThePointer) {
@@ -285,8 +284,7 @@ TEST_F(Overlay, EachOpeningStartsFromTheLayoutWithAFreshSnapshot) {
 }
 
 TEST_F(Overlay, TheBandRepaintsOnlyItsOutlines) {
-    NullPump quiet;
-    context_.services.pump = &quiet;
+    pump_.quiet = true;
     OpenIn(CaptureMode::Copy);
     const HWND w = overlay_.hwnd();
     ::UpdateWindow(w);
@@ -311,8 +309,7 @@ TEST_F(Overlay, TheBandRepaintsOnlyItsOutlines) {
 }
 
 TEST_F(Overlay, PaintsTheSnapshotWithTheBandInTheWindowTextColour) {
-    NullPump quiet;
-    context_.services.pump = &quiet;
+    pump_.quiet = true;
     OpenIn(CaptureMode::Copy);
     const HWND w = overlay_.hwnd();
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
@@ -368,7 +365,7 @@ TEST_F(Overlay, UnloadedFromInsideTheDeliveryDoesNotLoseThePicture) {
     messages_.onShow = [this] { overlay_.Unload(); };
     ParkPointerAt(30, 20);
     state_.SelectCaptureMode(CaptureMode::Print);
-    overlay_.Open(false);
+    overlay_.Open(menu_, false);
     ASSERT_TRUE(overlay_.IsLoaded());
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 10, 10);
     Send(WM_MOUSEMOVE, MK_LBUTTON, 30, 20);

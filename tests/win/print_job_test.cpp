@@ -40,12 +40,6 @@ class PrintJob : public ::testing::Test {
   protected:
     void SetUp() override {
         app_.tempFolder = temp_.path();
-        context_.instance = ::GetModuleHandleW(nullptr);
-        context_.services.app = &app_;
-        context_.services.messages = &messages_;
-        context_.services.files = &files_;
-        context_.services.pump = &pump_;
-        context_.services.printer = &printer_;
     }
     std::wstring PrintFile() const { return TempPrintFile(temp_.path()); }
     size_t CantPrintCount() const {
@@ -65,8 +59,7 @@ class PrintJob : public ::testing::Test {
     LoggingFileSystem files_{realFiles_, &log_};
     QueuePump pump_;
     RecordingPrinter printer_{&log_};
-    AppContext context_;
-    frmPrint window_{context_};
+    frmPrint window_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
 };
 
 struct JobCase {
@@ -169,11 +162,9 @@ bool EnvSet(const char* name) {
 
 class RealPrinter : public PrintJob {
   protected:
-    void SetUp() override {
-        PrintJob::SetUp();
-        context_.services.printer = &real_;
-    }
     WinPrinter real_;
+    // The same job over the real printer; it hides the recording one of the base fixture.
+    frmPrint window_{::GetModuleHandleW(nullptr), real_, files_, messages_, pump_, app_};
 };
 
 TEST_F(RealPrinter, PrintsThePictureAtItsOwnSizeAndRemovesTheFile) {

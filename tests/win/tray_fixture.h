@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/capture_mode.h"
-#include "services/app_context.h"
+#include "capture/overlay_control.h"
 #include "services/app_services.h"
 #include "tray/autostart_key.h"
 #include "tray/tray_window.h"
@@ -20,11 +20,13 @@
 #include "tray/about_box.h"
 #include "tray/taskbar_menu.h"
 #include "tray/tray_icon_shell.h"
+#include "win/service_fakes.h"
 
 namespace tarnwick::tray_test {
 
-// The order in which things happened, across all recorders.
-using EventLog = std::vector<std::string>;
+using fakes::EventLog;
+using fakes::FakeApplication;
+using fakes::RecordingMessageBox;
 
 class RecordingTrayShell final : public ITrayIconShell {
   public:
@@ -86,9 +88,11 @@ class FakeOverlay final : public IOverlay {
   public:
     explicit FakeOverlay(EventLog& log) : log_(log) {}
     std::vector<bool> opens; // the focusAndProcessMessages of each Open
+    std::vector<ITrayMenu*> menus; // the menu each Open was given
     bool loaded = false;
-    void Open(bool focusAndProcessMessages) override {
+    void Open(ITrayMenu& menu, bool focusAndProcessMessages) override {
         opens.push_back(focusAndProcessMessages);
+        menus.push_back(&menu);
         loaded = true;
         log_.push_back(focusAndProcessMessages ? "overlay open focused" : "overlay open");
     }
@@ -101,32 +105,6 @@ class FakeOverlay final : public IOverlay {
 
   private:
     EventLog& log_;
-};
-
-class RecordingMessageBox final : public IMessageBox {
-  public:
-    explicit RecordingMessageBox(EventLog& log) : log_(log) {}
-    std::vector<std::wstring> texts;
-    void Show(std::wstring_view text, MessageIcon icon, std::wstring_view title) override {
-        texts.emplace_back(text);
-        EXPECT_EQ(icon, MessageIcon::None);
-        EXPECT_TRUE(title.empty()) << "the tray's messages carry the application title";
-        log_.push_back("message");
-    }
-
-  private:
-    EventLog& log_;
-};
-
-class FakeApplication final : public IApplication {
-  public:
-    bool prevInstance = false;
-    std::wstring path = L"C:\\Program Files\\Tools";
-    std::wstring exeName = L"snap";
-    bool PrevInstance() override { return prevInstance; }
-    std::wstring Path() override { return path; }
-    std::wstring EXEName() override { return exeName; }
-    std::wstring TempFolder() override { return L"C:\\temp"; }
 };
 
 // A registry key of its own under HKCU, deleted with everything under it afterwards.
@@ -229,17 +207,11 @@ inline bool TakeQuit() {
 class TrayFixture : public ::testing::Test {
   protected:
     TrayFixture()
-        : trayShell(log), menuPlatform(log), overlay(log), messages(log), settings(scratch.path()),
+        : trayShell(log), menuPlatform(log), overlay(log), messages(&log), settings(scratch.path()),
           autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
-          form2(context, autostart, about), form1(context, form2, autostart, trayShell, menuPlatform) {
-        context.instance = ::GetModuleHandleW(nullptr);
-        context.services.app = &app;
-        context.services.messages = &messages;
-        context.services.settings = &settings;
-        context.services.pump = &pump;
-        context.showInTray = &state;
-        context.trayMenu = &form1;
-        context.overlay = &overlay;
+          form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, trayShell,
+                menuPlatform, overlay),
+          form2(form1.MenuWindow()) {
         scratch.CreateKey(kRunSub);
     }
     ~TrayFixture() override {
@@ -247,6 +219,10 @@ class TrayFixture : public ::testing::Test {
         form2.Unload();
         about.Unload();
         TakeQuit();
+        for (const fakes::ShownMessage& m : messages.shown) {
+            EXPECT_EQ(m.icon, MessageIcon::None) << "the tray's messages have no icon";
+            EXPECT_TRUE(m.title.empty()) << "the tray's messages carry the application title";
+        }
     }
 
     StartResult Start() {
@@ -270,10 +246,9 @@ class TrayFixture : public ::testing::Test {
     WinMessagePump pump;
     ShowInTray state;
     AutoStartKey autostart;
-    AppContext context;
     FrmAbout about;
-    Form2 form2;
     Form1 form1;
+    Form2& form2; // Form1's own
 };
 
 } // namespace tarnwick::tray_test
