@@ -121,6 +121,13 @@ class Drags(CaptureTest):
         self.assertTrue(app.running())
 
 
+def step(at, key: str):
+    """Where an arrow key moves the pointer: one pixel, ten with Shift."""
+    d = 10 if key.startswith("shift+") else 1
+    dx, dy = {"Left": (-d, 0), "Right": (d, 0), "Up": (0, -d), "Down": (0, d)}[key.split("+")[-1]]
+    return at[0] + dx, at[1] + dy
+
+
 def magnifier_shown(shot, before, pointer) -> bool:
     """The magnifier's border below right of the pointer, with the pointer's pixel enlarged in it."""
     box = (pointer[0] + MAGNIFIER_GAP, pointer[1] + MAGNIFIER_GAP)
@@ -136,6 +143,52 @@ class AimingAids(CaptureTest):
         screen.press(1)
         for i in range(1, steps + 1):
             screen.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+
+    def test_arrow_keys_move_the_band_corner_by_one_and_by_ten_pixels(self):
+        app = self.start_program()
+        cases = [
+            # (what, start, where the mouse leaves the corner, keys, where the keys put it)
+            ("one pixel each way", (250, 180), (300, 220), ["Right", "Down", "Down", "Left", "Right", "Right"],
+             (302, 222)),
+            ("ten with Shift", (250, 180), (300, 220), ["shift+Right", "shift+Down", "shift+Left", "shift+Right",
+                                                        "shift+Right", "Left"], (319, 230)),
+            ("before the press", None, (260, 190), ["Left", "shift+Up"], (259, 180)),
+        ]
+        screen = self.case.screen
+        for n, (what, start, mouse, keys, corner) in enumerate(cases, start=1):
+            with self.subTest(what):
+                before = screen.settle()
+                app.open_overlay()
+                self.case.focus_desktop()
+                if start is None:
+                    screen.move(*mouse)
+                else:
+                    self.drag_and_hold(start, mouse)
+                # The keys reach the program by another way than the pointer (the desktop's
+                # keyboard focus): they start once the program has seen the pointer's last place.
+                wait_for(lambda: magnifier_shown(screen.grab(), before, mouse), timeout=10,
+                         what=f"the magnifier at {mouse}")
+                try:
+                    # One key at a time, each once the last one's step is seen, as a hand presses them.
+                    at = mouse
+                    for key in keys:
+                        at = step(at, key)
+                        screen.key(key)
+                        wait_for(lambda: screen.xdotool("getmouselocation").startswith(f"x:{at[0]} y:{at[1]} "),
+                                 timeout=10, what=f"the pointer at {at} after {key}")
+                    self.assertEqual(at, corner)
+                    if start is None:
+                        # Aimed with the keys, then dragged from there with the mouse alone.
+                        start, end = corner, (330, 260)
+                        self.drag_and_hold(start, end)
+                    else:
+                        end = corner
+                finally:
+                    screen.release(1)
+                path = app.wait_file(jpg_name(n))
+                self.assertEqual(jpeg_size(path), selection(start, end)[2:], f"{what}: the band's size")
+                self.assert_file_holds(path, before, start, end)
+                app.wait_overlay_closed()
 
     def test_band_label_and_magnifier_show_over_dark_and_light_and_none_is_delivered(self):
         app = self.start_program()
