@@ -41,9 +41,19 @@ PixelRect FindVirtualScreen() {
     return all;
 }
 
-bool operator==(const OneClik::Band& a, const OneClik::Band& b) {
-    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
-           a.visible == b.visible;
+// The buttons held now, for a move the overlay makes itself (an arrow key's).
+std::int16_t ButtonsDown() {
+    std::int16_t buttons = 0;
+    if (::GetKeyState(VK_LBUTTON) < 0)
+        buttons += kButtonLeft;
+    if (::GetKeyState(VK_MBUTTON) < 0)
+        buttons += kButtonMiddle;
+    return buttons;
+}
+
+void Invalidate(HWND hwnd, const PixelRect& r) {
+    const RECT rect{r.left, r.top, r.right, r.bottom};
+    ::InvalidateRect(hwnd, &rect, FALSE);
 }
 
 } // namespace
@@ -97,7 +107,10 @@ void OneClik::OnDestroyed() {
     selection_ = cSelectionRect{};
     shRect_ = Band{};
     virtualScreen_ = {};
+    aidsFrame_ = AidsFrame{};
+    scene_ = OverlayScene{};
     painted_ = false;
+    moveUnpainted_ = false;
     trace::Event("overlay unloaded");
     trace::UnloadCounts();
 }
@@ -135,6 +148,11 @@ bool OneClik::Load() {
         return false;
     }
     trace::Event("snapshot taken");
+    // The magnifier is there from the first paint, at wherever the pointer is.
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    pointer_ = {cursor.x - virtualScreen_.left, cursor.y - virtualScreen_.top};
+    LayOutAids();
     return true;
 }
 
@@ -173,9 +191,11 @@ void OneClik::MouseDown(std::int16_t Button, float X, float Y) {
 }
 
 void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
+    trace::Event("pointer move received");
     if (Button == kButtonRight)
         return;
     selection_.Move(Button, X, Y);
+    pointer_ = {static_cast<int>(X), static_cast<int>(Y)};
     MirrorBand();
     // Lets the band's repaint and other queued events run inside the drag; the overlay may be gone
     // afterwards, so nothing follows.
@@ -228,40 +248,69 @@ void OneClik::MouseUp(std::int16_t Button) {
     Unload();
 }
 
-RECT OneClik::OutlineInPixels(const Band& band) {
-    const LONG left = std::lround(band.left);
-    const LONG top = std::lround(band.top);
-    return {left, top, left + std::lround(band.width), top + std::lround(band.height)};
+PixelRect OneClik::OutlineInPixels(const Band& band) {
+    const int left = static_cast<int>(std::lround(band.left));
+    const int top = static_cast<int>(std::lround(band.top));
+    return {left, top, left + static_cast<int>(std::lround(band.width)),
+            top + static_cast<int>(std::lround(band.height))};
 }
 
-void OneClik::InvalidateOutline(const Band& band) {
-    if (!band.visible || !IsLoaded())
+void OneClik::LayOutAids() {
+    if (!IsLoaded() || !snapshot_.IsHeld())
         return;
-    const RECT r = OutlineInPixels(band);
-    if (r.right <= r.left || r.bottom <= r.top)
-        return;
-    // Only the one-pixel edges: the inside of the band shows the snapshot unchanged.
-    const RECT edges[] = {{r.left, r.top, r.right, r.top + 1},
-                          {r.left, r.bottom - 1, r.right, r.bottom},
-                          {r.left, r.top, r.left + 1, r.bottom},
-                          {r.right - 1, r.top, r.right, r.bottom}};
-    for (const RECT& e : edges)
-        ::InvalidateRect(hwnd(), &e, FALSE);
+    const PixelRect client{0, 0, snapshot_.Width(), snapshot_.Height()};
+    OverlayScene next;
+    AidsFrame frame;
+    frame.pointer = pointer_;
+    if (shRect_.visible) {
+        const PixelRect outline = OutlineInPixels(shRect_);
+        if (!outline.IsEmpty()) {
+            frame.outline = outline;
+            next.outline = outline;
+            next.labelText = SizeLabelText(outline.Width(), outline.Height());
+            const PixelPoint size = painter_.LabelSize(next.labelText);
+            next.label = PlaceSizeLabel(outline, size.x, size.y, client);
+            frame.label = next.label;
+        }
+    }
+    next.magnifier = PlaceMagnifier(pointer_, painter_.InfoHeight(), client);
+    next.position = PositionText(pointer_.x + virtualScreen_.left, pointer_.y + virtualScreen_.top);
+    frame.magnifier = next.magnifier->box;
+    // Only the edges, label and magnifier that changed, at their old and new places: the rest of
+    // the window shows the snapshot as it was.
+    const std::vector<PixelRect> dirty = DirtyRects(aidsFrame_, frame);
+    for (const PixelRect& r : dirty)
+        Invalidate(hwnd(), r);
+    // The trace's "pointer move repainted" marks the paint that shows this change.
+    moveUnpainted_ = moveUnpainted_ || !dirty.empty();
+    aidsFrame_ = frame;
+    scene_ = std::move(next);
 }
 
 void OneClik::MirrorBand() {
-    const Band next{selection_.BandLeft, selection_.BandTop, selection_.BandWidth, selection_.BandHeight,
-                    selection_.BandVisible};
-    if (next == shRect_)
-        return;
-    InvalidateOutline(shRect_);
-    shRect_ = next;
-    InvalidateOutline(shRect_);
+    shRect_ = Band{selection_.BandLeft, selection_.BandTop, selection_.BandWidth, selection_.BandHeight,
+                   selection_.BandVisible};
+    LayOutAids();
 }
 
 void OneClik::HideBand() {
-    InvalidateOutline(shRect_);
     shRect_.visible = false;
+    LayOutAids();
+}
+
+void OneClik::ArrowKey(Arrow key) {
+    POINT at{};
+    if (!::GetCursorPos(&at))
+        return;
+    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    const PixelPoint to = ArrowStep({at.x, at.y}, key, shift, virtualScreen_);
+    if (to == PixelPoint{at.x, at.y})
+        return;
+    ::SetCursorPos(to.x, to.y);
+    // Handled as the move it is at once, with the buttons held: the window system's own report of
+    // the new place may come late or not at all, and a second move to the same place changes nothing.
+    MouseMove(ButtonsDown(), static_cast<float>(to.x - virtualScreen_.left),
+              static_cast<float>(to.y - virtualScreen_.top));
 }
 
 void OneClik::Paint() {
@@ -271,10 +320,10 @@ void OneClik::Paint() {
         ::BitBlt(paint.get(), dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top,
                  snapshot_.DC(), dirty.left, dirty.top, SRCCOPY);
     }
-    if (shRect_.visible) {
-        const RECT outline = OutlineInPixels(shRect_);
-        // A system colour brush: shared, never deleted.
-        ::FrameRect(paint.get(), &outline, ::GetSysColorBrush(COLOR_WINDOWTEXT));
+    painter_.Paint(paint.get(), snapshot_.DC(), scene_);
+    if (moveUnpainted_) {
+        moveUnpainted_ = false;
+        trace::Event("pointer move repainted");
     }
     if (!painted_) {
         painted_ = true;
@@ -318,10 +367,25 @@ LRESULT OneClik::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         MouseUp(kButtonMiddle);
         return 0;
     case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE) {
+        switch (wParam) {
+        case VK_ESCAPE:
             // Abandoned like a selection too small: nothing delivered, no flag reset.
             Unload();
             return 0;
+        case VK_LEFT:
+            ArrowKey(Arrow::Left);
+            return 0;
+        case VK_RIGHT:
+            ArrowKey(Arrow::Right);
+            return 0;
+        case VK_UP:
+            ArrowKey(Arrow::Up);
+            return 0;
+        case VK_DOWN:
+            ArrowKey(Arrow::Down);
+            return 0;
+        default:
+            break;
         }
         break;
     default:

@@ -2,6 +2,12 @@
 // OneClik, the capture overlay: loaded for one capture and unloaded at its end. The object itself
 // lives as long as the program; "loaded" means its window exists and it holds a snapshot.
 //
+// Over the snapshot it draws the aiming aids (core/overlay_aids.h, capture/overlay_painter.h): the
+// two-tone band, its size beside it, and a magnifier at the pointer from the moment it opens. They
+// are drawn on the window only; the crop is cut from the snapshot, which never holds them. A pointer
+// move repaints only what changed. The arrow keys move the pointer itself (one pixel, ten with
+// Shift), so a drag steered by them is the mouse's own drag.
+//
 // Nested message loops: other window events (a tray press, a menu command, Exit) can run inside
 // these calls, and any of them may unload the overlay. Each caller checks IsLoaded() afterwards
 // before it touches the window again:
@@ -18,8 +24,10 @@
 #include "capture/deliver_capture.h"
 #include "capture/desktop_snapshot.h"
 #include "capture/overlay_control.h"
+#include "capture/overlay_painter.h"
 #include "capture/print_job.h"
 #include "core/desktop_geometry.h"
+#include "core/overlay_aids.h"
 #include "core/selection_rect.h"
 #include "platform/window.h"
 #include "services/capture_services.h"
@@ -60,6 +68,9 @@ class OneClik final : public Window, public IOverlay {
     const Band& RubberBand() const { return shRect_; }
     // The area the overlay covers, in screen pixels (valid while loaded).
     const PixelRect& VirtualScreen() const { return virtualScreen_; }
+    // The aids as last laid out (client pixels): what the window shows over the snapshot.
+    const AidsFrame& Aids() const { return aidsFrame_; }
+    const OverlayScene& Scene() const { return scene_; }
 
   private:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -71,13 +82,15 @@ class OneClik final : public Window, public IOverlay {
     void MouseDown(std::int16_t Button, float X, float Y);
     void MouseMove(std::int16_t Button, float X, float Y);
     void MouseUp(std::int16_t Button);
+    void ArrowKey(Arrow key);
     void Paint();
 
-    // Copies the selection's band onto shRect and repaints only the outlines that changed.
+    // Copies the selection's band onto shRect and the pointer's place onto the aids, and repaints
+    // only what changed.
     void MirrorBand();
     void HideBand();
-    void InvalidateOutline(const Band& band);
-    static RECT OutlineInPixels(const Band& band);
+    void LayOutAids();
+    static PixelRect OutlineInPixels(const Band& band);
 
     HINSTANCE instance_;
     ShowInTray& state_;
@@ -86,6 +99,8 @@ class OneClik final : public Window, public IOverlay {
     DesktopSnapshot& snapshot_;
     CaptureDelivery& delivery_;
     frmPrint& printWindow_;
+    // Its font and brush are made once, not per capture.
+    OverlayPainter painter_;
 
     // Per capture: released whenever the window goes.
     ITrayMenu* menu_ = nullptr;
@@ -93,7 +108,13 @@ class OneClik final : public Window, public IOverlay {
     PixelRect virtualScreen_{};
     cSelectionRect selection_;
     Band shRect_;
+    // The pointer in client pixels, as the last mouse event (or the open) placed it.
+    PixelPoint pointer_;
+    AidsFrame aidsFrame_;
+    OverlayScene scene_;
     bool painted_ = false;
+    // A pointer move whose repaint has not been traced yet.
+    bool moveUnpainted_ = false;
 };
 
 } // namespace tarnwick

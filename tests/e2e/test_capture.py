@@ -12,7 +12,15 @@ from harness.checks import check_capture, selection  # noqa: E402
 from harness.display import HEIGHT, WIDTH  # noqa: E402
 from harness.images import decode_jpeg, jpeg_size  # noqa: E402
 from harness.tarnwick import Tarnwick  # noqa: E402
-from harness.waiting import stays  # noqa: E402
+from harness.waiting import stays, wait_for  # noqa: E402
+
+BLACK, WHITE = (0, 0, 0), (255, 255, 255)
+# The overlay's aids, as the program lays them out (src/core/overlay_aids.h).
+DASH, MAGNIFIER_GAP, MAGNIFIER_VIEW, ZOOM, HALF = 4, 20, 120, 8, 7
+
+
+def band_tone(x: int, y: int):
+    return BLACK if (x + y) // DASH % 2 == 0 else WHITE
 
 
 def jpg_name(n: int) -> str:
@@ -111,6 +119,134 @@ class Drags(CaptureTest):
                 clipboard = self.case.probes.clipboard()
                 self.assertEqual(clipboard.formats, [], f"{what}: the overlay should have emptied the clipboard")
         self.assertTrue(app.running())
+
+
+def step(at, key: str):
+    """Where an arrow key moves the pointer: one pixel, ten with Shift."""
+    d = 10 if key.startswith("shift+") else 1
+    dx, dy = {"Left": (-d, 0), "Right": (d, 0), "Up": (0, -d), "Down": (0, d)}[key.split("+")[-1]]
+    return at[0] + dx, at[1] + dy
+
+
+def magnifier_shown(shot, before, pointer) -> bool:
+    """The magnifier's border below right of the pointer, with the pointer's pixel enlarged in it."""
+    box = (pointer[0] + MAGNIFIER_GAP, pointer[1] + MAGNIFIER_GAP)
+    return (shot.pixel(*box) == WHITE and
+            shot.pixel(box[0] + 1 + HALF * ZOOM + 3, box[1] + 1 + HALF * ZOOM + 3) == before.pixel(*pointer))
+
+
+class AimingAids(CaptureTest):
+    def drag_and_hold(self, start, end, steps: int = 3) -> None:
+        screen = self.case.screen
+        self.case.log(f"drag from {start} to {end}, held")
+        screen.move(*start)
+        screen.press(1)
+        for i in range(1, steps + 1):
+            screen.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+
+    def test_arrow_keys_move_the_band_corner_by_one_and_by_ten_pixels(self):
+        app = self.start_program()
+        cases = [
+            # (what, start, where the mouse leaves the corner, keys, where the keys put it)
+            ("one pixel each way", (250, 180), (300, 220), ["Right", "Down", "Down", "Left", "Right", "Right"],
+             (302, 222)),
+            ("ten with Shift", (250, 180), (300, 220), ["shift+Right", "shift+Down", "shift+Left", "shift+Right",
+                                                        "shift+Right", "Left"], (319, 230)),
+            ("before the press", None, (260, 190), ["Left", "shift+Up"], (259, 180)),
+        ]
+        screen = self.case.screen
+        for n, (what, start, mouse, keys, corner) in enumerate(cases, start=1):
+            with self.subTest(what):
+                before = screen.settle()
+                app.open_overlay()
+                self.case.focus_desktop()
+                if start is None:
+                    screen.move(*mouse)
+                else:
+                    self.drag_and_hold(start, mouse)
+                # The keys reach the program by another way than the pointer (the desktop's
+                # keyboard focus): they start once the program has seen the pointer's last place.
+                wait_for(lambda: magnifier_shown(screen.grab(), before, mouse), timeout=10,
+                         what=f"the magnifier at {mouse}")
+                try:
+                    # One key at a time, each once the last one's step is seen, as a hand presses them.
+                    at = mouse
+                    for key in keys:
+                        at = step(at, key)
+                        screen.key(key)
+                        wait_for(lambda: screen.xdotool("getmouselocation").startswith(f"x:{at[0]} y:{at[1]} "),
+                                 timeout=10, what=f"the pointer at {at} after {key}")
+                    self.assertEqual(at, corner)
+                    if start is None:
+                        # Aimed with the keys, then dragged from there with the mouse alone.
+                        start, end = corner, (330, 260)
+                        self.drag_and_hold(start, end)
+                    else:
+                        end = corner
+                finally:
+                    screen.release(1)
+                path = app.wait_file(jpg_name(n))
+                self.assertEqual(jpeg_size(path), selection(start, end)[2:], f"{what}: the band's size")
+                self.assert_file_holds(path, before, start, end)
+                app.wait_overlay_closed()
+
+    def test_band_label_and_magnifier_show_over_dark_and_light_and_none_is_delivered(self):
+        app = self.start_program()
+        px, py = self.case.pattern_origin
+        # Block (0, 0) of the pattern is black, block (3, 1) white.
+        cases = [
+            # (what, start, end, the block the band's top edge crosses)
+            ("dark", (px + 220, py + 180), (px + 16, py + 16), (px, py)),
+            ("light", (px + 80, py + 40), (px + 240, py + 150), (px + 96, py + 32)),
+        ]
+        for n, (what, start, end, block) in enumerate(cases, start=1):
+            with self.subTest(what):
+                before = self.case.screen.settle()
+                self.assertEqual(before.pixel(block[0] + 16, block[1] + 16), BLACK if what == "dark" else WHITE)
+                app.open_overlay()
+                self.drag_and_hold(start, end)
+                left, top, width, height = selection(start, end)
+                box = (end[0] + MAGNIFIER_GAP, end[1] + MAGNIFIER_GAP)
+                view = (box[0] + 1, box[1] + 1)
+                # The edge dashes where the band's top edge crosses the block.
+                edge = [(x, top) for x in range(max(block[0], left), min(block[0] + 32, left + width))]
+                self.assertGreater(len(edge), 8, "the case's band must cross the block")
+
+                def drawn():
+                    shot = self.case.screen.grab()
+                    return shot if (all(shot.pixel(x, y) == band_tone(x, y) for x, y in edge)
+                                    and magnifier_shown(shot, before, end)) else None
+
+                shot = wait_for(drawn, timeout=10, what=f"the band and the magnifier over the {what} block")
+                self.case.shot(f"aids-over-{what}")
+                tones = {shot.pixel(x, y) for x, y in edge}
+                self.assertEqual(tones, {BLACK, WHITE}, f"both tones of the band over the {what} block")
+                # The size label above the band's top-left corner: a dark box with light text.
+                label = shot.crop(left, top - 20, 40, 16)
+                dark = sum(1 for i in range(0, len(label.rgb), 3) if label.rgb[i:i + 3] == bytes(BLACK))
+                light = sum(1 for i in range(0, len(label.rgb), 3) if min(label.rgb[i:i + 3]) > 200)
+                self.assertGreater(dark, 200, "the size label's box")
+                self.assertGreater(light, 10, "the size label's text")
+                # The magnifier: the pixels around the pointer enlarged, and the position under them.
+                for dx, dy in ((-5, -5), (4, -6), (-6, 5), (6, 6)):
+                    self.assertEqual(shot.pixel(view[0] + (HALF + dx) * ZOOM + 3, view[1] + (HALF + dy) * ZOOM + 3),
+                                     before.pixel(end[0] + dx, end[1] + dy), f"enlarged pixel {dx},{dy}")
+                strip = shot.crop(view[0], view[1] + MAGNIFIER_VIEW, MAGNIFIER_VIEW, 12)
+                self.assertGreater(sum(1 for i in range(0, len(strip.rgb), 3) if min(strip.rgb[i:i + 3]) > 200), 10,
+                                   "the pointer's position under the magnifier")
+
+                self.case.screen.release(1)
+                path = app.wait_file(jpg_name(n))
+                self.assert_file_holds(path, before, start, end)
+                picture = decode_jpeg(path)
+                # The magnifier lies inside the band of the first case: the file holds what was under it.
+                inside = [(view[0] - left, view[1] - top, MAGNIFIER_VIEW, MAGNIFIER_VIEW)] if what == "dark" else []
+                inside.append((0, 0, width, 2))
+                for x, y, w, h in inside:
+                    got = picture.crop(x, y, w, h)
+                    self.assertLess(got.mean_abs_error(before.crop(left + x, top + y, w, h)), 10.0,
+                                    f"the delivered picture at {x},{y} {w}x{h} is the screen's, without aids")
+                app.wait_overlay_closed()
 
 
 if __name__ == "__main__":

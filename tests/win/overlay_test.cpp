@@ -373,33 +373,100 @@ TEST_F(Overlay, TheBandRepaintsOnlyItsOutlines) {
     EXPECT_FALSE(::PtInRegion(dirty.get(), 200, 200));
 }
 
-TEST_F(Overlay, PaintsTheSnapshotWithTheBandInTheWindowTextColour) {
+TEST_F(Overlay, PaintsTheAidsOverTheSnapshotAndDeliversNoneOfThem) {
     pump_.quiet = true;
+    ParkPointerAt(200, 150);
     OpenIn(CaptureMode::Copy);
     const HWND w = overlay_.hwnd();
-    Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
-    Send(WM_MOUSEMOVE, MK_LBUTTON, 400, 300);
+    // Up and to the left, so the magnifier beside the pointer lies inside the band.
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 600, 500);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 200, 150);
     ::UpdateWindow(w);
-    const COLORREF text = ::GetSysColor(COLOR_WINDOWTEXT);
     const auto pixel = [&](int x, int y) {
         WindowDC dc(w);
         const COLORREF c = ::GetPixel(dc.get(), x, y);
         return Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
     };
-    const std::uint32_t band = Rgb(GetRValue(text), GetGValue(text), GetBValue(text));
-    EXPECT_EQ(pixel(100, 150), band);
-    EXPECT_EQ(pixel(399, 150), band);
-    EXPECT_EQ(pixel(250, 100), band);
-    EXPECT_EQ(pixel(250, 299), band);
-    EXPECT_EQ(pixel(250, 200), PatternAt(screen_.left + 250, screen_.top + 200))
-        << "inside: the frozen desktop";
-    EXPECT_EQ(pixel(401, 150), PatternAt(screen_.left + 401, screen_.top + 150))
-        << "outside: the frozen desktop";
+    const auto tone = [](int x, int y) { return BandToneAt(x, y) == Tone::Dark ? Rgb(0, 0, 0) : Rgb(255, 255, 255); };
+    for (const POINT p : {POINT{200, 300}, POINT{300, 150}, POINT{301, 150}, POINT{302, 150}, POINT{303, 150}, POINT{304, 150},
+                          POINT{599, 400}, POINT{400, 150}, POINT{400, 499}})
+        EXPECT_EQ(pixel(p.x, p.y), tone(p.x, p.y)) << "the band at " << p.x << "," << p.y;
+    EXPECT_EQ(pixel(450, 450), PatternAt(screen_.left + 450, screen_.top + 450)) << "inside: the frozen desktop";
+    EXPECT_EQ(pixel(601, 400), PatternAt(screen_.left + 601, screen_.top + 400)) << "outside: the frozen desktop";
 
-    Send(WM_MOUSEMOVE, MK_LBUTTON, 300, 250);
-    ::UpdateWindow(w);
-    EXPECT_EQ(pixel(399, 150), PatternAt(screen_.left + 399, screen_.top + 150)) << "the old outline is gone";
-    EXPECT_EQ(pixel(299, 150), band);
+    const OverlayScene& scene = overlay_.Scene();
+    EXPECT_EQ(scene.labelText, SizeLabelText(400, 350));
+    EXPECT_EQ(scene.label, PlaceSizeLabel({200, 150, 600, 500}, scene.label.Width(), scene.label.Height(),
+                                          {0, 0, screen_.right - screen_.left, screen_.bottom - screen_.top}));
+    EXPECT_EQ(pixel(scene.label.left + 1, scene.label.top + 1), Rgb(0, 0, 0)) << "the label's box";
+    ASSERT_TRUE(scene.magnifier);
+    const Magnifier& m = *scene.magnifier;
+    EXPECT_EQ(m.box.left, 220);
+    EXPECT_EQ(m.box.top, 170);
+    EXPECT_EQ(pixel(m.crosshair.left + 2, m.crosshair.top + 2), PatternAt(screen_.left + 200, screen_.top + 150))
+        << "the pointer's pixel, enlarged";
+    EXPECT_EQ(pixel(m.box.left, m.box.top), Rgb(255, 255, 255)) << "the magnifier's border";
+    EXPECT_EQ(scene.position, PositionText(screen_.left + 200, screen_.top + 150));
+
+    Send(WM_LBUTTONUP, 0, 200, 150);
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    const Pixels& got = clipboard_.set[0];
+    ASSERT_EQ(got.width, 400);
+    ASSERT_EQ(got.height, 350);
+    int wrong = 0;
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x)
+            wrong += got.at(x, y) != PatternAt(screen_.left + 200 + x, screen_.top + 150 + y);
+    EXPECT_EQ(wrong, 0) << "the delivered picture holds the snapshot only: no band, label or magnifier";
+}
+
+TEST_F(Overlay, ArrowKeysMoveThePointerOneOrTenPixelsAndSteerTheDrag) {
+    ParkPointerAt(150, 130);
+    OpenIn(CaptureMode::Copy);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 150, 130);
+    const auto key = [&](WPARAM vk, bool shift) {
+        BYTE keys[256]{};
+        ::GetKeyboardState(keys);
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        ::SetKeyboardState(keys);
+        ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, vk, 0);
+    };
+    key(VK_RIGHT, false);
+    EXPECT_EQ(overlay_.Selection().CurX, 151.0f);
+    key(VK_DOWN, true);
+    EXPECT_EQ(overlay_.Selection().CurY, 140.0f);
+    key(VK_UP, false);
+    key(VK_RIGHT, true);
+    key(VK_LEFT, false);
+    key(VK_SHIFT, false);
+    POINT at{};
+    ::GetCursorPos(&at);
+    EXPECT_EQ(at.x, screen_.left + 160) << "the pointer itself moved";
+    EXPECT_EQ(at.y, screen_.top + 139);
+    EXPECT_EQ(overlay_.RubberBand().width, 60.0f);
+    EXPECT_EQ(overlay_.RubberBand().height, 39.0f);
+    EXPECT_EQ(overlay_.Scene().labelText, SizeLabelText(60, 39));
+    Send(WM_LBUTTONUP, 0, 160, 139);
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    EXPECT_EQ(clipboard_.set[0].width, 60);
+    EXPECT_EQ(clipboard_.set[0].height, 39);
+}
+
+TEST_F(Overlay, ArrowKeysBeforeTheDragMoveOnlyThePointerAndTheMagnifier) {
+    ParkPointerAt(0, 0);
+    OpenIn(CaptureMode::Copy);
+    ASSERT_TRUE(overlay_.Scene().magnifier) << "the magnifier shows from the opening";
+    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_LEFT, 0);
+    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
+    POINT at{};
+    ::GetCursorPos(&at);
+    EXPECT_EQ(at.x, screen_.left) << "kept on the screen";
+    EXPECT_EQ(at.y, screen_.top + 1);
+    EXPECT_FALSE(overlay_.RubberBand().visible);
+    EXPECT_TRUE(overlay_.Scene().label.IsEmpty());
+    EXPECT_EQ(overlay_.Aids().pointer, (PixelPoint{0, 1}));
+    EXPECT_EQ(overlay_.Scene().position, PositionText(screen_.left, screen_.top + 1));
 }
 
 TEST_F(Overlay, PrintModeDeliversThenPrintsThenUnloads) {

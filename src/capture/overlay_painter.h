@@ -1,0 +1,57 @@
+#pragma once
+// Draws the overlay's aiming aids (the two-tone band, the size label, the magnifier) onto the
+// overlay's paint DC, over the snapshot the overlay has already painted there. The snapshot's DC is
+// only ever read (the magnifier's pixels come from it), so nothing drawn here can reach a capture.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "core/overlay_aids.h"
+#include "platform/handles.h"
+
+namespace tarnwick {
+
+// One frame of aids, in client pixels. Empty rectangles and an absent magnifier draw nothing.
+struct OverlayScene {
+    PixelRect outline;
+    PixelRect label;
+    std::wstring labelText;
+    std::optional<Magnifier> magnifier;
+    std::wstring position;
+};
+
+class OverlayPainter {
+  public:
+    static constexpr COLORREF kDark = RGB(0, 0, 0);
+    static constexpr COLORREF kLight = RGB(255, 255, 255);
+    // Between a label's text and its edge.
+    static constexpr int kPadX = 4;
+    static constexpr int kPadY = 1;
+
+    OverlayPainter();
+    OverlayPainter(const OverlayPainter&) = delete;
+    OverlayPainter& operator=(const OverlayPainter&) = delete;
+
+    // The label's size for that text, padding included.
+    PixelPoint LabelSize(const std::wstring& text) const;
+    // The magnifier's position strip: one line of the label font.
+    int InfoHeight() const { return lineHeight_ + 2 * kPadY; }
+
+    void Paint(HDC target, HDC snapshot, const OverlayScene& scene) const;
+
+  private:
+    void PaintBand(HDC target, const PixelRect& outline) const;
+    void PaintText(HDC target, const PixelRect& box, const std::wstring& text, bool centred) const;
+    void PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m) const;
+
+    unique_hfont font_;
+    // Dashes of both tones, tiled from the DC's origin.
+    unique_hbrush dashes_;
+    // A DC of its own for measuring, so the measure needs no paint under way.
+    unique_hdc measure_;
+    std::optional<SelectObjectGuard> measureFont_;
+    int lineHeight_ = 0;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,143 @@
+#include "core/overlay_aids.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+namespace {
+
+// Division that rounds towards minus infinity, so the dashes keep their length across zero (the
+// virtual screen may start at negative coordinates).
+int FloorDiv(int a, int b) {
+    const int q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
+    const PixelRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                      std::min(a.bottom, b.bottom)};
+    return r.IsEmpty() ? PixelRect{} : r;
+}
+
+PixelRect At(int left, int top, int width, int height) {
+    return {left, top, left + width, top + height};
+}
+
+// The start of a run of `length` on one axis: `preferred`, else `flipped`, whichever fits between
+// `low` and `high`; pushed inside when neither does.
+int Fit(int preferred, int flipped, int length, int low, int high) {
+    if (preferred >= low && preferred + length <= high)
+        return preferred;
+    if (flipped >= low && flipped + length <= high)
+        return flipped;
+    // Too long for the screen: its start stays visible.
+    return std::max(low, std::min(preferred, high - length));
+}
+
+void AddIfAny(std::vector<PixelRect>& out, const PixelRect& r) {
+    if (!r.IsEmpty())
+        out.push_back(r);
+}
+
+} // namespace
+
+Tone BandToneAt(int x, int y) {
+    return FloorDiv(x + y, aids::kDash) % 2 == 0 ? Tone::Dark : Tone::Light;
+}
+
+std::array<PixelRect, 4> OutlineEdges(const PixelRect& r) {
+    if (r.IsEmpty())
+        return {};
+    return {{{r.left, r.top, r.right, r.top + 1},
+             {r.left, r.bottom - 1, r.right, r.bottom},
+             {r.left, r.top, r.left + 1, r.bottom},
+             {r.right - 1, r.top, r.right, r.bottom}}};
+}
+
+std::wstring SizeLabelText(int width, int height) {
+    return std::to_wstring(width) + L" \u00D7 " + std::to_wstring(height);
+}
+
+std::wstring PositionText(int x, int y) {
+    return std::to_wstring(x) + L", " + std::to_wstring(y);
+}
+
+PixelRect PlaceSizeLabel(const PixelRect& outline, int labelWidth, int labelHeight, const PixelRect& screen) {
+    const int above = outline.top - aids::kLabelGap - labelHeight;
+    const int below = outline.bottom + aids::kLabelGap;
+    int top = Fit(above, below, labelHeight, screen.top, screen.bottom);
+    if (top != above && top != below) {
+        // The band fills the screen's height: the label goes inside its top edge.
+        top = std::max(screen.top, std::min(outline.top + aids::kLabelGap, screen.bottom - labelHeight));
+    }
+    const int left = Fit(outline.left, outline.left, labelWidth, screen.left, screen.right);
+    return At(left, top, labelWidth, labelHeight);
+}
+
+Magnifier PlaceMagnifier(PixelPoint p, int infoHeight, const PixelRect& screen) {
+    using namespace aids;
+    const int width = kMagnifierWidth;
+    const int height = kMagnifierView + infoHeight + 2 * kMagnifierBorder;
+    const int left = Fit(p.x + kMagnifierGap, p.x - kMagnifierGap - width, width, screen.left, screen.right);
+    const int top = Fit(p.y + kMagnifierGap, p.y - kMagnifierGap - height, height, screen.top, screen.bottom);
+
+    Magnifier m;
+    m.box = At(left, top, width, height);
+    m.view = At(left + kMagnifierBorder, top + kMagnifierBorder, kMagnifierView, kMagnifierView);
+    m.info = {m.view.left, m.view.bottom, m.view.right, m.box.bottom - kMagnifierBorder};
+    constexpr int half = kMagnifierSource / 2;
+    const PixelRect wanted = At(p.x - half, p.y - half, kMagnifierSource, kMagnifierSource);
+    m.source = Intersect(wanted, screen);
+    if (!m.source.IsEmpty()) {
+        m.sourceView = {m.view.left + (m.source.left - wanted.left) * kMagnifierZoom,
+                        m.view.top + (m.source.top - wanted.top) * kMagnifierZoom,
+                        m.view.left + (m.source.right - wanted.left) * kMagnifierZoom,
+                        m.view.top + (m.source.bottom - wanted.top) * kMagnifierZoom};
+    }
+    m.crosshair = At(m.view.left + half * kMagnifierZoom, m.view.top + half * kMagnifierZoom, kMagnifierZoom,
+                     kMagnifierZoom);
+    return m;
+}
+
+std::vector<PixelRect> DirtyRects(const AidsFrame& before, const AidsFrame& after) {
+    std::vector<PixelRect> out;
+    if (before.outline != after.outline) {
+        for (const PixelRect& e : OutlineEdges(before.outline))
+            AddIfAny(out, e);
+        for (const PixelRect& e : OutlineEdges(after.outline))
+            AddIfAny(out, e);
+    }
+    if (before.outline != after.outline || before.label != after.label) {
+        AddIfAny(out, before.label);
+        AddIfAny(out, after.label);
+    }
+    if (before.pointer != after.pointer || before.magnifier != after.magnifier) {
+        AddIfAny(out, before.magnifier);
+        AddIfAny(out, after.magnifier);
+    }
+    return out;
+}
+
+PixelPoint ArrowStep(PixelPoint p, Arrow key, bool shift, const PixelRect& screen) {
+    if (screen.IsEmpty())
+        return p;
+    const int step = shift ? aids::kArrowShiftStep : aids::kArrowStep;
+    switch (key) {
+    case Arrow::Left:
+        p.x -= step;
+        break;
+    case Arrow::Right:
+        p.x += step;
+        break;
+    case Arrow::Up:
+        p.y -= step;
+        break;
+    case Arrow::Down:
+        p.y += step;
+        break;
+    }
+    p.x = std::clamp(p.x, screen.left, screen.right - 1);
+    p.y = std::clamp(p.y, screen.top, screen.bottom - 1);
+    return p;
+}
+
+} // namespace tarnwick

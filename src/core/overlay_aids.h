@@ -1,0 +1,102 @@
+#pragma once
+// What the overlay draws over the frozen desktop to help the user aim, as plain numbers: the
+// two-tone band's edges, the size label beside the band, the magnifier beside the pointer, the
+// rectangles a pointer move must repaint, and the arrow keys' steps.
+//
+// Every rectangle follows the convention of core/desktop_geometry.h (right and bottom one past the
+// last pixel). The functions work in whatever coordinates their `screen` is given in: the overlay
+// passes client pixels (origin at the virtual screen's corner, so one client pixel is one snapshot
+// pixel), the arrow keys screen pixels (which may be negative left of or above the primary monitor).
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/desktop_geometry.h"
+
+namespace tarnwick {
+
+struct PixelPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const PixelPoint&) const = default;
+};
+
+namespace aids {
+// The band's dashes: this many pixels of each tone in turn along every edge.
+inline constexpr int kDash = 4;
+// The magnifier shows this many pixels each way (an odd number, so one pixel is the centre)...
+inline constexpr int kMagnifierSource = 15;
+// ...each as a square of this many screen pixels.
+inline constexpr int kMagnifierZoom = 8;
+inline constexpr int kMagnifierView = kMagnifierSource * kMagnifierZoom;
+inline constexpr int kMagnifierBorder = 1;
+inline constexpr int kMagnifierWidth = kMagnifierView + 2 * kMagnifierBorder;
+// From the pointer to the magnifier's nearest corner: clear of the cross cursor's arms.
+inline constexpr int kMagnifierGap = 20;
+// From the band to its size label.
+inline constexpr int kLabelGap = 4;
+inline constexpr int kArrowStep = 1;
+inline constexpr int kArrowShiftStep = 10;
+} // namespace aids
+
+// The two tones of the band, the crosshair and the labels: one shows where the other vanishes.
+enum class Tone { Dark, Light };
+
+// The band's tone at a pixel: along every row and every column it changes each aids::kDash pixels.
+// Anchored to the screen rather than to the band, so the dashes of an edge that did not move stay
+// as they were painted.
+Tone BandToneAt(int x, int y);
+
+// The four one-pixel edges of a band's outline (top, bottom, left, right): the band's whole
+// drawing, and what must be repainted when it moves. All empty for an empty outline.
+std::array<PixelRect, 4> OutlineEdges(const PixelRect& outline);
+
+// "320 × 240" (with U+00D7), the band's size in pixels.
+std::wstring SizeLabelText(int width, int height);
+// "1023, 767", the pointer's position in screen pixels.
+std::wstring PositionText(int x, int y);
+
+// Where a label of that size goes: above the band's top-left corner; below the band when there is
+// no room above it; inside the band's top when there is room on neither side. Always inside the
+// screen, however wide the label or wherever the band.
+PixelRect PlaceSizeLabel(const PixelRect& outline, int labelWidth, int labelHeight, const PixelRect& screen);
+
+struct Magnifier {
+    // The whole square: border, enlarged pixels and the position strip under them.
+    PixelRect box;
+    // Where the enlarged pixels go.
+    PixelRect view;
+    // The pixels shown, clipped to the screen; empty when the pointer is off it.
+    PixelRect source;
+    // Where `source` lands inside `view` (the rest of the view shows nothing there is).
+    PixelRect sourceView;
+    // The enlarged pixel under the pointer.
+    PixelRect crosshair;
+    // The strip for the position text.
+    PixelRect info;
+};
+
+// The magnifier below and right of the pointer, flipped to the pointer's other side on the axis
+// where that would leave the screen, and pushed inside when the screen is too small for either.
+// `infoHeight` is the position strip's height.
+Magnifier PlaceMagnifier(PixelPoint pointer, int infoHeight, const PixelRect& screen);
+
+// What the overlay shows beside the snapshot; empty rectangles for the parts not shown.
+struct AidsFrame {
+    PixelRect outline;
+    PixelRect label;
+    PixelRect magnifier;
+    PixelPoint pointer;
+    bool operator==(const AidsFrame&) const = default;
+};
+
+// What a change from one frame to the next must repaint: the old and the new edges of a band that
+// changed, the old and the new label (its text follows the band), and the old and the new magnifier
+// when the pointer moved (its picture follows the pointer). Nothing for parts that stayed.
+std::vector<PixelRect> DirtyRects(const AidsFrame& before, const AidsFrame& after);
+
+enum class Arrow { Left, Right, Up, Down };
+// The pointer after an arrow key: one pixel that way (ten with Shift), kept on the screen.
+PixelPoint ArrowStep(PixelPoint pointer, Arrow key, bool shift, const PixelRect& screen);
+
+} // namespace tarnwick

@@ -1,0 +1,248 @@
+#include "core/overlay_aids.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+
+namespace tarnwick {
+
+static std::ostream& operator<<(std::ostream& os, const PixelRect& r) {
+    return os << "[" << r.left << ", " << r.top << " - " << r.right << ", " << r.bottom << ")";
+}
+static std::ostream& operator<<(std::ostream& os, const PixelPoint& p) {
+    return os << "(" << p.x << ", " << p.y << ")";
+}
+
+namespace {
+
+using namespace aids;
+
+constexpr PixelRect kScreen{0, 0, 1024, 768};
+// A virtual screen whose left monitor sits left of and above the primary one.
+constexpr PixelRect kNegative{-1920, -300, 1024, 768};
+
+bool Contains(const PixelRect& outer, const PixelRect& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+TEST(BandTone, ChangesEveryDashAlongRowsAndColumnsAlsoAcrossNegativeCoordinates) {
+    for (const int y : {-7, 0, 5}) {
+        // Runs of exactly kDash along a row, whatever the row and across zero.
+        int run = 0;
+        Tone last = BandToneAt(-41, y);
+        for (int x = -40; x <= 40; ++x) {
+            const Tone t = BandToneAt(x, y);
+            if (t == last) {
+                ++run;
+                continue;
+            }
+            if (run + 1 != kDash && x > -40 + kDash)
+                ADD_FAILURE() << "a run of " << run + 1 << " ending at x " << x - 1 << ", row " << y;
+            run = 0;
+            last = t;
+        }
+        EXPECT_EQ(BandToneAt(y, 3), BandToneAt(3, y)) << "rows and columns alike";
+    }
+    EXPECT_NE(BandToneAt(0, 0), BandToneAt(kDash, 0));
+    EXPECT_NE(BandToneAt(-1, 0), BandToneAt(0, 0)) << "a dash boundary at zero";
+}
+
+TEST(OutlineEdgesTest, OnePixelEdgesOfTheOutlineAndNothingForAnEmptyOne) {
+    const auto e = OutlineEdges({10, 20, 110, 70});
+    EXPECT_EQ(e[0], (PixelRect{10, 20, 110, 21}));
+    EXPECT_EQ(e[1], (PixelRect{10, 69, 110, 70}));
+    EXPECT_EQ(e[2], (PixelRect{10, 20, 11, 70}));
+    EXPECT_EQ(e[3], (PixelRect{109, 20, 110, 70}));
+    const auto n = OutlineEdges({-30, -5, -28, -3});
+    EXPECT_EQ(n[3], (PixelRect{-29, -5, -28, -3}));
+    for (const PixelRect& r : OutlineEdges({5, 5, 5, 40}))
+        EXPECT_TRUE(r.IsEmpty());
+}
+
+TEST(AidTexts, SizeWithTheMultiplicationSignAndSignedPositions) {
+    EXPECT_EQ(SizeLabelText(320, 240), L"320 \u00D7 240");
+    EXPECT_EQ(SizeLabelText(2, 2), L"2 \u00D7 2");
+    EXPECT_EQ(PositionText(1023, 767), L"1023, 767");
+    EXPECT_EQ(PositionText(-1920, -3), L"-1920, -3");
+}
+
+struct LabelCase {
+    const char* what;
+    PixelRect screen, outline;
+    PixelRect expected;
+};
+
+TEST(SizeLabel, AboveTheBandThenBelowThenInsideAndAlwaysOnTheScreen) {
+    constexpr int w = 70, h = 16;
+    const LabelCase cases[] = {
+        {"room above", kScreen, {100, 200, 300, 400}, {100, 200 - kLabelGap - h, 170, 200 - kLabelGap}},
+        {"exactly room above", kScreen, {100, h + kLabelGap, 300, 400}, {100, 0, 170, h}},
+        {"no room above: below", kScreen, {100, 10, 300, 400}, {100, 404, 170, 420}},
+        {"no room either side: inside", kScreen, {100, 5, 300, 760}, {100, 5 + kLabelGap, 170, 25}},
+        {"full screen band: inside", kScreen, {0, 0, 1023, 767}, {0, kLabelGap, w, kLabelGap + h}},
+        {"at the right edge: pulled in", kScreen, {1000, 300, 1020, 320}, {1024 - w, 280, 1024, 296}},
+        {"band left of the screen", kScreen, {-50, 300, 10, 320}, {0, 280, w, 296}},
+        {"negative origin, room above", kNegative, {-1900, -200, -1800, -100}, {-1900, -220, -1830, -204}},
+        {"negative origin, at the top", kNegative, {-1900, -295, -1800, -100}, {-1900, -96, -1830, -80}},
+    };
+    for (const LabelCase& c : cases) {
+        const PixelRect got = PlaceSizeLabel(c.outline, w, h, c.screen);
+        EXPECT_EQ(got, c.expected) << c.what;
+        EXPECT_TRUE(Contains(c.screen, got)) << c.what;
+    }
+    // Wider than the screen: its start stays visible.
+    EXPECT_EQ(PlaceSizeLabel({10, 100, 20, 110}, 2000, h, kScreen).left, 0);
+}
+
+struct MagnifierCase {
+    const char* what;
+    PixelRect screen;
+    PixelPoint pointer;
+    bool rightOf, below;
+};
+
+TEST(MagnifierPlace, BelowRightOfThePointerFlippedAtEachEdgeNeverOffTheScreen) {
+    constexpr int info = 18;
+    const MagnifierCase cases[] = {
+        {"middle", kScreen, {500, 400}, true, true},
+        {"left edge", kScreen, {0, 400}, true, true},
+        {"top edge", kScreen, {500, 0}, true, true},
+        {"right edge", kScreen, {1023, 400}, false, true},
+        {"bottom edge", kScreen, {500, 767}, true, false},
+        {"bottom-right corner", kScreen, {1023, 767}, false, false},
+        {"top-left corner", kScreen, {0, 0}, true, true},
+        {"just fits to the right", kScreen, {1024 - kMagnifierGap - kMagnifierWidth, 100}, true, true},
+        {"one short of fitting", kScreen, {1025 - kMagnifierGap - kMagnifierWidth, 100}, false, true},
+        {"negative origin, left monitor's right part", kNegative, {-10, -290}, true, true},
+        {"negative origin, its left edge", kNegative, {-1920, 100}, true, true},
+        {"negative origin, its top edge", kNegative, {-1000, -300}, true, true},
+        {"negative origin, bottom-right", kNegative, {1023, 767}, false, false},
+    };
+    for (const MagnifierCase& c : cases) {
+        const Magnifier m = PlaceMagnifier(c.pointer, info, c.screen);
+        EXPECT_EQ(m.box.Width(), kMagnifierWidth) << c.what;
+        EXPECT_EQ(m.box.Height(), kMagnifierView + info + 2 * kMagnifierBorder) << c.what;
+        EXPECT_TRUE(Contains(c.screen, m.box)) << c.what << ": " << m.box;
+        if (c.rightOf)
+            EXPECT_EQ(m.box.left, c.pointer.x + kMagnifierGap) << c.what;
+        else
+            EXPECT_EQ(m.box.right, c.pointer.x - kMagnifierGap) << c.what;
+        if (c.below)
+            EXPECT_EQ(m.box.top, c.pointer.y + kMagnifierGap) << c.what;
+        else
+            EXPECT_EQ(m.box.bottom, c.pointer.y - kMagnifierGap) << c.what;
+        // The pointer's pixel is never under the magnifier, so it never hides what it shows.
+        EXPECT_FALSE(Contains(m.box, {c.pointer.x, c.pointer.y, c.pointer.x + 1, c.pointer.y + 1})) << c.what;
+    }
+}
+
+TEST(MagnifierPlace, PushedInsideAScreenTooSmallForEitherSide) {
+    const PixelRect small{0, 0, 200, 180};
+    const Magnifier m = PlaceMagnifier({100, 90}, 18, small);
+    EXPECT_TRUE(Contains(small, m.box)) << m.box;
+}
+
+TEST(MagnifierPlace, ViewStripSourceAndCrosshairInsideTheBox) {
+    const Magnifier m = PlaceMagnifier({500, 400}, 18, kScreen);
+    EXPECT_EQ(m.box, (PixelRect{520, 420, 520 + kMagnifierWidth, 420 + 140}));
+    EXPECT_EQ(m.view, (PixelRect{521, 421, 641, 541}));
+    EXPECT_EQ(m.info, (PixelRect{521, 541, 641, 559}));
+    EXPECT_EQ(m.source, (PixelRect{493, 393, 508, 408}));
+    EXPECT_EQ(m.sourceView, m.view);
+    // The centre pixel of the fifteen: the seventh from the view's corner, whole.
+    EXPECT_EQ(m.crosshair, (PixelRect{521 + 56, 421 + 56, 521 + 64, 421 + 64}));
+}
+
+struct SourceCase {
+    const char* what;
+    PixelRect screen;
+    PixelPoint pointer;
+    PixelRect source;
+    // Where the source lands, relative to the view's corner.
+    PixelRect landsAt;
+};
+
+TEST(MagnifierPlace, SourceClippedAtTheEdgesLandsWhereItsPixelsBelong) {
+    const SourceCase cases[] = {
+        {"top-left corner", kScreen, {0, 0}, {0, 0, 8, 8}, {56, 56, 120, 120}},
+        {"two in from the left", kScreen, {2, 300}, {0, 293, 10, 308}, {40, 0, 120, 120}},
+        {"bottom-right corner", kScreen, {1023, 767}, {1016, 760, 1024, 768}, {0, 0, 64, 64}},
+        {"negative origin corner", kNegative, {-1920, -300}, {-1920, -300, -1912, -292}, {56, 56, 120, 120}},
+    };
+    for (const SourceCase& c : cases) {
+        const Magnifier m = PlaceMagnifier(c.pointer, 18, c.screen);
+        EXPECT_EQ(m.source, c.source) << c.what;
+        const PixelRect rel{m.sourceView.left - m.view.left, m.sourceView.top - m.view.top,
+                            m.sourceView.right - m.view.left, m.sourceView.bottom - m.view.top};
+        EXPECT_EQ(rel, c.landsAt) << c.what;
+        EXPECT_EQ(m.sourceView.Width(), m.source.Width() * kMagnifierZoom) << c.what;
+        // The pointer's pixel is the crosshair's wherever the source was clipped.
+        EXPECT_EQ(m.crosshair.left, m.sourceView.left + (c.pointer.x - m.source.left) * kMagnifierZoom) << c.what;
+        EXPECT_EQ(m.crosshair.top, m.sourceView.top + (c.pointer.y - m.source.top) * kMagnifierZoom) << c.what;
+    }
+}
+
+TEST(Dirty, OnlyWhatChangedWithItsOldAndNewPlace) {
+    const AidsFrame still{{100, 100, 200, 150}, {100, 80, 160, 96}, {220, 170, 342, 310}, {200, 150}};
+    EXPECT_TRUE(DirtyRects(still, still).empty());
+
+    // The pointer moved without a drag: the magnifier, nothing else.
+    AidsFrame hover = still;
+    hover.pointer = {201, 150};
+    hover.magnifier = {221, 170, 343, 310};
+    EXPECT_EQ(DirtyRects(still, hover), (std::vector<PixelRect>{still.magnifier, hover.magnifier}));
+
+    // The band grew: both outlines' edges (never their insides), both labels, both magnifiers.
+    AidsFrame grown = hover;
+    grown.outline = {100, 100, 201, 150};
+    grown.label = {100, 80, 162, 96};
+    const std::vector<PixelRect> d = DirtyRects(still, grown);
+    ASSERT_EQ(d.size(), 4u + 4u + 2u + 2u);
+    for (const PixelRect& r : d) {
+        const bool edge = r.Width() == 1 || r.Height() == 1;
+        const bool known = r == still.label || r == grown.label || r == still.magnifier || r == grown.magnifier;
+        EXPECT_TRUE(edge || known) << r;
+    }
+    EXPECT_NE(std::find(d.begin(), d.end(), PixelRect{200, 100, 201, 150}), d.end()) << "the new right edge";
+    EXPECT_NE(std::find(d.begin(), d.end(), PixelRect{199, 100, 200, 150}), d.end()) << "the old right edge";
+
+    // The band appears: no old outline or label to repaint.
+    AidsFrame none = still;
+    none.outline = {};
+    none.label = {};
+    EXPECT_EQ(DirtyRects(none, still).size(), 4u + 1u);
+}
+
+struct StepCase {
+    const char* what;
+    PixelRect screen;
+    PixelPoint from;
+    Arrow key;
+    bool shift;
+    PixelPoint to;
+};
+
+TEST(ArrowKeys, OnePixelOrTenWithShiftKeptOnTheScreen) {
+    const StepCase cases[] = {
+        {"left", kScreen, {100, 100}, Arrow::Left, false, {99, 100}},
+        {"right", kScreen, {100, 100}, Arrow::Right, false, {101, 100}},
+        {"up", kScreen, {100, 100}, Arrow::Up, false, {100, 99}},
+        {"down", kScreen, {100, 100}, Arrow::Down, false, {100, 101}},
+        {"shift left", kScreen, {100, 100}, Arrow::Left, true, {90, 100}},
+        {"shift down", kScreen, {100, 100}, Arrow::Down, true, {100, 110}},
+        {"left at the edge", kScreen, {0, 5}, Arrow::Left, false, {0, 5}},
+        {"shift left near the edge", kScreen, {4, 5}, Arrow::Left, true, {0, 5}},
+        {"right to the last pixel", kScreen, {1020, 5}, Arrow::Right, true, {1023, 5}},
+        {"down at the last row", kScreen, {5, 767}, Arrow::Down, false, {5, 767}},
+        {"negative origin, across zero", kNegative, {3, -5}, Arrow::Left, true, {-7, -5}},
+        {"negative origin, at its top", kNegative, {3, -295}, Arrow::Up, true, {3, -300}},
+        {"negative origin, at its left", kNegative, {-1920, 0}, Arrow::Left, false, {-1920, 0}},
+    };
+    for (const StepCase& c : cases)
+        EXPECT_EQ(ArrowStep(c.from, c.key, c.shift, c.screen), c.to) << c.what;
+}
+
+} // namespace
+} // namespace tarnwick
