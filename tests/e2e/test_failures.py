@@ -2,6 +2,7 @@
 """When things go wrong around the program: a folder it cannot write, names already taken on the
 desktop, and a clipboard that another program keeps open."""
 
+import shutil
 import sys
 from pathlib import Path
 
@@ -85,6 +86,32 @@ class WriteFailures(FailureTest):
         self.assert_clipboard_holds(before, selection(start, end), "the clipboard step runs after a failed write")
         self.assertEqual(self.case.desktop_files(), [])
         self.assertEqual(sorted(p.name for p in self.case.temp.iterdir()), [])
+
+
+    def test_without_a_desktop_folder_no_file_is_written_anywhere(self):
+        # The desktop folder gone, as on a profile whose shell has never given one: the shell then
+        # answers nothing, and the capture would land at the root of the current drive.
+        app = self.start_program()
+        shutil.rmtree(self.case.desktop)
+        roots = [Path("/"), self.case.wine.prefix / "drive_c", self.case.desktop.parent]
+        stray = lambda: [p for root in roots for p in root.glob("Tarnwick*.jpg")]  # noqa: E731
+        self.assertEqual(stray(), [], "a Tarnwick.jpg left over from elsewhere would hide the fault")
+        # Whatever the program strays into those places is this case's own, and goes with it.
+        self.addCleanup(lambda: [p.unlink(missing_ok=True) for p in stray()])
+        self.case.probes.put_text("copied before the capture")
+        start, end = (240, 180), (360, 280)
+        self.capture_in(app, "jpg", start, end)
+        messages = app.collect_messages(shot="no-desktop-folder")
+        self.assertEqual(messages, [("Error", "Desktop Directory NOT found")])
+        self.assertTrue(stays(lambda: stray() == [], 1.0), f"a capture was written where nobody looks: {stray()}")
+        self.assertFalse(self.case.desktop.exists(), "no desktop folder was made behind the user's back")
+        self.assertEqual(self.case.probes.clipboard().text, "copied before the capture")
+
+        # The copy mode needs no folder and still delivers.
+        before = self.capture_in(app, "copy", start, end)
+        self.assertEqual(app.collect_messages(quiet=1.0), [])
+        self.assert_clipboard_holds(before, selection(start, end), "the copy mode without a desktop folder")
+        self.assertEqual(stray(), [])
 
 
 class TakenNames(FailureTest):

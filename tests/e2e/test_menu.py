@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The tray menu as a user works it: where it opens, the output modes (a capture at once, and the
-choice kept across a restart), the overlay's own ways out (a right press, Esc), AutoStart and About."""
+choice kept across a restart), the overlay's own ways out (a right press, Esc), AutoStart, the Print
+Screen key and About; the user's clipboard kept through captures that do not use it; a capture
+chosen from the menu waiting for the menu's fade."""
 
 import shutil
 import sys
@@ -12,7 +14,7 @@ from harness import runner  # noqa: E402
 from harness.checks import check_capture, selection  # noqa: E402
 from harness.display import WIDTH  # noqa: E402
 from harness.images import decode_jpeg, jpeg_size  # noqa: E402
-from harness.tarnwick import MODE_ITEMS, Tarnwick  # noqa: E402
+from harness.tarnwick import MODE_ITEMS, PRINT_SCREEN_ITEM, Tarnwick  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
 
@@ -52,7 +54,10 @@ class TrayMenu(MenuTest):
         left, top, right, bottom = menu.window.rect
         self.assertTrue(WIDTH - 2 <= right <= WIDTH, f"menu at {menu.window.rect}: not at the right edge")
         self.assertTrue(730 <= bottom <= 750, f"menu at {menu.window.rect}: not just above the taskbar")
-        self.assertEqual(menu.ticked(), {"Save to Desktop"}, "a first start ticks the default mode alone")
+        self.assertEqual(
+            menu.ticked(), {"Save to Desktop", PRINT_SCREEN_ITEM},
+            "a first start ticks the default mode and takes the Print Screen key",
+        )
         app.close_menu()
         self.assertIsNone(app.overlay(), "closing the menu starts no capture")
         self.assertEqual(self.case.desktop_files(), [])
@@ -64,6 +69,7 @@ class TrayMenu(MenuTest):
             with self.subTest(mode):
                 start, end = rect_of[mode]
                 rect = selection(start, end)
+                self.case.probes.put_text(f"copied before the {mode} capture")
                 before = self.case.screen.settle()
                 menu = app.open_menu(shot=f"menu-before-{mode}")
                 app.choose(menu, MODE_ITEMS[mode])
@@ -78,9 +84,12 @@ class TrayMenu(MenuTest):
                     self.assert_desktop_file_holds("Tarnwick.jpg", before, rect, "jpg mode")
                     app.wait_overlay_closed()
                     clipboard = self.case.probes.clipboard()
-                    self.assertEqual(clipboard.formats, [], "jpg mode leaves the clipboard empty")
+                    self.assertEqual(
+                        clipboard.text, "copied before the jpg capture", "jpg mode leaves the user's clipboard alone"
+                    )
+                    self.assertNotIn("CF_DIB", clipboard.formats)
                 menu = app.open_menu(shot=f"menu-after-{mode}")
-                self.assertEqual(menu.ticked(), {MODE_ITEMS[mode]})
+                self.assertEqual(menu.ticked(), {MODE_ITEMS[mode], PRINT_SCREEN_ITEM})
                 app.close_menu()
 
     def test_the_chosen_mode_is_kept_across_a_restart(self):
@@ -96,7 +105,9 @@ class TrayMenu(MenuTest):
                 app.wait_overlay_closed()
                 self.restart(app)
                 menu = app.open_menu(shot=f"menu-after-restart-{mode}")
-                self.assertEqual(menu.ticked(), {MODE_ITEMS[mode]}, f"after choosing {MODE_ITEMS[mode]!r}")
+                self.assertEqual(
+                    menu.ticked(), {MODE_ITEMS[mode], PRINT_SCREEN_ITEM}, f"after choosing {MODE_ITEMS[mode]!r}"
+                )
                 app.close_menu()
                 if mode == "print":
                     continue  # printing has cases of its own, with a print server
@@ -136,7 +147,9 @@ class OverlayWaysOut(MenuTest):
         self.case.screen.key("Escape")
         app.wait_overlay_closed()
         self.assertTrue(stays(lambda: self.case.desktop_files() == [], 1.0), "Esc captures nothing")
-        self.assertEqual(self.case.probes.clipboard().formats, [], "opening the overlay emptied the clipboard")
+        self.assertEqual(
+            self.case.probes.clipboard().text, "before the overlay", "an abandoned capture keeps the user's clipboard"
+        )
         # The program is still there for the next capture.
         before = self.case.screen.settle()
         app.open_overlay()
@@ -184,6 +197,99 @@ class AutoStart(MenuTest):
         menu = app.open_menu(shot="menu-after-restart-off")
         self.assertNotIn("AutoStart", menu.ticked())
         app.close_menu()
+
+
+class PrintScreenKey(MenuTest):
+    def press_print_screen(self) -> None:
+        self.case.focus_desktop()
+        self.case.screen.key("Print")
+
+    def test_the_key_captures_and_its_item_turns_it_off_and_on_across_restarts(self):
+        app = self.start_program()
+        start, end = (230, 170), (371, 262)
+        before = self.case.screen.settle()
+        self.press_print_screen()
+        app.wait_overlay()
+        app.drag(start, end)
+        app.wait_file("Tarnwick.jpg")
+        self.assert_desktop_file_holds("Tarnwick.jpg", before, selection(start, end), "a capture from Print Screen")
+        app.wait_overlay_closed()
+
+        menu = app.open_menu(shot="menu-key-on")
+        self.assertIn(PRINT_SCREEN_ITEM, menu.ticked())
+        app.choose(menu, PRINT_SCREEN_ITEM)
+        self.press_print_screen()
+        self.assertTrue(stays(lambda: app.overlay() is None, 1.5), "turned off, the key starts nothing")
+        self.restart(app)
+        menu = app.open_menu(shot="menu-key-off-after-restart")
+        self.assertNotIn(PRINT_SCREEN_ITEM, menu.ticked(), "the choice is kept across a restart")
+        app.choose(menu, PRINT_SCREEN_ITEM)
+        self.assertEqual(app.message_boxes(), [])
+        self.restart(app)
+        menu = app.open_menu(shot="menu-key-on-after-restart")
+        self.assertIn(PRINT_SCREEN_ITEM, menu.ticked())
+        app.close_menu()
+        self.press_print_screen()
+        app.wait_overlay()
+        # While the overlay is open the key does nothing more; Esc still ends the capture.
+        self.press_print_screen()
+        self.case.screen.key("Escape")
+        app.wait_overlay_closed()
+        self.assertEqual(self.case.desktop_files(), ["Tarnwick.jpg"])
+
+    def test_a_key_held_by_another_program_is_not_ticked_and_turning_it_on_says_so(self):
+        held, release = self.case.dir / "key-held", self.case.dir / "key-release"
+        holder = self.case.probes.hold_print_screen(held, release, self.case.dir / "keyhold.log")
+        try:
+            wait_for(lambda: held.exists() and held.read_text() == "held", timeout=30, what="the other program's key")
+            app = self.start_program()
+            menu = app.open_menu(shot="menu-key-held-elsewhere")
+            self.assertNotIn(PRINT_SCREEN_ITEM, menu.ticked())
+            self.assertEqual(app.message_boxes(), [], "silent at start")
+            app.choose(menu, PRINT_SCREEN_ITEM)
+            self.assertEqual(
+                [text for _, text in app.collect_messages(shot="key-in-use")],
+                ["The Print Screen key is in use by another program."],
+            )
+            menu = app.open_menu(shot=None)
+            self.assertNotIn(PRINT_SCREEN_ITEM, menu.ticked())
+            app.close_menu()
+        finally:
+            release.write_text("")
+            holder.wait(timeout=30)
+        self.assertEqual(holder.returncode, 0)
+        app.choose(app.open_menu(shot=None), PRINT_SCREEN_ITEM)
+        self.assertTrue(stays(lambda: not app.message_boxes(), 1.0), "a free key is taken without a word")
+        menu = app.open_menu(shot="menu-key-taken-once-free")
+        self.assertIn(PRINT_SCREEN_ITEM, menu.ticked())
+        app.close_menu()
+        self.press_print_screen()
+        app.wait_overlay()
+
+
+class MenuFade(MenuTest):
+    def test_a_capture_chosen_from_the_menu_waits_for_the_fade_and_does_not_hold_it(self):
+        app = self.start_program()
+        ready = self.case.dir / "fader-ready"
+        fader = self.case.probes.fade_next_menu(ready, 200, self.case.dir / "fader.log")
+        wait_for(ready.exists, timeout=30, what="the fade stand-in")
+        menu = app.open_menu(shot="menu-with-fade")
+        left, top = menu.window.rect[:2]
+        faded = (left - 140, top, left - 20, top + 90)  # where the stand-in shows itself
+        self.assertEqual(self.case.screen.grab().pixel(faded[0] + 60, faded[1] + 45), (255, 0, 255),
+                         "the fade stand-in is on the screen while the menu is open")
+        app.choose(menu, MODE_ITEMS["copy"])
+        app.wait_overlay()
+        self.case.shot("overlay-after-fade")
+        start, end = (faded[0] - 10, faded[1] - 10), (faded[2] + 10, faded[3] + 10)
+        app.drag(start, end)
+        app.wait_overlay_closed()
+        fader.wait(timeout=30)
+        picture = self.case.probes.clipboard().picture
+        self.assertIsNotNone(picture)
+        magenta = sum(1 for y in range(picture.height) for x in range(picture.width)
+                      if picture.pixel(x, y) == (255, 0, 255))
+        self.assertEqual(magenta, 0, "the capture holds the fading menu")
 
 
 class About(MenuTest):

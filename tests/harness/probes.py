@@ -45,6 +45,11 @@ class ClipboardContents:
     picture: Image | None
     raw: dict
 
+    @property
+    def text(self) -> str | None:
+        """Unicode text on the clipboard, as someone copied it; None when there is none."""
+        return self.raw.get("text")
+
 
 class Probes:
     def __init__(self, wine: Wine, probe_dir: Path, scratch: Path, log=None):
@@ -111,6 +116,16 @@ class Probes:
         if release_flag is not None:
             args.append(self.wine.windows_path(release_flag))
         return self.wine.spawn(args, log)
+
+    def hold_print_screen(self, held_flag: Path, release_flag: Path, log: Path) -> subprocess.Popen:
+        """Another program taking the Print Screen key; `held_flag` says "held" once it has it."""
+        return self.wine.spawn([self.exe("keyhold"), self.wine.windows_path(held_flag),
+                                self.wine.windows_path(release_flag)], log)
+
+    def fade_next_menu(self, ready_flag: Path, milliseconds: int, log: Path) -> subprocess.Popen:
+        """A stand-in for the menu fade: a visible SysFader window from when the next menu opens
+        until `milliseconds` after it closed."""
+        return self.wine.spawn([self.exe("fader"), self.wine.windows_path(ready_flag), str(milliseconds)], log)
 
     def put_text(self, text: str) -> None:
         self.wine.run([self.exe("cliphold"), "--put-text", text], check=True)

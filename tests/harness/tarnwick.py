@@ -16,7 +16,10 @@ from .world import TRAY_AREA, Case
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 
 # The items of the tray menu that carry text, top to bottom (the two separators carry none).
-MENU_ITEMS = ("AutoStart", "Send to ClipBoard", "Save to Desktop", "Send to Printer", "About", "Exit")
+MENU_ITEMS = (
+    "AutoStart", "Print Screen Key", "Send to ClipBoard", "Save to Desktop", "Send to Printer", "About", "Exit",
+)
+PRINT_SCREEN_ITEM = "Print Screen Key"
 ABOUT_CAPTION = "About Tarnwick!"
 # A point of the desktop that no window of a case covers.
 EMPTY_DESKTOP_POINT = (620, 520)
@@ -212,7 +215,7 @@ class Tarnwick:
             return (picture, rows) if len(rows) == len(MENU_ITEMS) else None
 
         try:
-            picture, rows = wait_for(complete, timeout=10, what="the menu's six rows of text")
+            picture, rows = wait_for(complete, timeout=10, what=f"the menu's {len(MENU_ITEMS)} rows of text")
         except TimeoutError:
             if shot:
                 self.case.shot(shot + "-unreadable")

@@ -5,6 +5,7 @@
 
 #include "capture/overlay.h"
 #include "capture_test_support.h"
+#include "clipboard_holder.h"
 #include "core/file_naming.h"
 #include "services/real_capture_services.h"
 
@@ -258,6 +259,37 @@ TEST_F(Overlay, ACaptureUnderDeliveryIsNeitherRedirectedNorJoinedByAnother) {
     EXPECT_EQ(printer_.drawn[0].width, 40);
     EXPECT_FALSE(FileExists(TempPrintFile(temp_.path()))) << "and its print file does not stay behind";
     ASSERT_EQ(clipboard_.set.size(), 1u);
+}
+
+TEST_F(Overlay, AClipboardHeldByAnotherProgramNeitherDelaysNorSpoilsACaptureThatDoesNotUseIt) {
+    // The real clipboard, held open by another program for the whole case.
+    clipboard_test::ClipboardHolder holder;
+    ASSERT_TRUE(holder.held());
+    WinClipboard realClipboard;
+    CaptureDelivery delivery{shell_, files_, realClipboard, messages_, app_};
+    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, delivery, printWindow_);
+    ParkPointerAt(140, 120);
+    state_.SelectCaptureMode(CaptureMode::Jpg);
+    overlay.Open(menu_, true);
+    ASSERT_TRUE(overlay.IsLoaded()) << "the overlay opens without the clipboard";
+    const HWND w = overlay.hwnd();
+    ::SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, At(100, 100));
+    ::SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, At(140, 120));
+    ::SendMessageW(w, WM_LBUTTONUP, 0, At(140, 120));
+    EXPECT_FALSE(overlay.IsLoaded());
+    EXPECT_TRUE(messages_.shown.empty()) << "a saved capture has no use for the clipboard";
+    EXPECT_TRUE(FileExists(desktop_ / L"Tarnwick.jpg"));
+
+    // The copy mode needs it: after the retries, it says so.
+    state_.SelectCaptureMode(CaptureMode::Copy);
+    overlay.Open(menu_, true);
+    ASSERT_TRUE(overlay.IsLoaded());
+    ::SendMessageW(overlay.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(100, 100));
+    ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, At(140, 120));
+    ::SendMessageW(overlay.hwnd(), WM_LBUTTONUP, 0, At(140, 120));
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].text, L"Failed to put the picture on the clipboard.");
+    holder.LetGo();
 }
 
 struct Drag {

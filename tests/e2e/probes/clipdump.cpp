@@ -155,6 +155,23 @@ int wmain(int argc, wchar_t** argv) {
         first = false;
     }
     info += "]";
+    // Text someone copied, as JSON: printable ASCII as it is, everything else escaped.
+    if (IsClipboardFormatAvailable(CF_UNICODETEXT)) {
+        HANDLE data = GetClipboardData(CF_UNICODETEXT);
+        if (const auto* text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr) {
+            info += ",\"text\":\"";
+            for (const wchar_t* c = text; *c; ++c) {
+                char escaped[8];
+                if (*c >= 0x20 && *c < 0x7F && *c != L'"' && *c != L'\\')
+                    std::snprintf(escaped, sizeof escaped, "%c", static_cast<char>(*c));
+                else
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(*c));
+                info += escaped;
+            }
+            info += "\"";
+            GlobalUnlock(data);
+        }
+    }
     int rc = 2;
     if (IsClipboardFormatAvailable(CF_DIB)) {
         HANDLE data = GetClipboardData(CF_DIB);
