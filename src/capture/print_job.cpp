@@ -35,33 +35,38 @@ void frmPrint::OnDestroyed() {
 
 void frmPrint::Load() {
     const auto tempPrintFile = [this] { return TempPrintFile(app_.TempFolder()); };
-    const auto cantPrint = [this] { messages_.Show(kMsgCantPrint); };
+    // The same message for six different steps: the trace line says which one it was (the services
+    // below have traced the system call and its code already).
+    const auto cantPrint = [this](const char* step) {
+        trace::Failure("print job", step, 0);
+        messages_.Show(kMsgCantPrint);
+    };
 
     // Each step that fails says so once and the job goes on: a failed print must still delete its
     // file, and the user learns of every part that went wrong.
     if (!ReadJpegFile(tempPrintFile(), picture_))
-        cantPrint();
+        cantPrint("ReadJpegFile");
 
     pump_.ProcessPending();
 
     if (!printer_.SetScaleModePixels())
-        cantPrint();
+        cantPrint("SetScaleModePixels");
     // With no picture there is nothing to draw; the missing file has already been reported, and
     // saying it again for the drawing would only repeat the same failure.
     if (picture_.Section() && !printer_.PaintPicture(picture_.Section(), kPrintLeft, kPrintTop))
-        cantPrint();
+        cantPrint("PaintPicture");
     if (!printer_.EndDoc())
-        cantPrint();
+        cantPrint("EndDoc");
     trace::Event("print job ended");
 
     const std::optional<std::wstring> found = files_.Dir(tempPrintFile());
     if (!found) {
-        cantPrint();
+        cantPrint("Dir");
     } else if (found->empty()) {
         return;
     }
     if (!files_.Kill(tempPrintFile()))
-        cantPrint();
+        cantPrint("Kill");
 }
 
 } // namespace tarnwick
