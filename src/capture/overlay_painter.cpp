@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/bitmap_header.h"
+
 namespace tarnwick {
 namespace {
 
@@ -13,12 +15,7 @@ unique_hbrush MakeDashBrush() {
         BITMAPINFOHEADER header;
         std::uint32_t pixels[kTile * kTile];
     } dib{};
-    dib.header.biSize = sizeof dib.header;
-    dib.header.biWidth = kTile;
-    dib.header.biHeight = -kTile;
-    dib.header.biPlanes = 1;
-    dib.header.biBitCount = 32;
-    dib.header.biCompression = BI_RGB;
+    dib.header = TopDown32BitHeader(kTile, kTile);
     for (int y = 0; y < kTile; ++y)
         for (int x = 0; x < kTile; ++x)
             dib.pixels[y * kTile + x] = BandToneAt(x, y) == Tone::Dark ? 0x000000u : 0xFFFFFFu;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "imaging/dib_section.h"
+#include "platform/bitmap_header.h"
 #include "platform/handles.h"
 #include "platform/window.h"
 #include "capture/overlay_control.h"
@@ -248,12 +249,7 @@ inline Pixels ReadBitmap(HBITMAP bitmap) {
     if (!bitmap || ::GetObjectW(bitmap, sizeof bm, &bm) != sizeof bm)
         return out;
     BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = bm.bmWidth;
-    bi.bmiHeader.biHeight = -std::abs(bm.bmHeight);
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    bi.bmiHeader = TopDown32BitHeader(bm.bmWidth, std::abs(bm.bmHeight));
     out.width = bm.bmWidth;
     out.height = std::abs(bm.bmHeight);
     out.rgb.resize(static_cast<size_t>(out.width) * out.height);
@@ -274,12 +270,7 @@ inline unique_hbitmap MakeBitmap(int width, int height,
         for (int x = 0; x < width; ++x)
             rows[static_cast<size_t>(y) * width + x] = colour(x, y);
     BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    bi.bmiHeader = TopDown32BitHeader(width, height);
     WindowDC screen(nullptr);
     unique_hbitmap bmp(::CreateCompatibleBitmap(screen.get(), width, height));
     ::SetDIBits(screen.get(), bmp.get(), 0, height, rows.data(), &bi, DIB_RGB_COLORS);
@@ -442,12 +433,7 @@ class PatternWindow final : public Window {
             PaintDC paint(hwnd());
             BITMAPINFO bi{};
             const int w = where_.right - where_.left, h = where_.bottom - where_.top;
-            bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-            bi.bmiHeader.biWidth = w;
-            bi.bmiHeader.biHeight = -h;
-            bi.bmiHeader.biPlanes = 1;
-            bi.bmiHeader.biBitCount = 32;
-            bi.bmiHeader.biCompression = BI_RGB;
+            bi.bmiHeader = TopDown32BitHeader(w, h);
             ::SetDIBitsToDevice(paint.get(), 0, 0, w, h, 0, 0, 0, h, pixels_.data(), &bi, DIB_RGB_COLORS);
             return 0;
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/dib_section.h"
+#include "platform/bitmap_header.h"
 #include "platform/handles.h"
 
 namespace tarnwick {
@@ -28,12 +29,7 @@ COLORREF Pattern(int x, int y) {
 // A top-down 32-bit DIB section drawn with Pattern, selected into no DC.
 HBITMAP MakePatternBitmap(int width, int height) {
     BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    bi.bmiHeader = TopDown32BitHeader(width, height);
     void* bits = nullptr;
     HBITMAP bmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bmp)

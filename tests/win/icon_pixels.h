@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/bitmap_header.h"
 #include "platform/handles.h"
 
 namespace tarnwick {
@@ -23,7 +24,7 @@ inline SIZE IconSize(HICON icon) {
 // parts show.
 inline std::vector<std::uint32_t> Pixels(HICON icon, int size) {
     BITMAPINFO bmi{};
-    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    bmi.bmiHeader = TopDown32BitHeader(size, size);
     void* bits = nullptr;
     WindowDC screen(nullptr);
     unique_hbitmap dib(::CreateDIBSection(screen.get(), &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));

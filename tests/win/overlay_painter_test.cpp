@@ -3,6 +3,7 @@
 // its crosshair, and the snapshot they are read from left as it was.
 #include <gtest/gtest.h>
 
+#include "platform/bitmap_header.h"
 #include "capture/desktop_snapshot.h"
 #include "capture/overlay_painter.h"
 #include "capture_test_support.h"
@@ -28,12 +29,7 @@ class Canvas {
   public:
     Canvas() : dc_(::CreateCompatibleDC(nullptr)) {
         BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = kW;
-        bi.bmiHeader.biHeight = -kH;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
+        bi.bmiHeader = TopDown32BitHeader(kW, kH);
         void* bits = nullptr;
         bitmap_.reset(::CreateDIBSection(dc_.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
         bits_ = static_cast<std::uint32_t*>(bits);
