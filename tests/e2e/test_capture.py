@@ -66,7 +66,8 @@ class FirstStart(CaptureTest):
         app.wait_overlay_closed()
         clipboard = self.case.probes.clipboard()
         self.assertTrue(clipboard.opened)
-        self.assertEqual(clipboard.formats, [], "the overlay empties the clipboard and a jpg capture leaves it so")
+        self.assertEqual(clipboard.text, "copied before the capture", "a jpg capture leaves the user's clipboard alone")
+        self.assertNotIn("CF_DIB", clipboard.formats)
 
         second = ((300, 200), (380, 262))
         before, path = self.capture_to_file(app, *second, "Tarnwick2.jpg")
@@ -117,7 +118,7 @@ class Drags(CaptureTest):
                     stays(lambda: self.case.desktop_files() == [], 1.5), f"{what}: {self.case.desktop_files()}"
                 )
                 clipboard = self.case.probes.clipboard()
-                self.assertEqual(clipboard.formats, [], f"{what}: the overlay should have emptied the clipboard")
+                self.assertEqual(clipboard.text, f"before {what}", f"{what}: a capture abandoned keeps the clipboard")
         self.assertTrue(app.running())
 
 
