@@ -65,15 +65,16 @@ class SoakResult:
         return self.captures - len({p.split(":", 1)[0] for p in self.problems if p.startswith("capture ")})
 
     def delta(self, key: str) -> int:
-        """Growth from the first unload (handles) or from the end of the first round (memory)."""
-        base = self.warmed if key == "private" else self.first
-        return self.last.get(key, 0) - base.get(key, 0)
+        """Growth from the end of the first round of the modes: each mode's first use makes what it
+        keeps for the rest of the run once (the printer driver, the clipboard's formats, the
+        clipboard's owner window, made on the first capture that goes there)."""
+        return self.last.get(key, 0) - self.warmed.get(key, 0)
 
     def leaks(self) -> list[str]:
         found = []
         for key in ("own_gdi", "own_user"):
             if self.delta(key) != 0:
-                found.append(f"{key} {self.first.get(key)} at the first unload, {self.last.get(key)} at the last")
+                found.append(f"{key} {self.warmed.get(key)} after the first round, {self.last.get(key)} at the last")
         if self.delta("private") > PRIVATE_ALLOWANCE:
             found.append(f"private bytes grew by {self.delta('private') / 1024:.0f} KiB from the end of the first"
                          f" round to the last unload ({self.warmed.get('private')} -> {self.last.get('private')};"
@@ -206,7 +207,7 @@ def bench(build_dir: Path, work_dir: Path, count: int, log, figure) -> list[str]
     lost = result.captures - result.delivered + (count - result.captures)
     lines = [figure("soak lost captures", lost / count, 0)]
     for key, label in (("own_gdi", "GDI objects"), ("own_user", "USER objects"), ("private", "private bytes")):
-        first = (result.warmed if key == "private" else result.first).get(key) or 1
+        first = result.warmed.get(key) or 1
         goal = PRIVATE_ALLOWANCE / first if key == "private" else 0
         lines.append(figure(f"soak {label} growth", result.delta(key) / first, goal))
     lines.append(f"    {result.captures} captures in {result.seconds:.0f} s; first unload {result.first};"

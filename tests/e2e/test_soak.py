@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Fifty captures in a row, the mode changing every time (jpg, copy, print) from the tray menu:
 every one must reach the desktop, the clipboard or the printer with the pixels under its band, and
-the program must end the run holding the GDI and USER objects it held after the first capture and
-no more than 1 MiB more private bytes than after the first round of the three modes (whose first
-uses load the printer driver and the clipboard's formats once). A leaked bitmap, DC, window or icon
+the program must end the run holding the GDI and USER objects it held after the first round of the
+three modes and no more than 1 MiB more private bytes than then (the first uses load the printer
+driver and the clipboard's formats, and make the clipboard's owner window, once). A leaked bitmap, DC, window or icon
 per capture, memory kept per capture, or a capture that goes nowhere, fails it.
 
 The counts come from the program's own trace (TARNWICK_TRACE), written at every overlay unload:
@@ -32,7 +32,7 @@ class Soak(runner.E2ETest):
         self.assertEqual(result.captures, CAPTURES)
         self.assertTrue(result.first and result.last, "the trace has a counts line at every unload")
         self.assertGreater(result.first.get("private", 0), 0, "the trace reports the process's private bytes")
-        self.assertEqual(result.leaks(), [], "nothing the program holds grows from the first unload to the last")
+        self.assertEqual(result.leaks(), [], "nothing the program holds grows from the first round to the last unload")
 
 
 if __name__ == "__main__":
