@@ -7,6 +7,7 @@ run); one Case per test (its own prefix copy, desktop, log and screenshots).
 
 from __future__ import annotations
 
+import fcntl
 import os
 import shutil
 import subprocess
@@ -22,6 +23,9 @@ from .waiting import wait_for
 from .wine import Wine, copy_prefix, make_pristine_prefix, remove_tree, wait_for_desktop
 
 PATTERN_X, PATTERN_Y = 200, 150
+# Names a folder where the scripts of one test run share the freshly made Wine prefix they all
+# start from (scripts/test sets it, and removes the folder before and after the run).
+SHARED_PRISTINE_VARIABLE = "TARNWICK_E2E_PRISTINE"
 PRINTER = "tarnwick-e2e"
 # The right end of the taskbar, where the notification area shows its icons.
 TRAY_AREA = (880, 748, WIDTH, HEIGHT)
@@ -84,7 +88,13 @@ class World:
         self.log(f"Xvfb on {self.xvfb.name}")
         self.pristine = self.run_dir / "pristine-prefix"
         self.home = self.run_dir / "home"
-        make_pristine_prefix(self.pristine, self.xvfb.name, self.home, f"{WIDTH}x{HEIGHT}", self.log)
+        shared = os.environ.get(SHARED_PRISTINE_VARIABLE)
+        if shared:
+            # One `wineboot -i` (most of a world's start-up) for all the scripts of a test run: the
+            # first world makes the shared prefix, every world starts from its own copy of it.
+            self._copy_shared_pristine(Path(shared))
+        else:
+            make_pristine_prefix(self.pristine, self.xvfb.name, self.home, f"{WIDTH}x{HEIGHT}", self.log)
         wine = Wine(self.pristine, self.xvfb.name, self.home)
         try:
             probes = Probes(wine, self.probe_dir, self.run_dir)
@@ -92,6 +102,20 @@ class World:
         finally:
             wine.stop()
         self._start_cups()
+
+    def _copy_shared_pristine(self, shared: Path) -> None:
+        ready = shared.parent / (shared.name + ".ready")
+        shared.parent.mkdir(parents=True, exist_ok=True)
+        with open(shared.parent / (shared.name + ".lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if not ready.exists():
+                self.home.mkdir(parents=True, exist_ok=True)
+                make_pristine_prefix(shared, self.xvfb.name, self.home, f"{WIDTH}x{HEIGHT}", self.log)
+                ready.write_text(self.run_dir.name)
+            else:
+                self.log(f"pristine Wine prefix shared from {shared} (made by {ready.read_text().strip()})")
+            copy_prefix(shared, self.pristine)
+        self.home.mkdir(parents=True, exist_ok=True)
 
     def _prune_old_runs(self, keep: int) -> None:
         """Drops all but the newest runs of this build's own run folder. Only folders that a run made
