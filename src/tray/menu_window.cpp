@@ -1,6 +1,7 @@
 #include "tray/menu_window.h"
 
 #include "resource.h"
+#include "services/trace.h"
 #include "tray/tray_window.h"
 
 namespace tarnwick {
@@ -105,6 +106,7 @@ void Form2::OpenWhenMenuHasFaded() {
     // and nothing else of the program is held up meanwhile.
     if (menuPlatform_.MenuFadeShowing() &&
         ::SetTimer(hwnd(), kFadeTimer, kFadePollMs, nullptr) != 0) {
+        trace::Event("menu fade seen");
         fadeDeadline_ = ::GetTickCount64() + kFadeWaitMs;
         return;
     }
@@ -117,10 +119,22 @@ void Form2::OnFadeTimer() {
         ::KillTimer(hwnd(), kFadeTimer);
         return;
     }
-    if (menuPlatform_.MenuFadeShowing() && ::GetTickCount64() < fadeDeadline_)
+    const ULONGLONG now = ::GetTickCount64();
+    const bool showing = menuPlatform_.MenuFadeShowing();
+    if (showing)
+        fadeGoneSince_ = 0;
+    else if (fadeGoneSince_ == 0)
+        fadeGoneSince_ = now;
+    // Gone is not yet repainted: the windows under the fade draw that place again on their own
+    // time, so the screen is given a moment (a few frames) before the snapshot reads it.
+    const bool settled = !showing && now - fadeGoneSince_ >= kFadeSettleMs;
+    // The deadline bounds the fade itself; once it has gone, its settling time is always given.
+    if (!settled && (!showing || now < fadeDeadline_))
         return;
+    trace::Event(settled ? "menu fade gone" : "menu fade waited out");
     ::KillTimer(hwnd(), kFadeTimer);
     fadeDeadline_ = 0;
+    fadeGoneSince_ = 0;
     overlay_.Open(form1_, false);
 }
 

@@ -27,10 +27,12 @@ class Form2 final : public Window {
           RegistrySettingsStore& settings, ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about,
           IMenuPlatform& menuPlatform, IOverlay& overlay);
 
-    // A capture chosen from the menu waits for the menu's fade-out: checked every kFadePollMs, for
-    // kFadeWaitMs at the most.
+    // A capture chosen from the menu waits for the menu's fade-out, for kFadeWaitMs at the most,
+    // and then for kFadeSettleMs more while what lay under it is drawn again; checked every
+    // kFadePollMs.
     static constexpr UINT_PTR kFadeTimer = 1;
     static constexpr UINT kFadePollMs = 15;
+    static constexpr ULONGLONG kFadeSettleMs = 40;
     static constexpr ULONGLONG kFadeWaitMs = 300;
     static constexpr const wchar_t* kMsgPrintScreenInUse = L"The Print Screen key is in use by another program.";
     ~Form2() override;
@@ -79,7 +81,8 @@ class Form2 final : public Window {
     FrmAbout& about_;
     IMenuPlatform& menuPlatform_;
     IOverlay& overlay_;
-    ULONGLONG fadeDeadline_ = 0; // non-zero while a capture waits for the fade
+    ULONGLONG fadeDeadline_ = 0;   // non-zero while a capture waits for the fade
+    ULONGLONG fadeGoneSince_ = 0;  // when the fade was first seen gone, while waiting
 };
 
 } // namespace tarnwick

@@ -269,6 +269,8 @@ class PrintScreenKey(MenuTest):
 
 class MenuFade(MenuTest):
     def test_a_capture_chosen_from_the_menu_waits_for_the_fade_and_does_not_hold_it(self):
+        trace = self.case.dir / "trace.txt"
+        self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(trace)
         app = self.start_program()
         ready = self.case.dir / "fader-ready"
         fader = self.case.probes.fade_next_menu(ready, 200, self.case.dir / "fader.log")
@@ -287,6 +289,11 @@ class MenuFade(MenuTest):
         fader.wait(timeout=30)
         picture = self.case.probes.clipboard().picture
         self.assertIsNotNone(picture)
+        events = [line.split(" ", 1)[1] for line in trace.read_text().splitlines() if " " in line]
+        self.case.log(f"trace: {events}")
+        fade = [e for e in events if e.startswith("menu fade") or e == "snapshot taken"]
+        self.assertEqual(fade[:3], ["menu fade seen", "menu fade gone", "snapshot taken"],
+                         "the snapshot waits until the fade has gone")
         magenta = sum(1 for y in range(picture.height) for x in range(picture.width)
                       if picture.pixel(x, y) == (255, 0, 255))
         self.assertEqual(magenta, 0, "the capture holds the fading menu")

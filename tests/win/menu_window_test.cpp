@@ -428,7 +428,10 @@ TEST_F(CommandTest, AModeChosenFromTheMenuWaitsForTheMenusFadeToGo) {
     EXPECT_TRUE(state.bCopy) << "the mode itself is taken at once";
     ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }, 2000));
     EXPECT_EQ(overlay.opens, std::vector<bool>{false});
-    EXPECT_EQ(menuPlatform.fadeChecks, 4) << "opened at the first look that found no fade";
+    ASSERT_NE(menuPlatform.fadeGoneAt, 0u);
+    // Then a moment more, for the windows under the fade to draw that place again.
+    EXPECT_GE(overlay.openedAt[0] - menuPlatform.fadeGoneAt, Form2::kFadeSettleMs);
+    EXPECT_LT(overlay.openedAt[0] - menuPlatform.fadeGoneAt, Form2::kFadeSettleMs + 200) << "not held to the deadline";
 }
 
 TEST_F(CommandTest, TheFadeWaitIsBounded) {

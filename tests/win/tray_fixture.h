@@ -84,11 +84,15 @@ class RecordingMenuPlatform final : public IMenuPlatform {
     int fadeChecks = 0;
     bool MenuFadeShowing() override {
         ++fadeChecks;
-        if (fadeLooks <= 0)
+        if (fadeLooks <= 0) {
+            if (fadeGoneAt == 0)
+                fadeGoneAt = ::GetTickCount64();
             return false;
+        }
         --fadeLooks;
         return true;
     }
+    ULONGLONG fadeGoneAt = 0; // when a look first found no fade
 
   private:
     EventLog& log_;
@@ -100,8 +104,10 @@ class FakeOverlay final : public IOverlay {
     std::vector<bool> opens; // the focusAndProcessMessages of each Open
     std::vector<ITrayMenu*> menus; // the menu each Open was given
     bool loaded = false;
+    std::vector<ULONGLONG> openedAt;
     void Open(ITrayMenu& menu, bool focusAndProcessMessages) override {
         opens.push_back(focusAndProcessMessages);
+        openedAt.push_back(::GetTickCount64());
         menus.push_back(&menu);
         loaded = true;
         log_.push_back(focusAndProcessMessages ? "overlay open focused" : "overlay open");
