@@ -140,4 +140,31 @@ PixelPoint ArrowStep(PixelPoint p, Arrow key, bool shift, const PixelRect& scree
     return p;
 }
 
+void ArrowAim::Stepped(PixelPoint from, PixelPoint to) {
+    // The place the pointer goes to is no longer stale (a key back the way it came); the place it
+    // leaves is. The oldest places drop out once the trail is full.
+    const auto last = std::remove(left_.begin(), left_.begin() + static_cast<std::ptrdiff_t>(count_), to);
+    count_ = static_cast<std::size_t>(last - left_.begin());
+    if (std::find(left_.begin(), last, from) == last) {
+        if (count_ == kTrail) {
+            std::move(left_.begin() + 1, left_.end(), left_.begin());
+            --count_;
+        }
+        left_[count_++] = from;
+    }
+    target_ = to;
+}
+
+ArrowAim::Report ArrowAim::Classify(PixelPoint at) {
+    if (!target_)
+        return Report::Mouse;
+    if (at == *target_)
+        return Report::Aimed;
+    const auto end = left_.begin() + static_cast<std::ptrdiff_t>(count_);
+    if (std::find(left_.begin(), end, at) != end)
+        return Report::Stale;
+    *this = ArrowAim{};
+    return Report::Mouse;
+}
+
 } // namespace tarnwick

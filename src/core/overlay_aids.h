@@ -8,6 +8,8 @@
 // passes client pixels (origin at the virtual screen's corner, so one client pixel is one snapshot
 // pixel), the arrow keys screen pixels (which may be negative left of or above the primary monitor).
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,5 +100,37 @@ std::vector<PixelRect> DirtyRects(const AidsFrame& before, const AidsFrame& afte
 enum class Arrow { Left, Right, Up, Down };
 // The pointer after an arrow key: one pixel that way (ten with Shift), kept on the screen.
 PixelPoint ArrowStep(PixelPoint pointer, Arrow key, bool shift, const PixelRect& screen);
+
+// Where the arrow keys have put the pointer, and which reports of the pointer's place are out of
+// date. Moving the pointer is not always the synchronous thing it is on Windows: under Wine on X,
+// each move is a grab and a warp of the X pointer, and the grab makes the window system report the
+// place the pointer had just before the move once more, after the move itself. Such a report, left
+// to itself, puts the pointer and the band back where the key took them from. So after a key the
+// pointer is where the key put it, every report of a place a key moved it away from is stale, and
+// any other report is the mouse's own move, which ends the aim.
+class ArrowAim {
+  public:
+    // Keys in a row whose starting places still count as stale; far more than the reports that can
+    // be late at once (one per move).
+    static constexpr std::size_t kTrail = 16;
+
+    enum class Report {
+        Aimed, // the place the keys put the pointer: the report of the last key's move
+        Stale, // a place a key moved the pointer away from: an earlier report, late
+        Mouse, // anywhere else: the mouse moved
+    };
+
+    // Where the last key put the pointer, while no mouse move has come since.
+    std::optional<PixelPoint> Target() const { return target_; }
+    // A key moved the pointer from `from` to `to`.
+    void Stepped(PixelPoint from, PixelPoint to);
+    // What a report of the pointer at `at` is; a mouse move ends the aim.
+    Report Classify(PixelPoint at);
+
+  private:
+    std::optional<PixelPoint> target_;
+    std::array<PixelPoint, kTrail> left_{};
+    std::size_t count_ = 0; // the places in left_, the newest last
+};
 
 } // namespace tarnwick

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace tarnwick {
 
@@ -242,6 +245,55 @@ TEST(ArrowKeys, OnePixelOrTenWithShiftKeptOnTheScreen) {
     };
     for (const StepCase& c : cases)
         EXPECT_EQ(ArrowStep(c.from, c.key, c.shift, c.screen), c.to) << c.what;
+}
+
+// Reports of the pointer's place after arrow keys, in the order the window system may deliver them.
+TEST(ArrowAim, LateReportsOfPlacesTheKeysLeftAreStaleAndAnyOtherPlaceIsTheMouse) {
+    using R = ArrowAim::Report;
+    constexpr PixelPoint a{300, 220}, b{301, 220}, c{301, 221}, elsewhere{350, 260};
+    struct Report {
+        PixelPoint at;
+        R is;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<PixelPoint, PixelPoint>> steps;
+        std::vector<Report> reports;
+        std::optional<PixelPoint> target; // after the reports
+    };
+    const Case cases[] = {
+        {"no key yet: every report is the mouse", {}, {{a, R::Mouse}, {b, R::Mouse}}, std::nullopt},
+        {"the key's own report, then the late one of where it started", {{a, b}}, {{b, R::Aimed}, {a, R::Stale}}, b},
+        {"the late report first", {{a, b}}, {{a, R::Stale}, {b, R::Aimed}, {a, R::Stale}}, b},
+        {"two keys: both starting places stay stale", {{a, b}, {b, c}}, {{a, R::Stale}, {b, R::Stale}, {c, R::Aimed}}, c},
+        {"a key back the way it came: the place returned to is the aim", {{a, b}, {b, a}},
+         {{a, R::Aimed}, {b, R::Stale}}, a},
+        {"a mouse move ends the aim: the places left are the mouse's again", {{a, b}, {b, c}},
+         {{elsewhere, R::Mouse}, {a, R::Mouse}, {c, R::Mouse}}, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        ArrowAim aim;
+        for (const auto& [from, to] : k.steps)
+            aim.Stepped(from, to);
+        for (const Report& r : k.reports)
+            EXPECT_EQ(aim.Classify(r.at), r.is) << k.what << ": the report at " << r.at;
+        EXPECT_EQ(aim.Target(), k.target) << k.what;
+    }
+}
+
+TEST(ArrowAim, AKeyHeldDownLeavesItsWholeTrailStale) {
+    // Auto-repeat: a row of keys faster than the reports come back.
+    ArrowAim aim;
+    PixelPoint at{100, 100};
+    for (std::size_t i = 0; i < ArrowAim::kTrail; ++i) {
+        const PixelPoint to{at.x + 1, at.y};
+        aim.Stepped(at, to);
+        at = to;
+    }
+    for (int x = 100; x < at.x; ++x)
+        EXPECT_EQ(aim.Classify({x, 100}), ArrowAim::Report::Stale) << x;
+    EXPECT_EQ(aim.Classify(at), ArrowAim::Report::Aimed);
+    EXPECT_EQ(aim.Classify({at.x + 1, 100}), ArrowAim::Report::Mouse) << "one past the aim: the mouse";
 }
 
 } // namespace
