@@ -196,7 +196,7 @@ void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
     if (Button == kButtonRight)
         return;
     const PixelPoint at{static_cast<int>(X) + virtualScreen_.left, static_cast<int>(Y) + virtualScreen_.top};
-    if (aim_.Classify(at) == ArrowAim::Report::Stale) {
+    if (aim_.Classify(at, ::GetTickCount()) == ArrowAim::Report::Stale) {
         // A late report of where an arrow key took the pointer from (ArrowAim says how Wine makes
         // them): neither the band nor the magnifier goes back. The window system took the report
         // as the pointer's place too, so the pointer is put back where the key put it.
@@ -330,7 +330,7 @@ void OneClik::ArrowKey(Arrow key) {
         trace::FailureLastError("arrow key", "SetCursorPos");
         return;
     }
-    aim_.Stepped(from, to);
+    aim_.Stepped(from, to, ::GetTickCount());
     // Handled as the move it is at once, with the buttons held: the window system's own report of
     // the new place may come late or not at all, and a second move to the same place changes nothing.
     MouseMove(ButtonsDown(), static_cast<float>(to.x - virtualScreen_.left),
