@@ -199,7 +199,8 @@ void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
     if (aim_.Classify(at, ::GetTickCount()) == ArrowAim::Report::Stale) {
         // A late report of where an arrow key took the pointer from (ArrowAim says how Wine makes
         // them): neither the band nor the magnifier goes back. The window system took the report
-        // as the pointer's place too, so the pointer is put back where the key put it.
+        // as the pointer's place too, so the pointer is put back where the key put it; should that
+        // fail, the next key still steps from the aim, so its result is not needed.
         const PixelPoint target = *aim_.Target();
         POINT now{};
         if (::GetCursorPos(&now) && PixelPoint{now.x, now.y} != target)
