@@ -111,6 +111,7 @@ void OneClik::OnDestroyed() {
     scene_ = OverlayScene{};
     painted_ = false;
     moveUnpainted_ = false;
+    aim_ = ArrowAim{};
     trace::Event("overlay unloaded");
     trace::UnloadCounts();
 }
@@ -194,6 +195,18 @@ void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
     trace::Event("pointer move received");
     if (Button == kButtonRight)
         return;
+    const PixelPoint at{static_cast<int>(X) + virtualScreen_.left, static_cast<int>(Y) + virtualScreen_.top};
+    if (aim_.Classify(at, ::GetTickCount()) == ArrowAim::Report::Stale) {
+        // A late report of where an arrow key took the pointer from (ArrowAim says how Wine makes
+        // them): neither the band nor the magnifier goes back. The window system took the report
+        // as the pointer's place too, so the pointer is put back where the key put it; should that
+        // fail, the next key still steps from the aim, so its result is not needed.
+        const PixelPoint target = *aim_.Target();
+        POINT now{};
+        if (::GetCursorPos(&now) && PixelPoint{now.x, now.y} != target)
+            ::SetCursorPos(target.x, target.y);
+        return;
+    }
     selection_.Move(Button, X, Y);
     pointer_ = {static_cast<int>(X), static_cast<int>(Y)};
     MirrorBand();
@@ -299,14 +312,26 @@ void OneClik::HideBand() {
 }
 
 void OneClik::ArrowKey(Arrow key) {
-    POINT at{};
-    if (!::GetCursorPos(&at))
-        return;
+    // From where the last key put the pointer: the system's own idea of its place may still be an
+    // earlier one (see ArrowAim). After a mouse move, from where the mouse put it.
+    PixelPoint from;
+    if (const std::optional<PixelPoint> aimed = aim_.Target()) {
+        from = *aimed;
+    } else {
+        POINT at{};
+        if (!::GetCursorPos(&at))
+            return;
+        from = {at.x, at.y};
+    }
     const bool shift = ::GetKeyState(VK_SHIFT) < 0;
-    const PixelPoint to = ArrowStep({at.x, at.y}, key, shift, virtualScreen_);
-    if (to == PixelPoint{at.x, at.y})
+    const PixelPoint to = ArrowStep(from, key, shift, virtualScreen_);
+    if (to == from)
         return;
-    ::SetCursorPos(to.x, to.y);
+    if (!::SetCursorPos(to.x, to.y)) {
+        trace::FailureLastError("arrow key", "SetCursorPos");
+        return;
+    }
+    aim_.Stepped(from, to, ::GetTickCount());
     // Handled as the move it is at once, with the buttons held: the window system's own report of
     // the new place may come late or not at all, and a second move to the same place changes nothing.
     MouseMove(ButtonsDown(), static_cast<float>(to.x - virtualScreen_.left),

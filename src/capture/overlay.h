@@ -110,6 +110,8 @@ class OneClik final : public Window, public IOverlay {
     Band shRect_;
     // The pointer in client pixels, as the last mouse event (or the open) placed it.
     PixelPoint pointer_;
+    // Where the arrow keys put the pointer (screen pixels), and which reports of its place are stale.
+    ArrowAim aim_;
     AidsFrame aidsFrame_;
     OverlayScene scene_;
     bool painted_ = false;

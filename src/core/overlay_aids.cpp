@@ -140,4 +140,32 @@ PixelPoint ArrowStep(PixelPoint p, Arrow key, bool shift, const PixelRect& scree
     return p;
 }
 
+void ArrowAim::Stepped(PixelPoint from, PixelPoint to, std::uint32_t now) {
+    // The place the pointer goes to is no longer stale (a key back the way it came); the place it
+    // leaves is, from now on (a place left again starts its time again). The oldest places drop out
+    // once the trail is full.
+    const auto end = std::remove_if(left_.begin(), left_.begin() + static_cast<std::ptrdiff_t>(count_),
+                                    [&](const Departure& l) { return l.at == to || l.at == from; });
+    count_ = static_cast<std::size_t>(end - left_.begin());
+    if (count_ == kTrail) {
+        std::move(left_.begin() + 1, left_.end(), left_.begin());
+        --count_;
+    }
+    left_[count_++] = {from, now};
+    target_ = to;
+}
+
+ArrowAim::Report ArrowAim::Classify(PixelPoint at, std::uint32_t now) {
+    if (!target_)
+        return Report::Mouse;
+    if (at == *target_)
+        return Report::Aimed;
+    const auto end = left_.begin() + static_cast<std::ptrdiff_t>(count_);
+    // Unsigned differences, so a wrap of the clock between the key and the report does no harm.
+    if (std::any_of(left_.begin(), end, [&](const Departure& l) { return l.at == at && now - l.when <= kStaleMs; }))
+        return Report::Stale;
+    *this = ArrowAim{};
+    return Report::Mouse;
+}
+
 } // namespace tarnwick

@@ -8,6 +8,9 @@
 // passes client pixels (origin at the virtual screen's corner, so one client pixel is one snapshot
 // pixel), the arrow keys screen pixels (which may be negative left of or above the primary monitor).
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,5 +101,46 @@ std::vector<PixelRect> DirtyRects(const AidsFrame& before, const AidsFrame& afte
 enum class Arrow { Left, Right, Up, Down };
 // The pointer after an arrow key: one pixel that way (ten with Shift), kept on the screen.
 PixelPoint ArrowStep(PixelPoint pointer, Arrow key, bool shift, const PixelRect& screen);
+
+// Where the arrow keys have put the pointer, and which reports of the pointer's place are out of
+// date. Moving the pointer is not always the synchronous thing it is on Windows: under Wine on X,
+// each move is a grab and a warp of the X pointer, and the grab makes the window system report the
+// place the pointer had just before the move once more, soon after the move itself. Such a report,
+// left to itself, puts the pointer and the band back where the key took them from. So after a key
+// the pointer is where the key put it; a report of a place a key moved it away from within the last
+// kStaleMs is stale; any other report is the mouse's own move, which ends the aim. The time limit
+// keeps a hand that moves the mouse back over the keys' trail later from being held at the aim.
+// Times are milliseconds of a clock that may wrap (a tick count).
+class ArrowAim {
+  public:
+    // Keys in a row whose starting places can still be stale; far more than the reports that can
+    // be late at once (one per move).
+    static constexpr std::size_t kTrail = 16;
+    // How long after a key its starting place can still be reported late. The reports come within
+    // milliseconds; this leaves room for a busy machine.
+    static constexpr std::uint32_t kStaleMs = 1000;
+
+    enum class Report {
+        Aimed, // the place the keys put the pointer: the report of the last key's move
+        Stale, // a place a key moved the pointer away from: an earlier report, late
+        Mouse, // anywhere else: the mouse moved
+    };
+
+    // Where the last key put the pointer, while no mouse move has come since.
+    std::optional<PixelPoint> Target() const { return target_; }
+    // A key moved the pointer from `from` to `to` at `now`.
+    void Stepped(PixelPoint from, PixelPoint to, std::uint32_t now);
+    // What a report of the pointer at `at`, handled at `now`, is; a mouse move ends the aim.
+    Report Classify(PixelPoint at, std::uint32_t now);
+
+  private:
+    struct Departure {
+        PixelPoint at;
+        std::uint32_t when = 0;
+    };
+    std::optional<PixelPoint> target_;
+    std::array<Departure, kTrail> left_{};
+    std::size_t count_ = 0; // the places in left_, the newest last
+};
 
 } // namespace tarnwick

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace tarnwick {
 
@@ -242,6 +246,70 @@ TEST(ArrowKeys, OnePixelOrTenWithShiftKeptOnTheScreen) {
     };
     for (const StepCase& c : cases)
         EXPECT_EQ(ArrowStep(c.from, c.key, c.shift, c.screen), c.to) << c.what;
+}
+
+// Reports of the pointer's place after arrow keys, in the orders the window system may deliver them.
+TEST(ArrowAim, LateReportsOfPlacesTheKeysLeftAreStaleAndAnyOtherPlaceIsTheMouse) {
+    using R = ArrowAim::Report;
+    constexpr PixelPoint a{300, 220}, b{301, 220}, c{301, 221}, elsewhere{350, 260};
+    constexpr std::uint32_t kLate = ArrowAim::kStaleMs;
+    struct Step {
+        PixelPoint from, to;
+        std::uint32_t when;
+    };
+    struct Report {
+        PixelPoint at;
+        std::uint32_t when;
+        R is;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<Report> reports;
+        std::optional<PixelPoint> target; // after the reports
+    };
+    const Case cases[] = {
+        {"no key yet: every report is the mouse", {}, {{a, 0, R::Mouse}, {b, 0, R::Mouse}}, std::nullopt},
+        {"the key's own report, then the late one of where it started", {{a, b, 0}},
+         {{b, 2, R::Aimed}, {a, 3, R::Stale}}, b},
+        {"the late report first", {{a, b, 0}}, {{a, 1, R::Stale}, {b, 2, R::Aimed}, {a, 3, R::Stale}}, b},
+        {"two keys: both starting places stay stale", {{a, b, 0}, {b, c, 20}},
+         {{a, 21, R::Stale}, {b, 22, R::Stale}, {c, 23, R::Aimed}}, c},
+        {"a key back the way it came: the place returned to is the aim", {{a, b, 0}, {b, a, 20}},
+         {{a, 21, R::Aimed}, {b, 22, R::Stale}}, a},
+        {"a mouse move ends the aim: the places left are the mouse's again", {{a, b, 0}, {b, c, 20}},
+         {{elsewhere, 21, R::Mouse}, {a, 22, R::Mouse}, {c, 23, R::Mouse}}, std::nullopt},
+        {"a place left as long ago as a late report can be is still stale", {{a, b, 100}},
+         {{a, 100 + kLate, R::Stale}}, b},
+        {"a place left longer ago is the mouse coming back", {{a, b, 100}, {b, c, 600}},
+         {{b, 600 + kLate, R::Stale}, {a, 101 + kLate, R::Mouse}}, std::nullopt},
+        {"a place left again starts its time again", {{a, b, 0}, {b, a, 10}, {a, b, 800}},
+         {{a, 800 + kLate, R::Stale}}, b},
+        {"the clock wraps between the key and the report", {{a, b, 0xFFFFFFF0u}}, {{a, 5, R::Stale}}, b},
+    };
+    for (const Case& k : cases) {
+        ArrowAim aim;
+        for (const Step& s : k.steps)
+            aim.Stepped(s.from, s.to, s.when);
+        for (const Report& r : k.reports)
+            EXPECT_EQ(aim.Classify(r.at, r.when), r.is) << k.what << ": the report at " << r.at << ", " << r.when;
+        EXPECT_EQ(aim.Target(), k.target) << k.what;
+    }
+}
+
+TEST(ArrowAim, AKeyHeldDownLeavesItsWholeTrailStale) {
+    // Auto-repeat: a row of keys faster than the reports come back.
+    ArrowAim aim;
+    PixelPoint at{100, 100};
+    for (std::size_t i = 0; i < ArrowAim::kTrail; ++i) {
+        const PixelPoint to{at.x + 1, at.y};
+        aim.Stepped(at, to, static_cast<std::uint32_t>(i * 30));
+        at = to;
+    }
+    for (int x = 100; x < at.x; ++x)
+        EXPECT_EQ(aim.Classify({x, 100}, 500), ArrowAim::Report::Stale) << x;
+    EXPECT_EQ(aim.Classify(at, 500), ArrowAim::Report::Aimed);
+    EXPECT_EQ(aim.Classify({at.x + 1, 100}, 500), ArrowAim::Report::Mouse) << "one past the aim: the mouse";
 }
 
 } // namespace

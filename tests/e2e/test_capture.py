@@ -129,6 +129,20 @@ def step(at, key: str):
     return at[0] + dx, at[1] + dy
 
 
+def band_corner_at(shot, before, start, corner) -> bool:
+    """The band's right and bottom edges end at the corner, to the pixel: its last column and row are
+    the band's dashes, and the column and row past them the frozen screen (a band dragged right and
+    down from start)."""
+    left, top, width, height = selection(start, corner)
+    right, bottom = left + width - 1, top + height - 1
+    column = range(top + 1, bottom)
+    row = range(left + 1, right)
+    return (all(shot.pixel(right, y) == band_tone(right, y) for y in column)
+            and all(shot.pixel(right + 1, y) == before.pixel(right + 1, y) for y in column)
+            and all(shot.pixel(x, bottom) == band_tone(x, bottom) for x in row)
+            and all(shot.pixel(x, bottom + 1) == before.pixel(x, bottom + 1) for x in row))
+
+
 def magnifier_shown(shot, before, pointer) -> bool:
     """The magnifier's border below right of the pointer, with the pointer's pixel enlarged in it."""
     box = (pointer[0] + MAGNIFIER_GAP, pointer[1] + MAGNIFIER_GAP)
@@ -170,13 +184,19 @@ class AimingAids(CaptureTest):
                 wait_for(lambda: magnifier_shown(screen.grab(), before, mouse), timeout=10,
                          what=f"the magnifier at {mouse}")
                 try:
-                    # One key at a time, each once the last one's step is seen, as a hand presses them.
+                    # One key at a time, each once the last one's step is seen, as a hand presses them:
+                    # the pointer there and, in a drag, the band's corner drawn there to the pixel.
+                    # A late report of an earlier place that undid a step leaves the pointer or the
+                    # band a step behind, and the next key's wait (or the file's size) sees it.
                     at = mouse
                     for key in keys:
                         at = step(at, key)
                         screen.key(key)
                         wait_for(lambda: screen.xdotool("getmouselocation").startswith(f"x:{at[0]} y:{at[1]} "),
                                  timeout=10, what=f"the pointer at {at} after {key}")
+                        if start is not None:
+                            wait_for(lambda: band_corner_at(screen.grab(), before, start, at), timeout=10,
+                                     what=f"the band's corner at {at} after {key}")
                     self.assertEqual(at, corner)
                     if start is None:
                         # Aimed with the keys, then dragged from there with the mouse alone.

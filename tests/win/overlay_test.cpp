@@ -3,6 +3,8 @@
 
 #include <windowsx.h>
 
+#include <ostream>
+
 #include "capture/overlay.h"
 #include "capture_test_support.h"
 #include "clipboard_holder.h"
@@ -10,6 +12,11 @@
 #include "services/real_capture_services.h"
 
 namespace tarnwick {
+
+static std::ostream& operator<<(std::ostream& os, const PixelPoint& p) {
+    return os << "(" << p.x << ", " << p.y << ")";
+}
+
 namespace {
 
 using namespace capture_test;
@@ -483,6 +490,59 @@ TEST_F(Overlay, ArrowKeysMoveThePointerOneOrTenPixelsAndSteerTheDrag) {
     ASSERT_EQ(clipboard_.set.size(), 1u);
     EXPECT_EQ(clipboard_.set[0].width, 60);
     EXPECT_EQ(clipboard_.set[0].height, 39);
+}
+
+TEST_F(Overlay, ALateReportOfWhereAnArrowKeyStartedUndoesNoStepAndTheMouseStillTakesOver) {
+    ParkPointerAt(150, 130);
+    OpenIn(CaptureMode::Copy);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 150, 130);
+    // The pointer's place once it has stayed at (x, y) through a few rounds of the reports still on
+    // their way (the real pointer's, which come later under Wine), or after five seconds of them.
+    const auto settledPointer = [&](int x, int y) {
+        const auto at = [&] {
+            POINT p{};
+            ::GetCursorPos(&p);
+            return PixelPoint{p.x - screen_.left, p.y - screen_.top};
+        };
+        int steady = 0;
+        PumpUntil([&] {
+            steady = at() == PixelPoint{x, y} ? steady + 1 : 0;
+            return steady == 5;
+        });
+        return at();
+    };
+    // What Wine on X does after each move of the pointer: its grab of the X pointer reports the
+    // place before the move once more, which the window system takes as the pointer's place, with
+    // a mouse move there.
+    const auto lateReport = [&](int x, int y) {
+        ::SetCursorPos(screen_.left + x, screen_.top + y);
+        Send(WM_MOUSEMOVE, MK_LBUTTON, x, y);
+    };
+    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_RIGHT, 0);
+    lateReport(150, 130);
+    EXPECT_EQ(overlay_.Selection().CurX, 151.0f) << "the step stands";
+    EXPECT_EQ(settledPointer(151, 130), (PixelPoint{151, 130})) << "the pointer is put back where the key put it";
+    EXPECT_EQ(overlay_.Aids().pointer, (PixelPoint{151, 130})) << "and so is the magnifier";
+    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
+    lateReport(151, 130);
+    lateReport(150, 130);
+    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(settledPointer(151, 132), (PixelPoint{151, 132})) << "each key one pixel from the last key's place";
+    EXPECT_EQ(overlay_.Selection().CurX, 151.0f);
+    EXPECT_EQ(overlay_.Selection().CurY, 132.0f);
+    EXPECT_EQ(overlay_.Scene().labelText, SizeLabelText(51, 32));
+
+    // The mouse moves: from now on the keys step from where it put the pointer.
+    ParkPointerAt(170, 140);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 170, 140);
+    EXPECT_EQ(overlay_.Selection().CurX, 170.0f);
+    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(settledPointer(169, 140), (PixelPoint{169, 140}));
+    Send(WM_LBUTTONUP, 0, 169, 140);
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    EXPECT_EQ(clipboard_.set[0].width, 69);
+    EXPECT_EQ(clipboard_.set[0].height, 40);
 }
 
 TEST_F(Overlay, ArrowKeysBeforeTheDragMoveOnlyThePointerAndTheMagnifier) {
