@@ -7,6 +7,7 @@
 
 #include "platform/handles.h"
 #include "platform/window.h"
+#include "probe_common.h"
 
 namespace tarnwick::probe {
 
@@ -27,16 +28,21 @@ class FloorWindow final : public Window {
     }
     // The picture the next WM_PAINT copies from; borrowed.
     void Show(HDC source) { source_ = source; }
+    // When the last WM_PAINT had ended (EndPaint done), on the probes' clock.
+    long long PaintEnded() const { return paintEnded_; }
 
   private:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
         switch (msg) {
         case WM_PAINT: {
-            PaintDC paint(hwnd());
-            const RECT& dirty = paint.dirty();
-            if (source_)
-                ::BitBlt(paint.get(), dirty.left, dirty.top, dirty.right - dirty.left,
-                         dirty.bottom - dirty.top, source_, dirty.left, dirty.top, SRCCOPY);
+            {
+                PaintDC paint(hwnd());
+                const RECT& dirty = paint.dirty();
+                if (source_)
+                    ::BitBlt(paint.get(), dirty.left, dirty.top, dirty.right - dirty.left,
+                             dirty.bottom - dirty.top, source_, dirty.left, dirty.top, SRCCOPY);
+            }
+            paintEnded_ = clock_.NowMicroseconds();
             return 0;
         }
         case WM_ERASEBKGND:
@@ -47,6 +53,8 @@ class FloorWindow final : public Window {
         }
     }
     HDC source_ = nullptr;
+    Clock clock_;
+    long long paintEnded_ = 0;
 };
 
 } // namespace tarnwick::probe

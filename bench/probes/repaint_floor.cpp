@@ -2,7 +2,11 @@
 // rectangles that step changes (the band's old and new edges, the size label's old and new box, the
 // magnifier's old and new square), copied from a snapshot into an already shown full-screen window
 // of the overlay's kind through WM_PAINT. Nothing is drawn over the copy: the aids themselves, the
-// layout and the event handling are what the program adds above this floor.
+// layout and the event handling are what the program adds above this floor. The paint comes the
+// way the overlay's does during a drag, from the message queue (PeekMessage, DispatchMessage), and
+// is timed from the first invalidation to the end of WM_PAINT, where the overlay traces
+// "pointer move repainted". (UpdateWindow would also make Wine hand the pixels to the X server
+// before returning, which the overlay's own paint leaves to the message loop after it.)
 //
 // The rectangles come from the same geometry the overlay uses (core/selection_rect.h,
 // core/overlay_aids.h, and the painter's label metrics), for the drag the bench makes: a press at
@@ -108,10 +112,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
                 const RECT rect{r.left, r.top, r.right, r.bottom};
                 ::InvalidateRect(window.hwnd(), &rect, FALSE);
             }
-            ::UpdateWindow(window.hwnd());
-            const long long t1 = clock.NowMicroseconds();
+            const long long before = window.PaintEnded();
+            probe::Pump();
             if (!dirty.empty()) {
-                paint.push_back(t1 - t0);
+                if (window.PaintEnded() == before)
+                    return 1; // the queue held no paint: nothing to time
+                paint.push_back(window.PaintEnded() - t0);
                 rects.push_back(static_cast<long long>(dirty.size()));
             }
         }
