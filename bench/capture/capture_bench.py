@@ -57,6 +57,7 @@ class Floors:
     file: list[int] = field(default_factory=list)
     crop: list[int] = field(default_factory=list)
     encode: list[int] = field(default_factory=list)
+    repaint: list[int] = field(default_factory=list)
 
 
 def ms(values: list[int]) -> str:
@@ -69,6 +70,7 @@ class SizeRun:
     height: int
     overlay_us: list[int] = field(default_factory=list)
     file_us: list[int] = field(default_factory=list)
+    move_us: list[int] = field(default_factory=list)
     cold: "Floors" = field(default_factory=lambda: Floors())
     hot: "Floors" = field(default_factory=lambda: Floors())
     phases: dict[str, list[int]] = field(default_factory=dict)
@@ -101,6 +103,30 @@ PHASES = ("notification received", "snapshot taken", "overlay first painted", "r
 # taken in a tight loop, recycling their pages, are printed beside them.
 IDLE_MS = 2500
 
+# The timed drag's moves: the full-screen drag in this many equal steps, each repainted before the next.
+DRAG_STEPS = 8
+
+
+def move_intervals(capture: list) -> list[int]:
+    """"pointer move received" to "pointer move repainted" for each move of the drag that repainted
+    something: from the last move received before each repaint (a move that changed nothing repaints
+    nothing and leaves no pair). The first repaint is the move from the tray icon to the drag's
+    start, which moves only the magnifier; the floor paints the drag's steps, so it is left out."""
+    pairs, received, shown = [], None, False
+    for line in capture:
+        if line.name == "release received":
+            break
+        if line.name == "overlay first painted":
+            shown, received = True, None
+        elif not shown:
+            continue
+        elif line.name == "pointer move received":
+            received = line.us
+        elif line.name == "pointer move repainted" and received is not None:
+            pairs.append(line.us - received)
+            received = None
+    return pairs[1:]
+
 
 def run_floors(world: BenchWorld, run: SizeRun, reps: int) -> None:
     jpeg = world.wine.windows_path(world.desktop / "floor.jpg")
@@ -117,6 +143,10 @@ def run_floors(world: BenchWorld, run: SizeRun, reps: int) -> None:
         side.file += samples(files, "floor_us")
         side.crop += samples(files, "crop_us")
         side.encode += samples(files, "encode_us")
+    # A drag repaints from memory in use and in a burst, so its floor is taken once, without idling.
+    world.wait_quiet()
+    repaint = world.run_probe("repaint_floor", [*map(str, world.drag_path), str(DRAG_STEPS), str(reps)])
+    run.hot.repaint += samples(repaint, "floor_us")
     run.snapshot_bytes = run.width * run.height * 4
     run.crop_bytes = (run.width - 1) * (run.height - 1) * 4
 
@@ -151,13 +181,17 @@ def measure_size(args, width: int, height: int) -> SizeRun:
                 run_floors(world, run, args.reps)
             world.clear_desktop()
             world.wait_quiet()
-            lines = capture(world, trace)
+            lines = capture(world, trace, drag=lambda: world.stepped_full_screen_drag(trace, DRAG_STEPS))
             if not any(l.name == "file closed" for l in lines):
                 raise RuntimeError(f"capture {i + 1} wrote no file: {[l.name for l in lines]}")
             if i == 0:
                 continue  # the first capture pages in the overlay's code; the program's start-up cost
             run.overlay_us.append(interval(lines, "notification received", "overlay first painted"))
             run.file_us.append(interval(lines, "release received", "file closed"))
+            moves = move_intervals(lines)
+            if len(moves) != DRAG_STEPS:
+                raise RuntimeError(f"capture {i + 1}: {len(moves)} timed moves, expected {DRAG_STEPS}")
+            run.move_us += moves
             for a, b in zip(PHASES, PHASES[1:]):
                 d = interval(lines, a, b)
                 if d is not None:
@@ -194,6 +228,11 @@ def report_size(run: SizeRun) -> list[str]:
                f" (quartiles {quartiles(run.file_us)}); cold floor {ms(cold.file)} ms (crop"
                f" {ms(cold.crop)} + encode {ms(cold.encode)}) of {len(cold.file)} samples; in a tight loop"
                f" {ms(hot.file)} ms (ratio {release / median(hot.file):.3f})")
+    move = median(run.move_us)
+    out.append(figure(f"pointer move to repainted {run.label}", move / median(hot.repaint), 1.5))
+    out.append(f"    pointer move received -> repainted: median {move / 1000:.3f} ms of {len(run.move_us)} moves"
+               f" ({DRAG_STEPS} a capture, quartiles {quartiles(run.move_us, 3)}); floor (one paint of the same"
+               f" rectangles from a snapshot) {median(hot.repaint) / 1000:.3f} ms of {len(hot.repaint)} samples")
     out.append("    phases (median ms): " + ", ".join(f"{k} {ms(v)}" for k, v in run.phases.items()))
     if run.peaks_above_idle:
         peak = median(run.peaks_above_idle)
@@ -205,10 +244,10 @@ def report_size(run: SizeRun) -> list[str]:
     return out
 
 
-def quartiles(values: list[int]) -> str:
+def quartiles(values: list[int], digits: int = 1) -> str:
     ordered = sorted(values)
     q = lambda f: ordered[min(len(ordered) - 1, int(f * len(ordered)))] / 1000  # noqa: E731
-    return f"{q(0.25):.1f}-{q(0.75):.1f} ms"
+    return f"{q(0.25):.{digits}f}-{q(0.75):.{digits}f} ms"
 
 
 def main() -> int:

@@ -220,6 +220,31 @@ class BenchWorld:
         # The pointer cannot leave the screen, so the widest band is one pixel short on each axis.
         self.drag(0, 0, self.width - 1, self.height - 1)
 
+    @property
+    def drag_path(self) -> tuple[int, int, int, int]:
+        """The full-screen drag's press point and far corner."""
+        return 0, 0, self.width - 1, self.height - 1
+
+    def stepped_full_screen_drag(self, trace: Trace, steps: int, timeout: float = 30) -> None:
+        """The full-screen drag in `steps` equal moves (the same integer steps repaint_floor.exe
+        computes), each made only once the overlay has traced the repaint of the one before, so
+        every move is timed on its own and none is merged into the next by the window system."""
+        x0, y0, x1, y1 = self.drag_path
+        repainted = trace.count("pointer move repainted")
+
+        def move_and_wait(x: int, y: int) -> None:
+            nonlocal repainted
+            self.screen.move(x, y)
+            trace.wait_count("pointer move repainted", repainted + 1, timeout)
+            repainted += 1
+
+        # The pointer comes from the tray icon: this move only carries the magnifier along.
+        move_and_wait(x0, y0)
+        self.screen.press(1)
+        for k in range(1, steps + 1):
+            move_and_wait(x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
+        self.screen.release(1)
+
     def clear_desktop(self) -> None:
         for path in self.desktop.glob("*.jpg"):
             path.unlink()

@@ -16,8 +16,8 @@
 
 #include <vector>
 
+#include "floor_window.h"
 #include "platform/handles.h"
-#include "platform/window.h"
 #include "probe_common.h"
 
 namespace {
@@ -25,46 +25,6 @@ namespace {
 using namespace tarnwick;
 
 constexpr wchar_t kClassName[] = L"TarnwickCaptureFloor";
-
-class FloorWindow final : public Window {
-  public:
-    bool Create(HINSTANCE instance, RECT screen) {
-        if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_CROSS), nullptr,
-                                 nullptr))
-            return false;
-        return CreateWindowObject(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kClassName, L"capture floor",
-                                  WS_POPUP | WS_VISIBLE, screen.left, screen.top, screen.right - screen.left,
-                                  screen.bottom - screen.top, nullptr, nullptr, instance);
-    }
-    // The picture the next WM_PAINT shows; borrowed.
-    void Show(HDC source) { source_ = source; }
-
-  private:
-    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        switch (msg) {
-        case WM_PAINT: {
-            PaintDC paint(hwnd());
-            const RECT& dirty = paint.dirty();
-            if (source_)
-                ::BitBlt(paint.get(), dirty.left, dirty.top, dirty.right - dirty.left,
-                         dirty.bottom - dirty.top, source_, dirty.left, dirty.top, SRCCOPY);
-            return 0;
-        }
-        case WM_ERASEBKGND:
-            // The paint covers every pixel; erasing first would be work the overlay does not do.
-            return 1;
-        default:
-            return Window::HandleMessage(msg, wParam, lParam);
-        }
-    }
-    HDC source_ = nullptr;
-};
-
-RECT VirtualScreen() {
-    int x = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
-    int y = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
-    return RECT{x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-}
 
 } // namespace
 
@@ -78,11 +38,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     probe::Results results(args[0]);
     probe::Clock clock;
 
-    const RECT screen = VirtualScreen();
+    const RECT screen = probe::VirtualScreen();
     const int width = screen.right - screen.left;
     const int height = screen.bottom - screen.top;
-    FloorWindow window;
-    if (!window.Create(instance, screen))
+    probe::FloorWindow window;
+    if (!window.Create(instance, kClassName, screen))
         return 1;
     ::UpdateWindow(window.hwnd());
     probe::Pump();

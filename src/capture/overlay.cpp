@@ -81,8 +81,10 @@ void OneClik::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
     if (!Load())
         return;
     // Shown without activating and painted at once, so the frozen desktop is on the screen before
-    // the activation's round trips to the window system; then activated as a plain show would.
-    ::ShowWindow(hwnd(), SW_SHOWNA);
+    // the activation's round trips to the window system; then activated as a plain show would. The
+    // kept window goes to the top of the topmost windows, as a new one would: an always-on-top
+    // window made since the last capture must not stay above the frozen desktop.
+    ::SetWindowPos(hwnd(), HWND_TOPMOST, 0, 0, 0, 0, kTopmostFlags);
     ::UpdateWindow(hwnd());
     if (!IsLoaded())
         return;
@@ -94,7 +96,14 @@ void OneClik::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
 }
 
 void OneClik::Unload() {
-    Destroy();
+    if (!loaded_)
+        return;
+    // Hidden before anything is released, so the screen never shows a half-ended capture; a press
+    // or drag in progress lets go of the mouse, as a destroyed window would.
+    if (::GetCapture() == hwnd())
+        ::ReleaseCapture();
+    ::ShowWindow(hwnd(), SW_HIDE);
+    EndCapture();
 }
 
 void OneClik::UnloadPrintWindow() {
@@ -102,6 +111,14 @@ void OneClik::UnloadPrintWindow() {
 }
 
 void OneClik::OnDestroyed() {
+    // Destroyed with a capture open (the program's end, or the system closing the window): that
+    // capture ends here; the next one makes a new window.
+    if (loaded_)
+        EndCapture();
+}
+
+void OneClik::EndCapture() {
+    loaded_ = false;
     snapshot_.Release();
     menu_ = nullptr;
     selection_ = cSelectionRect{};
@@ -116,16 +133,23 @@ void OneClik::OnDestroyed() {
     trace::UnloadCounts();
 }
 
-bool OneClik::Load() {
+bool OneClik::MakeWindow() {
+    if (hwnd())
+        return true;
     if (!RegisterWindowClass(instance_, kClassName, 0, ::LoadCursorW(nullptr, IDC_CROSS), nullptr, nullptr))
         return false;
     // Hidden until the snapshot is in: the overlay must not photograph itself. No taskbar button,
-    // no border. Made at the virtual screen's place and size at once, since resizing a new window
+    // no border. Made at the virtual screen's place and size at once, since resizing a window
     // costs a surface of its own; GrabDesktop sizes it again should the screens change meanwhile.
     const PixelRect at = FindVirtualScreen();
-    if (!CreateWindowObject(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kCaption, WS_POPUP, at.left, at.top,
-                            at.Width(), at.Height(), nullptr, nullptr, instance_))
+    return CreateWindowObject(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kCaption, WS_POPUP, at.left, at.top,
+                              at.Width(), at.Height(), nullptr, nullptr, instance_);
+}
+
+bool OneClik::Load() {
+    if (!MakeWindow())
         return false;
+    loaded_ = true;
 
     state_.ApplyOverlayDefault();
     // The clipboard is left alone: only a delivery that puts the capture there replaces what the
@@ -161,9 +185,14 @@ bool OneClik::GrabDesktop() {
     virtualScreen_ = FindVirtualScreen();
     if (!snapshot_.Take(virtualScreen_))
         return false;
-    // Borderless, so the client area is the window: one client pixel per snapshot pixel.
-    ::SetWindowPos(hwnd(), nullptr, virtualScreen_.left, virtualScreen_.top, virtualScreen_.Width(),
-                   virtualScreen_.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    // Borderless, so the client area is the window: one client pixel per snapshot pixel. The kept
+    // window is moved only when the screens changed since it was placed: even a move to where it
+    // already is costs a round of window messages and a trip to the window system.
+    RECT placed{};
+    if (!::GetWindowRect(hwnd(), &placed) || placed.left != virtualScreen_.left || placed.top != virtualScreen_.top ||
+        placed.right != virtualScreen_.right || placed.bottom != virtualScreen_.bottom)
+        ::SetWindowPos(hwnd(), nullptr, virtualScreen_.left, virtualScreen_.top, virtualScreen_.Width(),
+                       virtualScreen_.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
 }
 
@@ -339,20 +368,25 @@ void OneClik::ArrowKey(Arrow key) {
 }
 
 void OneClik::Paint() {
-    PaintDC paint(hwnd());
-    const RECT& dirty = paint.dirty();
-    if (snapshot_.IsHeld()) {
-        ::BitBlt(paint.get(), dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top,
-                 snapshot_.DC(), dirty.left, dirty.top, SRCCOPY);
+    {
+        PaintDC paint(hwnd());
+        const RECT& dirty = paint.dirty();
+        if (snapshot_.IsHeld()) {
+            ::BitBlt(paint.get(), dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top,
+                     snapshot_.DC(), dirty.left, dirty.top, SRCCOPY);
+        }
+        painter_.Paint(paint.get(), snapshot_.DC(), scene_);
     }
-    painter_.Paint(paint.get(), snapshot_.DC(), scene_);
-    if (moveUnpainted_) {
+    // Traced once the paint has ended (EndPaint hands the window's new pixels on), as the floors
+    // time their paints to the end of theirs.
+    if (!painted_) {
+        // The opening's aids are part of the first paint, not a pointer move.
+        painted_ = true;
+        moveUnpainted_ = false;
+        trace::Event("overlay first painted");
+    } else if (moveUnpainted_) {
         moveUnpainted_ = false;
         trace::Event("pointer move repainted");
-    }
-    if (!painted_) {
-        painted_ = true;
-        trace::Event("overlay first painted");
     }
 }
 

@@ -1,6 +1,13 @@
 #pragma once
 // OneClik, the capture overlay: loaded for one capture and unloaded at its end. The object itself
-// lives as long as the program; "loaded" means its window exists and it holds a snapshot.
+// lives as long as the program; "loaded" means a capture is open: its window is shown (or hidden for
+// the delivery) and it holds a snapshot.
+//
+// The window is made at the first capture and kept, hidden, between captures: making a full-screen
+// window for every capture cost several milliseconds before its first paint (under Wine, a new X
+// window, and a first show that sets up all of it). A hidden overlay is not loaded: it holds no
+// snapshot, no capture and no state of the last capture, and shows nothing on the screen. (Wine
+// still gives the window a new surface at every show: it drops a hidden window's surface.)
 //
 // Over the snapshot it draws the aiming aids (core/overlay_aids.h, capture/overlay_painter.h): the
 // two-tone band, its size beside it, and a magnifier at the pointer from the moment it opens. They
@@ -60,7 +67,7 @@ class OneClik final : public Window, public IOverlay {
     // IOverlay
     void Open(ITrayMenu& menu, bool focusAndProcessMessages) override;
     void Unload() override;
-    bool IsLoaded() const override { return Window::IsLoaded(); }
+    bool IsLoaded() const override { return loaded_; }
     bool IsCapturing() const override { return IsLoaded() || delivering_; }
     void UnloadPrintWindow() override;
 
@@ -77,6 +84,9 @@ class OneClik final : public Window, public IOverlay {
     void OnDestroyed() override;
 
     bool Load();
+    bool MakeWindow();
+    // The end of a capture, by Unload or by the window's destruction: everything of it released.
+    void EndCapture();
     bool GrabDesktop();
     void Activate();
     void MouseDown(std::int16_t Button, float X, float Y);
@@ -102,7 +112,9 @@ class OneClik final : public Window, public IOverlay {
     // Its font and brush are made once, not per capture.
     OverlayPainter painter_;
 
-    // Per capture: released whenever the window goes.
+    // From Load to EndCapture.
+    bool loaded_ = false;
+    // Per capture: released at its end.
     ITrayMenu* menu_ = nullptr;
     bool delivering_ = false; // from the release to the end of the delivery and the print job
     PixelRect virtualScreen_{};

@@ -387,6 +387,52 @@ TEST_F(Overlay, EachOpeningStartsFromTheLayoutWithAFreshSnapshot) {
     EXPECT_EQ(g_liveHandles.gdi, gdiAfterFirst) << "an unloaded overlay holds no GDI object";
 }
 
+// The window is kept, hidden, between captures; hidden it must mean no capture to everything that
+// asks (the tray, and a harness that looks for a shown full-screen window), and the next opening
+// must come back above every topmost window, as a new window would.
+TEST_F(Overlay, BetweenCapturesTheWindowIsHiddenAndTheNextOpeningComesBackOnTop) {
+    ParkPointerAt(90, 80);
+    const long gdiIdle = g_liveHandles.gdi;
+    OpenIn(CaptureMode::Copy);
+    const HWND first = overlay_.hwnd();
+    overlay_.Unload();
+    EXPECT_FALSE(overlay_.IsLoaded());
+    EXPECT_FALSE(overlay_.IsCapturing());
+    EXPECT_FALSE(::IsWindowVisible(first)) << "nothing of the capture stays on the screen";
+    EXPECT_EQ(g_liveHandles.gdi, gdiIdle) << "the snapshot goes with the capture";
+    overlay_.Unload();
+    EXPECT_FALSE(overlay_.IsLoaded()) << "a second unload changes nothing";
+
+    // Another always-on-top window, made while the overlay was hidden.
+    PatternWindow other({screen_.left, screen_.top, screen_.left + 200, screen_.top + 100});
+    ASSERT_TRUE(other.ok);
+    ::SetWindowPos(other.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    OpenIn(CaptureMode::Copy);
+    EXPECT_EQ(overlay_.hwnd(), first) << "the same window, shown again";
+    EXPECT_TRUE(::IsWindowVisible(first));
+    HWND above = first;
+    int over = 0;
+    while ((above = ::GetWindow(above, GW_HWNDPREV)) != nullptr)
+        over += above == other.hwnd();
+    EXPECT_EQ(over, 0) << "the topmost window made meanwhile must not stay above the frozen desktop";
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 50);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 90, 80);
+    Send(WM_LBUTTONUP, 0, 90, 80);
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    EXPECT_EQ(clipboard_.set[0].at(0, 0), PatternAt(screen_.left + 50, screen_.top + 50))
+        << "the kept window's snapshot is taken anew, and not of the window itself";
+
+    // A window destroyed with a capture open (the system closing it) ends that capture; the next
+    // opening makes a new one.
+    OpenIn(CaptureMode::Copy);
+    ::DestroyWindow(overlay_.hwnd());
+    EXPECT_FALSE(overlay_.IsLoaded());
+    EXPECT_FALSE(overlay_.IsCapturing());
+    EXPECT_EQ(g_liveHandles.gdi, gdiIdle);
+    OpenIn(CaptureMode::Copy);
+    EXPECT_TRUE(::IsWindowVisible(overlay_.hwnd()));
+}
+
 TEST_F(Overlay, TheBandRepaintsOnlyItsOutlines) {
     pump_.quiet = true;
     OpenIn(CaptureMode::Copy);
