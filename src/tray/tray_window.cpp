@@ -155,9 +155,12 @@ void Form1::RetryTrayIcon() {
 }
 
 void Form1::ReloadTrayIcons(UINT dpi) {
-    const int before = icons_.size();
-    if (!icons_.Reload(dpi) || icons_.size() == before)
-        return; // the icons in use stay (a failed load is traced); an unchanged size needs nothing
+    // An unchanged size needs nothing: reloading it anyway would only swap the handles under the
+    // one the shell was last given.
+    if (TrayIcons::SmallIconSize(dpi) == icons_.size())
+        return;
+    if (!icons_.Reload(dpi))
+        return; // the icons in use stay; the failed load is traced
     // The old handles are gone with the reload: the shell gets the new one at once. It keeps its
     // own copy of whatever it was given, so the icon it shows meanwhile is still whole.
     if (!shownIcon_)
