@@ -29,9 +29,10 @@ class TarnwickApp {
     explicit TarnwickApp(HINSTANCE instance)
         : delivery_(shell_, files_, clipboard_, messages_, app_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
-          overlay_(instance, showInTray_, messages_, pump_, snapshot_, delivery_, printWindow_), about_(instance),
-          trayIcons_(instance), form1_(instance, app_, messages_, settings_, showInTray_, autostart_, about_,
-                                       trayIcons_, trayShell_, menuPlatform_, overlay_) {}
+          overlay_(instance, showInTray_, messages_, pump_, snapshot_, delivery_, printWindow_),
+          about_(instance), trayIcons_(instance),
+          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, about_, trayIcons_,
+                 trayShell_, menuPlatform_, overlay_) {}
 
     int Run() {
         switch (form1_.Load()) {

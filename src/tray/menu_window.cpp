@@ -21,8 +21,8 @@ constexpr wchar_t kMsgNotRemoved[] =
 } // namespace
 
 Form2::Form2(HINSTANCE instance, Form1& form1, IApplication& app, IMessageBox& messages,
-             RegistrySettingsStore& settings, ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about,
-             IMenuPlatform& menuPlatform, IOverlay& overlay)
+             RegistrySettingsStore& settings, ShowInTray& state, const AutoStartKey& autostart,
+             FrmAbout& about, IMenuPlatform& menuPlatform, IOverlay& overlay)
     : instance_(instance), form1_(form1), app_(app), messages_(messages), settings_(settings), state_(state),
       autostart_(autostart), about_(about), menuPlatform_(menuPlatform), overlay_(overlay) {}
 
@@ -104,8 +104,7 @@ void Form2::ModeClick(CaptureMode mode) {
 void Form2::OpenWhenMenuHasFaded() {
     // A timer rather than a wait here: the fade is drawn by this thread's own message processing,
     // and nothing else of the program is held up meanwhile.
-    if (menuPlatform_.MenuFadeShowing() &&
-        ::SetTimer(hwnd(), kFadeTimer, kFadePollMs, nullptr) != 0) {
+    if (menuPlatform_.MenuFadeShowing() && ::SetTimer(hwnd(), kFadeTimer, kFadePollMs, nullptr) != 0) {
         trace::Event("menu fade seen");
         fadeDeadline_ = ::GetTickCount64() + kFadeWaitMs;
         return;
@@ -142,7 +141,8 @@ void Form2::PrintScreenClick() {
     // The choice is kept whatever happens now: turned on while another program holds the key, it
     // takes the key at the next start if it is free by then.
     const bool on = !PrintScreenTicked();
-    settings_.Save(app_.Title(), kSettingSection, kPrintScreenSettingKey, on ? kPrintScreenOn : kPrintScreenOff);
+    settings_.Save(app_.Title(), kSettingSection, kPrintScreenSettingKey,
+                   on ? kPrintScreenOn : kPrintScreenOff);
     const bool ours = form1_.UsePrintScreenKey(on);
     SetPrintScreenTick(ours);
     if (on && !ours)
@@ -153,7 +153,8 @@ void Form2::AutoStartClick() {
     // The tick shows what the registry holds afterwards, and it is set before any message, so a
     // box that lets other events run shows them the truth.
     if (!AutoStartTicked()) {
-        if (autostart_.Store(AutoStartData(app_.Path(), app_.EXEName())) == AutoStartKey::StoreResult::Stored) {
+        if (autostart_.Store(AutoStartData(app_.Path(), app_.EXEName())) ==
+            AutoStartKey::StoreResult::Stored) {
             SetAutoStartTick(true);
         } else {
             messages_.Show(kMsgNotStored);

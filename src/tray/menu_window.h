@@ -34,7 +34,8 @@ class Form2 final : public Window {
     static constexpr UINT kFadePollMs = 15;
     static constexpr ULONGLONG kFadeSettleMs = 40;
     static constexpr ULONGLONG kFadeWaitMs = 300;
-    static constexpr const wchar_t* kMsgPrintScreenInUse = L"The Print Screen key is in use by another program.";
+    static constexpr const wchar_t* kMsgPrintScreenInUse =
+        L"The Print Screen key is in use by another program.";
     ~Form2() override;
 
     // Creates the hidden window with its menu bar from the resources.
@@ -81,8 +82,8 @@ class Form2 final : public Window {
     FrmAbout& about_;
     IMenuPlatform& menuPlatform_;
     IOverlay& overlay_;
-    ULONGLONG fadeDeadline_ = 0;   // non-zero while a capture waits for the fade
-    ULONGLONG fadeGoneSince_ = 0;  // when the fade was first seen gone, while waiting
+    ULONGLONG fadeDeadline_ = 0;  // non-zero while a capture waits for the fade
+    ULONGLONG fadeGoneSince_ = 0; // when the fade was first seen gone, while waiting
 };
 
 } // namespace tarnwick

@@ -1,8 +1,8 @@
 #include "tray/tray_window.h"
 
 #include "core/tray_logic.h"
-#include "resource.h"
 #include "platform/dpi.h"
+#include "resource.h"
 #include "services/trace.h"
 
 namespace tarnwick {
@@ -24,7 +24,8 @@ Form1::Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, Regis
              ITrayIconShell& trayShell, IMenuPlatform& menuPlatform, IOverlay& overlay)
     : instance_(instance), app_(app), messages_(messages), settings_(settings), state_(state),
       autostart_(autostart), trayShell_(trayShell), menuPlatform_(menuPlatform), overlay_(overlay),
-      icons_(icons), form2_(instance, *this, app, messages, settings, state, autostart, about, menuPlatform, overlay),
+      icons_(icons),
+      form2_(instance, *this, app, messages, settings, state, autostart, about, menuPlatform, overlay),
       picture1_(*this) {}
 
 Form1::~Form1() {
@@ -35,8 +36,8 @@ bool Form1::CreateWindows() {
     HINSTANCE instance = instance_;
     bigIcon_ =
         LoadSharedIcon(instance, IDI_TARNWICK, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
-    smallIcon_ =
-        LoadSharedIcon(instance, IDI_TARNWICK, ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON));
+    smallIcon_ = LoadSharedIcon(instance, IDI_TARNWICK, ::GetSystemMetrics(SM_CXSMICON),
+                                ::GetSystemMetrics(SM_CYSMICON));
     // LTGRAY_BRUSH is RGB(192, 192, 192), and a stock brush outlives every registration.
     if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_ARROW),
                              static_cast<HBRUSH>(::GetStockObject(LTGRAY_BRUSH)), bigIcon_, smallIcon_))

@@ -153,9 +153,15 @@ TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
     ::GetMenuStringW(bar, 0, text, 64, MF_BYPOSITION);
     EXPECT_STREQ(text, L"Popup");
     HMENU menu = form2.TrayMenu();
-    const wchar_t* captions[] = {
-        L"AutoStart",       L"Print Screen Key", nullptr, L"Send to ClipBoard", L"Save to Desktop",
-        L"Send to Printer", nullptr,             L"About", L"Exit"};
+    const wchar_t* captions[] = {L"AutoStart",
+                                 L"Print Screen Key",
+                                 nullptr,
+                                 L"Send to ClipBoard",
+                                 L"Save to Desktop",
+                                 L"Send to Printer",
+                                 nullptr,
+                                 L"About",
+                                 L"Exit"};
     ASSERT_EQ(::GetMenuItemCount(menu), static_cast<int>(std::size(captions)));
     for (int i = 0; i < static_cast<int>(std::size(captions)); ++i) {
         UINT menuState = ::GetMenuState(menu, i, MF_BYPOSITION);
@@ -342,15 +348,16 @@ TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
     const AutoStartKey unwritable(scratch.Sub(L"Volatile\\Run"));
     form1.Unload();
     form2.Unload();
-    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, unwritable, about, icons, trayShell,
-                 menuPlatform, overlay);
+    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, unwritable, about, icons,
+                 trayShell, menuPlatform, overlay);
     ASSERT_EQ(probed.Load(), StartResult::Running);
     Form2& menu = probed.MenuWindow();
     messages.texts.clear();
     ::SendMessageW(menu.hwnd(), WM_COMMAND, MAKEWPARAM(IDM_AUTOSTART, 0), 0);
-    EXPECT_EQ(messages.texts, std::vector<std::wstring>{L"AutoStart could not be turned on: the value could not "
-                                                        L"be written to the key "
-                                                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Run."});
+    EXPECT_EQ(messages.texts,
+              std::vector<std::wstring>{L"AutoStart could not be turned on: the value could not "
+                                        L"be written to the key "
+                                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Run."});
     EXPECT_FALSE(menu.AutoStartTicked()) << "the tick shows what is stored";
     probed.Unload();
 }
@@ -431,7 +438,8 @@ TEST_F(CommandTest, AModeChosenFromTheMenuWaitsForTheMenusFadeToGo) {
     ASSERT_NE(menuPlatform.fadeGoneAt, 0u);
     // Then a moment more, for the windows under the fade to draw that place again.
     EXPECT_GE(overlay.openedAt[0] - menuPlatform.fadeGoneAt, Form2::kFadeSettleMs);
-    EXPECT_LT(overlay.openedAt[0] - menuPlatform.fadeGoneAt, Form2::kFadeSettleMs + 200) << "not held to the deadline";
+    EXPECT_LT(overlay.openedAt[0] - menuPlatform.fadeGoneAt, Form2::kFadeSettleMs + 200)
+        << "not held to the deadline";
 }
 
 TEST_F(CommandTest, TheFadeWaitIsBounded) {
@@ -500,7 +508,8 @@ TEST_F(CommandTest, APrintScreenKeyHeldElsewhereIsUntickedSilentlyAndToldWhenTur
     EXPECT_TRUE(messages.texts.empty()) << "silent at start";
 
     Command(IDM_PRINTSCREEN);
-    EXPECT_EQ(messages.texts, std::vector<std::wstring>{L"The Print Screen key is in use by another program."});
+    EXPECT_EQ(messages.texts,
+              std::vector<std::wstring>{L"The Print Screen key is in use by another program."});
     EXPECT_FALSE(form2.PrintScreenTicked());
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"on") << "the user's choice is kept";
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "core/capture_mode.h"
 #include "capture/overlay_control.h"
+#include "core/capture_mode.h"
 #include "services/app_services.h"
-#include "tray/autostart_key.h"
-#include "tray/tray_window.h"
-#include "tray/menu_window.h"
 #include "tray/about_box.h"
+#include "tray/autostart_key.h"
+#include "tray/menu_window.h"
 #include "tray/taskbar_menu.h"
 #include "tray/tray_icon_shell.h"
+#include "tray/tray_window.h"
 #include "win/service_fakes.h"
 
 namespace tarnwick::tray_test {
@@ -101,7 +101,7 @@ class RecordingMenuPlatform final : public IMenuPlatform {
 class FakeOverlay final : public IOverlay {
   public:
     explicit FakeOverlay(EventLog& log) : log_(log) {}
-    std::vector<bool> opens; // the focusAndProcessMessages of each Open
+    std::vector<bool> opens;       // the focusAndProcessMessages of each Open
     std::vector<ITrayMenu*> menus; // the menu each Open was given
     bool loaded = false;
     std::vector<ULONGLONG> openedAt;
@@ -228,8 +228,8 @@ class TrayFixture : public ::testing::Test {
         : trayShell(log), menuPlatform(log), overlay(log), messages(&log), settings(scratch.path()),
           autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
           icons(::GetModuleHandleW(nullptr)),
-          form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, icons, trayShell,
-                menuPlatform, overlay),
+          form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, icons,
+                trayShell, menuPlatform, overlay),
           form2(form1.MenuWindow()) {
         scratch.CreateKey(kRunSub);
     }

@@ -217,7 +217,8 @@ TEST_F(StartupTest, TheIconRetriesStopAfterTheirTime) {
         ::SendMessageW(form1.hwnd(), WM_TIMER, Form1::kIconRetryTimer, 0);
     EXPECT_EQ(trayShell.Count(NIM_ADD), 1 + Form1::kIconRetries);
     ::SendMessageW(form1.hwnd(), WM_TIMER, Form1::kIconRetryTimer, 0);
-    EXPECT_EQ(trayShell.Count(NIM_ADD), 1 + Form1::kIconRetries) << "given up; the shell's restart still brings it";
+    EXPECT_EQ(trayShell.Count(NIM_ADD), 1 + Form1::kIconRetries)
+        << "given up; the shell's restart still brings it";
     // The shell announcing itself later still brings the icon.
     trayShell.result = true;
     ::SendMessageW(form1.hwnd(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
@@ -241,7 +242,8 @@ TEST_F(StartupTest, EachModeShowsTheIconOfItsOwnResource) {
             ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0)));
         return Pixels(icon.get(), size);
     };
-    EXPECT_EQ(Pixels(trayShell.calls[0].record.hIcon, size), own(IDI_TARNWICK)) << "the first icon is the program's";
+    EXPECT_EQ(Pixels(trayShell.calls[0].record.hIcon, size), own(IDI_TARNWICK))
+        << "the first icon is the program's";
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         overlay.loaded = false;
