@@ -14,8 +14,8 @@
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
 #include "tray/taskbar_menu.h"
+#include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
-#include "tray/tray_icons.h"
 #include "tray/tray_window.h"
 
 namespace {
@@ -30,9 +30,9 @@ class TarnwickApp {
         : delivery_(shell_, files_, clipboard_, messages_, app_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           overlay_(instance, showInTray_, messages_, pump_, snapshot_, delivery_, printWindow_),
-          about_(instance), trayIcons_(instance),
-          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, about_, trayIcons_,
-                 trayShell_, menuPlatform_, overlay_) {}
+          about_(instance), trayIcon_(instance, trayShell_),
+          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, about_, trayIcon_,
+                 menuPlatform_, overlay_) {}
 
     int Run() {
         switch (form1_.Load()) {
@@ -65,7 +65,7 @@ class TarnwickApp {
     frmPrint printWindow_;
     OneClik overlay_;
     FrmAbout about_;
-    TrayIcons trayIcons_;
+    TrayIcon trayIcon_;
     Form1 form1_; // owns Form2
 };
 

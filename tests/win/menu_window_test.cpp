@@ -66,7 +66,7 @@ TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenI
             ASSERT_EQ(trayShell.calls.size(), 1u);
             EXPECT_EQ(trayShell.calls[0].message, static_cast<DWORD>(NIM_MODIFY));
             EXPECT_EQ(trayShell.calls[0].record.hWnd, form1.picture1());
-            EXPECT_EQ(trayShell.calls[0].record.hIcon, form1.ModeIcon(c.mode));
+            EXPECT_EQ(trayShell.calls[0].record.hIcon, trayIcon.ModeIcon(c.mode));
         } else {
             EXPECT_TRUE(trayShell.calls.empty());
         }
@@ -98,9 +98,9 @@ TEST_F(NotificationTest, NothingOfACaptureUnderWayChangesUntilItIsDelivered) {
 
 TEST_F(NotificationTest, EachModeHasItsOwnIconAndARefusedSwitchIsTriedAgain) {
     ASSERT_EQ(Start(), StartResult::Running);
-    const HICON jpg = form1.ModeIcon(CaptureMode::Jpg);
-    const HICON copy = form1.ModeIcon(CaptureMode::Copy);
-    const HICON print = form1.ModeIcon(CaptureMode::Print);
+    const HICON jpg = trayIcon.ModeIcon(CaptureMode::Jpg);
+    const HICON copy = trayIcon.ModeIcon(CaptureMode::Copy);
+    const HICON print = trayIcon.ModeIcon(CaptureMode::Print);
     ASSERT_TRUE(jpg && copy && print);
     EXPECT_NE(jpg, copy);
     EXPECT_NE(jpg, print);
@@ -261,7 +261,7 @@ TEST_F(CommandTest, ModeItemsSaveTickSelectSwitchAndOpenTheOverlayUnfocused) {
         EXPECT_EQ(state.bBoth, expected.bBoth);
         if (c.modifies) {
             ASSERT_EQ(trayShell.calls.size(), 1u);
-            EXPECT_EQ(trayShell.calls[0].record.hIcon, form1.ModeIcon(c.mode));
+            EXPECT_EQ(trayShell.calls[0].record.hIcon, trayIcon.ModeIcon(c.mode));
             EXPECT_EQ(log, (EventLog{"icon modify", "overlay open"}));
         } else {
             EXPECT_TRUE(trayShell.calls.empty());
@@ -348,8 +348,8 @@ TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
     const AutoStartKey unwritable(scratch.Sub(L"Volatile\\Run"));
     form1.Unload();
     form2.Unload();
-    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, unwritable, about, icons,
-                 trayShell, menuPlatform, overlay);
+    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, unwritable, about, trayIcon,
+                 menuPlatform, overlay);
     ASSERT_EQ(probed.Load(), StartResult::Running);
     Form2& menu = probed.MenuWindow();
     messages.texts.clear();
@@ -404,7 +404,8 @@ TEST_F(CommandTest, ExitRemovesTheIconBeforeForm2Goes) {
     form2.Unload();
     OrderProbe probe;
     probe.alive = &form2AliveAtDelete;
-    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, icons, probe,
+    TrayIcon probedIcon(::GetModuleHandleW(nullptr), probe);
+    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, probedIcon,
                  menuPlatform, overlay);
     Form2& probedForm2 = probed.MenuWindow();
     probe.form2 = &probedForm2;

@@ -18,6 +18,7 @@
 #include "tray/autostart_key.h"
 #include "tray/menu_window.h"
 #include "tray/taskbar_menu.h"
+#include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
 #include "tray/tray_window.h"
 #include "win/service_fakes.h"
@@ -227,9 +228,9 @@ class TrayFixture : public ::testing::Test {
     TrayFixture()
         : trayShell(log), menuPlatform(log), overlay(log), messages(&log), settings(scratch.path()),
           autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
-          icons(::GetModuleHandleW(nullptr)),
-          form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, icons,
-                trayShell, menuPlatform, overlay),
+          trayIcon(::GetModuleHandleW(nullptr), trayShell),
+          form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, trayIcon,
+                menuPlatform, overlay),
           form2(form1.MenuWindow()) {
         scratch.CreateKey(kRunSub);
     }
@@ -266,7 +267,7 @@ class TrayFixture : public ::testing::Test {
     ShowInTray state;
     AutoStartKey autostart;
     FrmAbout about;
-    TrayIcons icons;
+    TrayIcon trayIcon;
     Form1 form1;
     Form2& form2; // Form1's own
 };
