@@ -13,6 +13,7 @@
 #include "services/trace.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
+#include "tray/menu_window.h"
 #include "tray/taskbar_menu.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
@@ -31,7 +32,9 @@ class TarnwickApp {
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           overlay_(instance, showInTray_, messages_, pump_, snapshot_, delivery_, printWindow_),
           about_(instance), trayIcon_(instance, trayShell_),
-          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, about_, trayIcon_,
+          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, menuPlatform_,
+                 overlay_, form2_),
+          form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, autostart_, about_,
                  menuPlatform_, overlay_) {}
 
     int Run() {
@@ -66,7 +69,11 @@ class TarnwickApp {
     OneClik overlay_;
     FrmAbout about_;
     TrayIcon trayIcon_;
-    Form1 form1_; // owns Form2
+    // Form2 is made after its host Form1, whose constructor only keeps the reference to it (Load is
+    // the first use). At the end Form2 goes first; Form1's own end, the icon's delete, needs nothing
+    // of it.
+    Form1 form1_;
+    Form2 form2_;
 };
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "resource.h"
 #include "services/trace.h"
-#include "tray/tray_window.h"
 
 namespace tarnwick {
 namespace {
@@ -20,11 +19,12 @@ constexpr wchar_t kMsgNotRemoved[] =
 
 } // namespace
 
-Form2::Form2(HINSTANCE instance, Form1& form1, IApplication& app, IMessageBox& messages,
-             RegistrySettingsStore& settings, ShowInTray& state, const AutoStartKey& autostart,
-             FrmAbout& about, IMenuPlatform& menuPlatform, IOverlay& overlay)
-    : instance_(instance), form1_(form1), app_(app), messages_(messages), settings_(settings), state_(state),
-      autostart_(autostart), about_(about), menuPlatform_(menuPlatform), overlay_(overlay) {}
+Form2::Form2(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app,
+             IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
+             const AutoStartKey& autostart, FrmAbout& about, IMenuPlatform& menuPlatform, IOverlay& overlay)
+    : instance_(instance), host_(host), trayMenu_(trayMenu), app_(app), messages_(messages),
+      settings_(settings), state_(state), autostart_(autostart), about_(about), menuPlatform_(menuPlatform),
+      overlay_(overlay) {}
 
 Form2::~Form2() {
     Destroy();
@@ -97,7 +97,7 @@ void Form2::ModeClick(CaptureMode mode) {
     if (overlay_.IsCapturing())
         return;
     state_.SelectCaptureMode(mode);
-    form1_.SwitchTrayIcon(mode);
+    host_.SwitchTrayIcon(mode);
     OpenWhenMenuHasFaded();
 }
 
@@ -110,7 +110,7 @@ void Form2::OpenWhenMenuHasFaded() {
         return;
     }
     // Unlike a press on the icon: no focus for the overlay and no nested message processing.
-    overlay_.Open(form1_, false);
+    overlay_.Open(trayMenu_, false);
 }
 
 void Form2::OnFadeTimer() {
@@ -134,7 +134,7 @@ void Form2::OnFadeTimer() {
     ::KillTimer(hwnd(), kFadeTimer);
     fadeDeadline_ = 0;
     fadeGoneSince_ = 0;
-    overlay_.Open(form1_, false);
+    overlay_.Open(trayMenu_, false);
 }
 
 void Form2::PrintScreenClick() {
@@ -143,7 +143,7 @@ void Form2::PrintScreenClick() {
     const bool on = !PrintScreenTicked();
     settings_.Save(app_.Title(), kSettingSection, kPrintScreenSettingKey,
                    on ? kPrintScreenOn : kPrintScreenOff);
-    const bool ours = form1_.UsePrintScreenKey(on);
+    const bool ours = host_.UsePrintScreenKey(on);
     SetPrintScreenTick(ours);
     if (on && !ours)
         messages_.Show(kMsgPrintScreenInUse);
@@ -185,7 +185,7 @@ void Form2::AboutClick() {
 }
 
 void Form2::ExitClick() {
-    form1_.Unload();
+    host_.Unload();
     Unload();
     overlay_.Unload();
     overlay_.UnloadPrintWindow();

@@ -19,12 +19,11 @@ HICON LoadSharedIcon(HINSTANCE instance, int id, int cx, int cy) {
 } // namespace
 
 Form1::Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
-             ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about, TrayIcon& trayIcon,
-             IMenuPlatform& menuPlatform, IOverlay& overlay)
+             ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon,
+             IMenuPlatform& menuPlatform, IOverlay& overlay, Form2& form2)
     : instance_(instance), app_(app), messages_(messages), settings_(settings), state_(state),
       autostart_(autostart), trayIcon_(trayIcon), menuPlatform_(menuPlatform), overlay_(overlay),
-      form2_(instance, *this, app, messages, settings, state, autostart, about, menuPlatform, overlay),
-      picture1_(*this) {}
+      form2_(form2), picture1_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }) {}
 
 Form1::~Form1() {
     Destroy();

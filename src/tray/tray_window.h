@@ -1,8 +1,8 @@
 #pragma once
 // Form1, the hidden start-up window. Its child Picture1 owns the tray icon; Form1 runs the
 // start-up, answers the icon's notifications and the Print Screen key, and shows the tray menu
-// (MyPopupmenu, which the overlay calls too). It owns Form2, the window that carries the menu,
-// which it loads at start-up and which reaches back to it for the icon and for Exit.
+// (MyPopupmenu, which the overlay calls too). It is the host of Form2, the window that carries the
+// menu: Form1 loads it at start-up, and Form2 reaches back only through ITrayHost.
 #include <windows.h>
 
 #include <cstdint>
@@ -12,39 +12,37 @@
 #include "platform/window.h"
 #include "services/app_services.h"
 #include "services/services.h"
-#include "tray/about_box.h"
 #include "tray/autostart_key.h"
 #include "tray/menu_window.h"
 #include "tray/print_screen_key.h"
 #include "tray/taskbar_menu.h"
 #include "tray/tray_callback.h"
+#include "tray/tray_host.h"
 #include "tray/tray_icon.h"
 
 namespace tarnwick {
 
 enum class StartResult { Running, AnotherInstance, NoWindows };
 
-class Form1 final : public Window, public ITrayMenu {
+class Form1 final : public Window, public ITrayMenu, public ITrayHost {
   public:
     // `app` answers the single-instance question and names the program; `settings` holds the saved
-    // mode and the Print Screen key's choice; `about`, `autostart` and `overlay` are what the
-    // menu's commands reach; `trayIcon` is the icon Picture1 owns.
+    // mode and the Print Screen key's choice; `autostart` is read for the AutoStart tick;
+    // `trayIcon` is the icon Picture1 owns; `form2` is the menu's window, which this one loads,
+    // ticks and shows the menu of; `overlay` is what a left press opens.
     Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
-          ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about, TrayIcon& trayIcon,
-          IMenuPlatform& menuPlatform, IOverlay& overlay);
+          ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon, IMenuPlatform& menuPlatform,
+          IOverlay& overlay, Form2& form2);
     ~Form1() override;
 
     // The start-up: refuses a second instance, clears the mode flags, adds the icon, loads Form2,
     // restores the AutoStart and mode ticks and stays hidden.
     StartResult Load();
 
-    // Unloading removes the tray icon; unloading what is not loaded does nothing.
-    void Unload() { Destroy(); }
-
-    // The tray icon to the mode's icon, right after SelectCaptureMode.
-    void SwitchTrayIcon(CaptureMode mode);
-    // Takes the Print Screen key (true when it is now ours) or gives it back.
-    [[nodiscard]] bool UsePrintScreenKey(bool on);
+    // ITrayHost. Unloading removes the tray icon; unloading what is not loaded does nothing.
+    void Unload() override { Destroy(); }
+    void SwitchTrayIcon(CaptureMode mode) override;
+    [[nodiscard]] bool UsePrintScreenKey(bool on) override;
 
     bool PrintScreenKeyOurs() const { return printScreen_.IsRegistered(); }
 
@@ -55,7 +53,6 @@ class Form1 final : public Window, public ITrayMenu {
     void OnTrayNotification(std::int64_t mouseMessage);
 
     HWND picture1() const { return picture1_.hwnd(); }
-    Form2& MenuWindow() { return form2_; }
 
   protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -73,7 +70,7 @@ class Form1 final : public Window, public ITrayMenu {
     TrayIcon& trayIcon_;
     IMenuPlatform& menuPlatform_;
     IOverlay& overlay_;
-    Form2 form2_;
+    Form2& form2_;
     Picture1 picture1_;
     PrintScreenKey printScreen_;
     // The window class's icons (LR_SHARED): the system owns them, nobody destroys them.

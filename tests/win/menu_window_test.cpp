@@ -348,10 +348,9 @@ TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
     const AutoStartKey unwritable(scratch.Sub(L"Volatile\\Run"));
     form1.Unload();
     form2.Unload();
-    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, unwritable, about, trayIcon,
-                 menuPlatform, overlay);
-    ASSERT_EQ(probed.Load(), StartResult::Running);
-    Form2& menu = probed.MenuWindow();
+    TrayWindows probed(app, messages, settings, state, unwritable, about, trayIcon, menuPlatform, overlay);
+    ASSERT_EQ(probed.form1.Load(), StartResult::Running);
+    Form2& menu = probed.form2;
     messages.texts.clear();
     ::SendMessageW(menu.hwnd(), WM_COMMAND, MAKEWPARAM(IDM_AUTOSTART, 0), 0);
     EXPECT_EQ(messages.texts,
@@ -359,7 +358,7 @@ TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
                                         L"be written to the key "
                                         L"Software\\Microsoft\\Windows\\CurrentVersion\\Run."});
     EXPECT_FALSE(menu.AutoStartTicked()) << "the tick shows what is stored";
-    probed.Unload();
+    probed.form1.Unload();
 }
 
 TEST_F(CommandTest, AutoStartTickIsSetBeforeTheMessage) {
@@ -399,17 +398,16 @@ TEST_F(CommandTest, ExitRemovesTheIconBeforeForm2Goes) {
             return true;
         }
     };
-    // Build a second Form1 over the probe: the order of the two unloads is what is checked.
+    // Build a second pair of windows over the probe: the order of the two unloads is what is checked.
     form1.Unload();
     form2.Unload();
     OrderProbe probe;
     probe.alive = &form2AliveAtDelete;
     TrayIcon probedIcon(::GetModuleHandleW(nullptr), probe);
-    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, probedIcon,
-                 menuPlatform, overlay);
-    Form2& probedForm2 = probed.MenuWindow();
+    TrayWindows probed(app, messages, settings, state, autostart, about, probedIcon, menuPlatform, overlay);
+    Form2& probedForm2 = probed.form2;
     probe.form2 = &probedForm2;
-    ASSERT_EQ(probed.Load(), StartResult::Running);
+    ASSERT_EQ(probed.form1.Load(), StartResult::Running);
     probedForm2.ExitClick();
     EXPECT_TRUE(form2AliveAtDelete);
     EXPECT_FALSE(probedForm2.IsLoaded());

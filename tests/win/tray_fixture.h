@@ -222,6 +222,20 @@ inline bool TakeQuit() {
     return ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
 }
 
+// Form1 and Form2 wired to each other as the program wires them: Form1 is Form2's host and the
+// menu its overlay opens.
+struct TrayWindows {
+    TrayWindows(IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
+                const AutoStartKey& autostart, FrmAbout& about, TrayIcon& trayIcon,
+                IMenuPlatform& menuPlatform, IOverlay& overlay)
+        : form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, trayIcon,
+                menuPlatform, overlay, form2),
+          form2(::GetModuleHandleW(nullptr), form1, form1, app, messages, settings, state, autostart, about,
+                menuPlatform, overlay) {}
+    Form1 form1;
+    Form2 form2;
+};
+
 // The tray windows over recorders, with the settings and the Run key in a scratch key.
 class TrayFixture : public ::testing::Test {
   protected:
@@ -229,9 +243,8 @@ class TrayFixture : public ::testing::Test {
         : trayShell(log), menuPlatform(log), overlay(log), messages(&log), settings(scratch.path()),
           autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
           trayIcon(::GetModuleHandleW(nullptr), trayShell),
-          form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, trayIcon,
-                menuPlatform, overlay),
-          form2(form1.MenuWindow()) {
+          windows(app, messages, settings, state, autostart, about, trayIcon, menuPlatform, overlay),
+          form1(windows.form1), form2(windows.form2) {
         scratch.CreateKey(kRunSub);
     }
     ~TrayFixture() override {
@@ -268,8 +281,9 @@ class TrayFixture : public ::testing::Test {
     AutoStartKey autostart;
     FrmAbout about;
     TrayIcon trayIcon;
-    Form1 form1;
-    Form2& form2; // Form1's own
+    TrayWindows windows;
+    Form1& form1;
+    Form2& form2;
 };
 
 } // namespace tarnwick::tray_test
