@@ -6,7 +6,7 @@
 #include <string>
 
 #include "imaging/dib_section.h"
-#include "services/services.h"
+#include "services/message_box.h"
 
 namespace tarnwick {
 

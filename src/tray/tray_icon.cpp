@@ -1,7 +1,7 @@
 #include "tray/tray_icon.h"
 
 #include "platform/dpi.h"
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 

@@ -2,7 +2,7 @@
 
 #include "core/tray_logic.h"
 #include "resource.h"
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 namespace {
