@@ -5,7 +5,7 @@
 #include "core/file_naming.h"
 #include "imaging/dib_section.h"
 #include "imaging/jpeg_writer.h"
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 namespace {

@@ -1,6 +1,6 @@
 #include "capture/desktop_snapshot.h"
 
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 

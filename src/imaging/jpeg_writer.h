@@ -7,7 +7,7 @@
 
 #include "imaging/dib_section.h"
 #include "imaging/file_mode.h"
-#include "services/services.h"
+#include "services/message_box.h"
 
 namespace tarnwick {
 

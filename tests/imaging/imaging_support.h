@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imaging/dib_section.h"
-#include "services/services.h"
+#include "services/message_box.h"
 
 namespace tarnwick::test {
 
