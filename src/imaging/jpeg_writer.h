@@ -6,6 +6,7 @@
 #include <string>
 
 #include "imaging/dib_section.h"
+#include "imaging/file_mode.h"
 #include "services/message_box.h"
 
 namespace tarnwick {
@@ -22,12 +23,7 @@ enum class DctMethod { Accurate, Fast };
 inline constexpr ChromaSubsampling kJpegSubsampling = ChromaSubsampling::Full444;
 inline constexpr DctMethod kJpegDct = DctMethod::Accurate;
 
-enum class JpegFileMode {
-    // Never replaces anything: an existing entry of that name gives NameTaken and no message.
-    CreateNew,
-    // Replaces (truncates) an existing file.
-    Replace,
-};
+using JpegFileMode = FileMode;
 
 enum class JpegWriteResult {
     Written,   // the whole file was written and closed
