@@ -6,9 +6,12 @@ exactly as it would from a person. Screenshots come from ImageMagick's `import`.
 
 from __future__ import annotations
 
+import ctypes
 import os
+import select
 import subprocess
 import time
+from contextlib import contextmanager
 from pathlib import Path
 
 from .images import Image
@@ -34,36 +37,42 @@ class Xvfb:
     def name(self) -> str:
         return f":{self.number}"
 
-    def start(self) -> None:
-        # Spread the starting point by process id so parallel runs rarely collide; a collision is
-        # still caught below (Xvfb refuses a display whose lock it cannot take) and the next is tried.
-        start = self.first + (os.getpid() % 50) * 7
-        for n in list(range(start, start + 200)) + list(range(self.first, start)):
-            if not _display_free(n):
-                continue
-            log = open(self.log_dir / f"xvfb-{n}.log", "wb")
-            process = subprocess.Popen(
-                ["Xvfb", f":{n}", "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
-                stdout=log,
-                stderr=subprocess.STDOUT,
-                stdin=subprocess.DEVNULL,
-            )
-            log.close()
-            try:
-                wait_for(
-                    lambda: process.poll() is not None or os.path.exists(f"/tmp/.X11-unix/X{n}"),
-                    timeout=15,
-                    what=f"Xvfb on :{n} to listen",
+    def start(self, timeout: float = 30) -> None:
+        read_end, write_end = os.pipe()
+        log_path = self.log_dir / "xvfb.log"
+        try:
+            with open(log_path, "ab") as log:
+                # WIDTH and HEIGHT are read here, at the start: the bench sets them for its sizes.
+                process = subprocess.Popen(
+                    ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp",
+                     "-noreset"],
+                    stdout=log,
+                    stderr=subprocess.STDOUT,
+                    stdin=subprocess.DEVNULL,
+                    pass_fds=(write_end,),
                 )
-            except TimeoutError:
+        finally:
+            os.close(write_end)
+        answer = b""
+        deadline = time.monotonic() + timeout
+        try:
+            while not answer.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                    break
+                chunk = os.read(read_end, 32)
+                if not chunk:  # Xvfb ended before it named a display
+                    break
+                answer += chunk
+        finally:
+            os.close(read_end)
+        if not answer.strip().isdigit():
+            if process.poll() is None:
                 process.kill()
-                process.wait()
-                continue
-            if process.poll() is not None:
-                continue  # lost a race for this number
-            self.number, self.process = n, process
-            return
-        raise RuntimeError("no free X display number")
+            process.wait()
+            tail = log_path.read_text(errors="replace")[-1000:] if log_path.exists() else ""
+            raise RuntimeError(f"Xvfb named no display within {timeout:.0f} s (exit {process.returncode}): {tail}")
+        self.number, self.process = int(answer), process
 
     def stop(self) -> None:
         if self.process and self.process.poll() is None:
