@@ -40,12 +40,11 @@ class FailureTest(runner.E2ETest):
         app.wait_overlay()
         screen = self.case.screen
         screen.move(*start)
-        screen.press(1)
-        screen.move((start[0] + end[0]) // 2, (start[1] + end[1]) // 2)
-        screen.move(*end)
-        if release:
-            release()
-        screen.release(1)
+        with screen.holding(1):
+            screen.move((start[0] + end[0]) // 2, (start[1] + end[1]) // 2)
+            screen.move(*end)
+            if release:
+                release()
         return before
 
     def assert_clipboard_holds(self, before, rect, what: str) -> None:

@@ -183,20 +183,19 @@ class Tarnwick:
         self.case.log(f"drag button {button} from {start} to {end}")
         screen.move(*start)
         before = screen.grab() if shot else None
-        screen.press(button)
-        for i in range(1, steps + 1):
-            screen.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
-        if shot:
-            # The band is drawn by the program as it handles the moves: wait until the screen shows
-            # something new around the far corner before keeping the picture.
-            x, y = min(max(end[0] - 3, 0), WIDTH - 7), min(max(end[1] - 3, 0), HEIGHT - 7)
-            wait_for(
-                lambda: screen.grab().crop(x, y, 7, 7).rgb != before.crop(x, y, 7, 7).rgb,
-                timeout=10,
-                what="the rubber band on the overlay",
-            )
-            self.case.shot(shot)
-        screen.release(button)
+        with screen.holding(button):
+            for i in range(1, steps + 1):
+                screen.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+            if shot:
+                # The band is drawn by the program as it handles the moves: wait until the screen shows
+                # something new around the far corner before keeping the picture.
+                x, y = min(max(end[0] - 3, 0), WIDTH - 7), min(max(end[1] - 3, 0), HEIGHT - 7)
+                wait_for(
+                    lambda: screen.grab().crop(x, y, 7, 7).rgb != before.crop(x, y, 7, 7).rgb,
+                    timeout=10,
+                    what="the rubber band on the overlay",
+                )
+                self.case.shot(shot)
 
     # ---- the menu ------------------------------------------------------------------------------
     def menu_window(self) -> Window | None:
