@@ -3,12 +3,13 @@
 pattern, and a JPEG on the desktop holding exactly the pixels that were under the band."""
 
 import sys
+from contextlib import ExitStack, contextmanager
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import runner  # noqa: E402
-from harness.checks import check_capture, selection  # noqa: E402
+from harness.checks import check_capture, check_quantisation, selection  # noqa: E402
 from harness.display import HEIGHT, WIDTH  # noqa: E402
 from harness.images import decode_jpeg, jpeg_size  # noqa: E402
 from harness.tarnwick import Tarnwick  # noqa: E402
@@ -49,6 +50,7 @@ class CaptureTest(runner.E2ETest):
             pattern=self.case.world.pattern, pattern_origin=self.case.pattern_origin,
         )
         self.assertEqual(problems, [], f"{path.name} should hold the screen's pixels of {rect}")
+        self.assertEqual(check_quantisation(path), [], f"{path.name} is encoded at quality 90")
 
 
 class FirstStart(CaptureTest):

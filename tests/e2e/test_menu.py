@@ -11,7 +11,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import runner  # noqa: E402
-from harness.checks import check_capture, selection  # noqa: E402
+from harness.checks import check_capture, check_quantisation, selection  # noqa: E402
 from harness.display import WIDTH  # noqa: E402
 from harness.images import decode_jpeg, jpeg_size  # noqa: E402
 from harness.tarnwick import MODE_ITEMS, PRINT_SCREEN_ITEM, Tarnwick  # noqa: E402
@@ -45,6 +45,7 @@ class MenuTest(runner.E2ETest):
             pattern=self.case.world.pattern, pattern_origin=self.case.pattern_origin,
         )
         self.assertEqual(problems, [], f"{what}: {name} should hold the screen's pixels of {rect}")
+        self.assertEqual(check_quantisation(path), [], f"{what}: {name} is encoded at quality 90")
 
 
 class TrayMenu(MenuTest):

@@ -3,12 +3,14 @@ a band over, a menu, message boxes and the files it leaves behind."""
 
 from __future__ import annotations
 
+import os
+import threading
 import time
 from dataclasses import dataclass
 from pathlib import Path
 
 from .display import HEIGHT, WIDTH
-from .images import Image
+from .images import Image, jpeg_complete
 from .probes import Window
 from .waiting import stays, wait_for
 from .world import TRAY_AREA, Case
@@ -88,12 +90,54 @@ def read_menu_rows(picture: Image) -> list[tuple[int, int, bool]]:
     return out
 
 
+class FileCatcher:
+    """Keeps what the program writes to a file it deletes again soon (the temporary print file): a
+    second name for the file, made the moment the file appears, holds it after the program's delete.
+    The program writes through the same file, so the kept one is whole once the program is done.
+
+        with FileCatcher(folder / "tarnwick-print.jpg", case.dir / "kept.jpg") as caught:
+            ...
+        caught.kept  # the kept file, or None when the file never appeared
+    """
+
+    def __init__(self, path: Path, keep_as: Path):
+        self.path = Path(path)
+        self.keep_as = Path(keep_as)
+        self.kept: Path | None = None
+        self.error: str | None = None
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+
+    def _watch(self) -> None:
+        while not self._stop.is_set():
+            try:
+                os.link(self.path, self.keep_as)
+            except FileNotFoundError:
+                time.sleep(0.002)  # the file lives for the length of a print job: poll closely
+                continue
+            except OSError as error:  # another file system than the kept name's, say
+                self.error = f"could not keep {self.path}: {error}"
+                return
+            self.kept = self.keep_as
+            return
+
+    def __enter__(self) -> "FileCatcher":
+        self.keep_as.unlink(missing_ok=True)
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self._stop.set()
+        self._thread.join(timeout=5)
+
+
 class Tarnwick:
     def __init__(self, case: Case, exe: Path | None = None):
         self.case = case
         self.exe = Path(exe) if exe else case.world.exe
         self.process = None
         self.icon_point: tuple[int, int] | None = None
+        self.icon_rect: tuple[int, int, int, int] | None = None
         self.tray_baseline: Image | None = None
 
     # ---- the program's life -----------------------------------------------------------------
@@ -298,15 +342,8 @@ class Tarnwick:
     # ---- files ---------------------------------------------------------------------------------------
     def wait_file(self, name: str, timeout: float = 20) -> Path:
         path = self.case.desktop / name
-
-        def complete():
-            if not path.is_file():
-                return None
-            size = path.stat().st_size
-            time.sleep(0.1)
-            return path if size > 0 and path.stat().st_size == size else None
-
-        return wait_for(complete, timeout=timeout, what=f"{name} on the desktop")
+        return wait_for(lambda: path if jpeg_complete(path) else None, timeout=timeout,
+                        what=f"{name} on the desktop, whole")
 
     def exit(self) -> None:
         menu = self.open_menu(shot=None)
