@@ -149,6 +149,7 @@ class ClipboardHeld(FailureTest):
         self.case.log(f"another program holds the clipboard ({milliseconds} ms)")
         return holder
 
+    @runner.timing_sensitive
     def test_a_clipboard_held_for_a_moment_still_gets_the_capture(self):
         # The other program lets go only once the program's first open has been refused (its trace
         # says so), however long the start-up took: the capture can then only arrive by the retry.

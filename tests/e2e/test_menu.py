@@ -268,19 +268,26 @@ class PrintScreenKey(MenuTest):
         app.wait_overlay()
 
 
+# How long the stand-in fade stays after the menu has closed. The command reaches the program well
+# within it, so the program sees the fade; and the fade is gone well before the program's own limit
+# on the wait (300 ms from the command), so the trace tells a wait for the fade from a wait cut off.
+FADE_LINGER_MS = 120
+
+
 class MenuFade(MenuTest):
+    @runner.timing_sensitive
     def test_a_capture_chosen_from_the_menu_waits_for_the_fade_and_does_not_hold_it(self):
         trace = self.case.dir / "trace.txt"
         self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(trace)
         app = self.start_program()
         ready = self.case.dir / "fader-ready"
-        fader = self.case.probes.fade_next_menu(ready, 200, self.case.dir / "fader.log")
+        fader = self.case.probes.fade_next_menu(ready, FADE_LINGER_MS, self.case.dir / "fader.log")
         wait_for(ready.exists, timeout=30, what="the fade stand-in")
         menu = app.open_menu(shot="menu-with-fade")
         left, top = menu.window.rect[:2]
         faded = (left - 140, top, left - 20, top + 90)  # where the stand-in shows itself
-        self.assertEqual(self.case.screen.grab().pixel(faded[0] + 60, faded[1] + 45), (255, 0, 255),
-                         "the fade stand-in is on the screen while the menu is open")
+        wait_for(lambda: self.case.screen.grab().pixel(faded[0] + 60, faded[1] + 45) == (255, 0, 255), timeout=10,
+                 what="the fade stand-in on the screen while the menu is open")
         app.choose(menu, MODE_ITEMS["copy"])
         app.wait_overlay()
         self.case.shot("overlay-after-fade")
