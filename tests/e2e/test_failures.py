@@ -57,13 +57,16 @@ class WriteFailures(FailureTest):
     def test_a_desktop_folder_that_cannot_be_written(self):
         app = self.start_program()
         self.case.make_unwritable(self.case.desktop)
+        self.case.probes.put_text("copied before the failed save")
         start, end = (240, 180), (360, 280)
         self.capture_in(app, "jpg", start, end)
         messages = app.collect_messages(shot="write-failure")
         expected_path = self.case.desktop_windows_path + "\\Tarnwick.jpg"
         self.assertEqual(messages, [("tarnwick", SAVE_FAILED), ("tarnwick", file_failed(expected_path))])
         self.assertEqual(self.case.desktop_files(), [])
-        self.assertEqual(self.case.probes.clipboard().formats, [], "the jpg mode does not use the clipboard")
+        clipboard = self.case.probes.clipboard()
+        self.assertEqual(clipboard.text, "copied before the failed save", "a failed save keeps the user's clipboard")
+        self.assertNotIn("CF_DIB", clipboard.formats, "the jpg mode does not use the clipboard")
 
         # Once the folder takes files again, so does the program.
         self.case.make_writable(self.case.desktop)
@@ -92,7 +95,10 @@ class WriteFailures(FailureTest):
         # answers nothing, and the capture would land at the root of the current drive.
         app = self.start_program()
         shutil.rmtree(self.case.desktop)
-        roots = [Path("/"), self.case.wine.prefix / "drive_c", self.case.desktop.parent]
+        # A relative path lands in the program's current folder; the program's own folder is where
+        # it keeps its temporary print file.
+        roots = [Path("/"), self.case.wine.prefix / "drive_c", self.case.desktop.parent, app.working_folder,
+                 app.exe.parent]
         stray = lambda: [p for root in roots for p in root.glob("Tarnwick*.jpg")]  # noqa: E731
         self.assertEqual(stray(), [], "a Tarnwick.jpg left over from elsewhere would hide the fault")
         # Whatever the program strays into those places is this case's own, and goes with it.
@@ -130,7 +136,7 @@ class TakenNames(FailureTest):
         path = app.wait_file("Tarnwick4.jpg")
         self.assertEqual(jpeg_size(path), selection(start, end)[2:])
         self.assertEqual(check_capture(decode_jpeg(path), before, selection(start, end), lossless=False), [])
-        self.assertEqual(app.message_boxes(), [])
+        self.assertTrue(stays(lambda: not app.message_boxes(), 1.0), "skipping taken names shows no message")
         self.assertEqual(self.case.desktop_files(), sorted([*taken, "Tarnwick4.jpg"]))
         for name, content in taken.items():
             if content is None:

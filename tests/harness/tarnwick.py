@@ -150,14 +150,21 @@ class Tarnwick:
             raise FileNotFoundError(f"{self.exe} is not built")
         if self.tray_baseline is None:
             self.tray_baseline = self.tray_picture()
-        self.case.log(f"starting {self.case.wine.windows_path(self.exe)}")
-        self.process = self.case.wine.spawn([str(self.exe)], self.case.dir / "tarnwick.log")
+        self.case.log(f"starting {self.case.wine.windows_path(self.exe)} in {self.working_folder}")
+        self.process = self.case.wine.spawn([str(self.exe)], self.case.dir / "tarnwick.log", cwd=self.working_folder)
         if wait_icon:
             self.wait_icon()
 
+    @property
+    def working_folder(self) -> Path:
+        """The program's current folder: one of the case's own, where a relative path would land."""
+        folder = self.case.dir / "working-folder"
+        folder.mkdir(exist_ok=True)
+        return folder
+
     def launch_second(self):
         """Starts another copy while one runs; returns the Popen of the wine launcher."""
-        return self.case.wine.spawn([str(self.exe)], self.case.dir / "tarnwick-second.log")
+        return self.case.wine.spawn([str(self.exe)], self.case.dir / "tarnwick-second.log", cwd=self.working_folder)
 
     def icon_box(self) -> tuple[int, int, int, int] | None:
         box = self.tray_picture().changed_box(self.tray_baseline, tolerance=16)
@@ -177,9 +184,15 @@ class Tarnwick:
             return box if steady else None
 
         box = wait_for(settled, timeout=timeout, what="Tarnwick's icon in the tray")
+        self.icon_rect = box
         self.icon_point = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
         self.case.log(f"tray icon at {box}")
         return self.icon_point
+
+    def icon_picture(self, rect: tuple[int, int, int, int] | None = None) -> Image:
+        """What the tray shows at `rect` (by default where the icon was last found)."""
+        x0, y0, x1, y1 = rect or self.icon_rect
+        return self.case.screen.grab().crop(x0, y0, x1 - x0, y1 - y0)
 
     def icon_gone(self) -> bool:
         return self.icon_box() is None
