@@ -263,7 +263,10 @@ class AimingAids(CaptureTest):
                                             for (dx, dy), colour in around.items())) else None
 
                 with self.dragging(start, end):
-                    shot = wait_for(drawn, timeout=10, what=f"the band and the magnifier over the {what} block")
+                    try:
+                        shot = wait_for(drawn, timeout=10, what=f"the band and the magnifier over the {what} block")
+                    except TimeoutError:
+                        shot = screen.grab()  # the checks below say what is wrong in it
                     self.case.shot(f"aids-over-{what}")
                     tones = {shot.pixel(x, y) for x, y in edge}
                     self.assertEqual(tones, {BLACK, WHITE}, f"both tones of the band over the {what} block")

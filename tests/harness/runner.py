@@ -141,7 +141,8 @@ def main(module_name: str = "__main__") -> None:
         sys.exit(2)
     stop_world()
     ran = result.testsRun
-    failed = len(result.failures) + len(result.errors)
+    # A test counts once however many of its subtests failed.
+    failed = len({id(getattr(test, "test_case", test)) for test, _ in result.failures + result.errors})
     skipped = len(result.skipped)
     print(f"run took {time.monotonic() - started:.0f} s")
     print(f"e2e: {ran - failed - skipped} passed, {failed} failed, {skipped} skipped")
