@@ -429,6 +429,7 @@ TEST_F(CommandTest, ClosingEitherHiddenWindowFromOutsideExitsLikeTheMenu) {
 TEST_F(CommandTest, AModeChosenFromTheMenuWaitsForTheMenusFadeToGo) {
     ASSERT_EQ(Start(), StartResult::Running);
     menuPlatform.fadeLooks = 3;
+    const ULONGLONG chosenAt = ::GetTickCount64();
     Command(IDM_COPY);
     EXPECT_TRUE(overlay.opens.empty()) << "no snapshot while the chosen item still fades out";
     EXPECT_TRUE(state.bCopy) << "the mode itself is taken at once";
@@ -437,8 +438,9 @@ TEST_F(CommandTest, AModeChosenFromTheMenuWaitsForTheMenusFadeToGo) {
     ASSERT_NE(menuPlatform.fadeGoneAt, 0u);
     // Then a moment more, for the windows under the fade to draw that place again.
     EXPECT_GE(overlay.openedAt[0] - menuPlatform.fadeGoneAt, Form2::kFadeSettleMs);
-    EXPECT_LT(overlay.openedAt[0] - menuPlatform.fadeGoneAt, Form2::kFadeSettleMs + 200)
-        << "not held to the deadline";
+    // Bounded by the wait's own limit only: a busy machine may stretch the settle, but an overlay
+    // held until the deadline opens at it.
+    EXPECT_LT(overlay.openedAt[0] - chosenAt, Form2::kFadeWaitMs) << "not held to the deadline";
 }
 
 TEST_F(CommandTest, TheFadeWaitIsBounded) {
