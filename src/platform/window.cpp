@@ -1,5 +1,7 @@
 #include "platform/window.h"
 
+#include <utility>
+
 #include "platform/trace.h"
 
 namespace tarnwick {
@@ -7,8 +9,12 @@ namespace tarnwick {
 Window::~Window() { Destroy(); }
 
 void Window::Destroy() {
-    if (hwnd_)
-        ::DestroyWindow(hwnd_);
+    if (!hwnd_)
+        return;
+    // WM_NCDESTROY, which arrives inside the reset, leaves the handle to the reset.
+    destroying_ = true;
+    window_.reset();
+    destroying_ = false;
 }
 
 bool Window::RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT style, HCURSOR cursor,
@@ -37,10 +43,14 @@ bool Window::CreateWindowObject(DWORD exStyle, const wchar_t* className, const w
                                 HINSTANCE instance) {
     if (hwnd_)
         return true;
-    if (::CreateWindowExW(exStyle, className, title, style, x, y, width, height, parent, menu, instance, this))
-        return true;
-    trace::FailureLastError("window", "CreateWindowExW");
-    return false;
+    unique_hwnd made(::CreateWindowExW(exStyle, className, title, style, x, y, width, height, parent, menu,
+                                       instance, this));
+    if (!made) {
+        trace::FailureLastError("window", "CreateWindowExW");
+        return false;
+    }
+    window_ = std::move(made);
+    return true;
 }
 
 LRESULT Window::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -62,6 +72,10 @@ LRESULT CALLBACK Window::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     if (msg == WM_NCDESTROY) {
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         self->hwnd_ = nullptr;
+        // Destroyed by someone else (the system, a parent, DefWindowProc's WM_CLOSE): the handle is
+        // gone already, so it is given up rather than destroyed again.
+        if (!self->destroying_)
+            (void)self->window_.release();
         LRESULT r = ::DefWindowProcW(hwnd, msg, wParam, lParam);
         self->OnDestroyed();
         return r;

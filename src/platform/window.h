@@ -5,6 +5,8 @@
 // destroyed from inside one of its own handlers never reaches a freed object.
 #include <windows.h>
 
+#include "platform/handles.h"
+
 namespace tarnwick {
 
 class Window {
@@ -35,6 +37,9 @@ protected:
 private:
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
     HWND hwnd_ = nullptr;
+    // Owns the window while it exists, so the live-handle counts see it.
+    unique_hwnd window_;
+    bool destroying_ = false;
 };
 
 } // namespace tarnwick

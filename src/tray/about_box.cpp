@@ -93,17 +93,23 @@ FrmAbout::~FrmAbout() {
 void FrmAbout::Show(HWND owner) {
     if (!hwnd_) {
         LoadCommonControls();
-        if (!::CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_ABOUT), owner, &FrmAbout::StaticDialogProc,
-                                  reinterpret_cast<LPARAM>(this)))
+        unique_hwnd made(::CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_ABOUT), owner,
+                                              &FrmAbout::StaticDialogProc, reinterpret_cast<LPARAM>(this)));
+        if (!made)
             return;
+        dialog_ = std::move(made);
     }
     ::ShowWindow(hwnd_, SW_SHOWNORMAL);
     ::SetForegroundWindow(hwnd_);
 }
 
 void FrmAbout::Unload() {
-    if (hwnd_)
-        ::DestroyWindow(hwnd_);
+    if (!hwnd_)
+        return;
+    // WM_NCDESTROY, which arrives inside the reset, leaves the handle to the reset.
+    destroying_ = true;
+    dialog_.reset();
+    destroying_ = false;
 }
 
 void FrmAbout::OnInitDialog() {
@@ -299,6 +305,9 @@ INT_PTR CALLBACK FrmAbout::StaticDialogProc(HWND hwnd, UINT msg, WPARAM wParam, 
         // controls are destroyed by now, so their fonts can go.
         ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
         self->hwnd_ = nullptr;
+        // Closed by the dialog manager or the system: the handle is gone, so it is only given up.
+        if (!self->destroying_)
+            (void)self->dialog_.release();
         self->fonts_ = Fonts{};
         return FALSE;
     }
