@@ -21,26 +21,6 @@ std::int16_t ButtonsHeld(WPARAM keys) {
     return buttons;
 }
 
-BOOL CALLBACK CollectMonitor(HMONITOR, HDC, LPRECT rect, LPARAM out) {
-    reinterpret_cast<std::vector<PixelRect>*>(out)->push_back(
-        {rect->left, rect->top, rect->right, rect->bottom});
-    return TRUE;
-}
-
-PixelRect FindVirtualScreen() {
-    std::vector<PixelRect> monitors;
-    ::EnumDisplayMonitors(nullptr, nullptr, &CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
-    PixelRect all = VirtualScreenOf(monitors);
-    if (all.IsEmpty()) {
-        // No monitor enumerated (a session without a display driver that answers): the system's
-        // own idea of the virtual screen is the next best thing.
-        const int x = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
-        const int y = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
-        all = {x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    }
-    return all;
-}
-
 // The buttons held now, for a move the overlay makes itself (an arrow key's).
 std::int16_t ButtonsDown() {
     std::int16_t buttons = 0;
