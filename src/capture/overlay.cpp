@@ -39,9 +39,9 @@ void Invalidate(HWND hwnd, const PixelRect& r) {
 } // namespace
 
 OneClik::OneClik(HINSTANCE instance, ShowInTray& state, IMessageBox& messages, IMessagePump& pump,
-                 DesktopSnapshot& snapshot, CaptureDelivery& delivery, frmPrint& printWindow)
+                 DesktopSnapshot& snapshot, CaptureOutput& output)
     : instance_(instance), state_(state), messages_(messages), pump_(pump), snapshot_(snapshot),
-      delivery_(delivery), printWindow_(printWindow) {}
+      output_(output) {}
 
 // Destroyed here, while the members OnDestroyed releases still exist.
 OneClik::~OneClik() {
@@ -49,7 +49,7 @@ OneClik::~OneClik() {
 }
 
 void OneClik::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
-    if (delivering_)
+    if (output_.IsDelivering())
         return; // a capture is being delivered; the next one waits for it
     if (IsLoaded()) {
         // A capture is already under way; showing the overlay again does not start another.
@@ -84,10 +84,6 @@ void OneClik::Unload() {
         ::ReleaseCapture();
     ::ShowWindow(hwnd(), SW_HIDE);
     EndCapture();
-}
-
-void OneClik::UnloadPrintWindow() {
-    printWindow_.Unload();
 }
 
 void OneClik::OnDestroyed() {
@@ -238,35 +234,12 @@ void OneClik::MouseUp(std::int16_t Button) {
         Unload();
         return;
     }
-    // The capture is owned here, not by the window: should the overlay be unloaded from inside a
-    // message box of the delivery, the picture the delivery is using stays alive.
-    const cDIBSection picture = snapshot_.CutOut(crop);
-    snapshot_.Release();
-    if (!picture.DIBSectionBitsPtr()) {
-        // The rectangle lay wholly off the snapshot.
-        Unload();
-        return;
-    }
-    trace::Event("crop done");
-
-    // The delivery's message boxes and the print job let other events run, the tray among them.
-    // The capture is delivered with the flags of this release, and no other capture starts until
-    // it is over, even should the overlay be unloaded meanwhile.
-    struct Delivering {
-        bool& flag;
-        explicit Delivering(bool& f) : flag(f) { flag = true; }
-        ~Delivering() { flag = false; }
-    } delivering(delivering_);
-    ShowInTray flags = state_;
-    delivery_.DeliverCapture(picture, flags);
-    state_.ResetAfterDelivery();
-    if (flags.Prints()) {
-        printWindow_.Show();
-        HideBand();
-        printWindow_.Unload();
-    } else {
-        HideBand();
-    }
+    // The band goes with the window it was drawn on; the crop is cut from the snapshot, which never
+    // held it.
+    HideBand();
+    // The delivery's message boxes and the print job let other events run, the tray among them,
+    // and any of them may unload this overlay: nothing of the window is used after it.
+    output_.Deliver(crop, state_);
     Unload();
 }
 

@@ -187,7 +187,6 @@ void Form2::ExitClick() {
     form1_.Unload();
     Unload();
     overlay_.Unload();
-    overlay_.UnloadPrintWindow();
     about_.Unload();
     ::PostQuitMessage(0);
 }
