@@ -1,7 +1,7 @@
 #include "capture/capture_output.h"
 
 #include "imaging/dib_section.h"
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 

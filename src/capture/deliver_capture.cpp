@@ -4,7 +4,7 @@
 
 #include "core/file_naming.h"
 #include "imaging/dib_section.h"
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 namespace {

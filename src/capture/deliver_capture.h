@@ -11,8 +11,11 @@
 #include "core/capture_mode.h"
 #include "imaging/dib_section.h"
 #include "imaging/jpeg_writer.h"
-#include "services/capture_services.h"
-#include "services/services.h"
+#include "services/application.h"
+#include "services/message_box.h"
+#include "services/file_system.h"
+#include "services/clipboard.h"
+#include "services/shell_folders.h"
 
 namespace tarnwick {
 

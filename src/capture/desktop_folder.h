@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "services/services.h"
-#include "services/capture_services.h"
+#include "services/message_box.h"
+#include "services/shell_folders.h"
 
 namespace tarnwick {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 namespace {

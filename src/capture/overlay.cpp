@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 namespace {

@@ -36,7 +36,8 @@
 #include "core/overlay_aids.h"
 #include "core/selection_rect.h"
 #include "platform/window.h"
-#include "services/services.h"
+#include "services/message_box.h"
+#include "services/message_pump.h"
 
 namespace tarnwick {
 

@@ -4,7 +4,7 @@
 
 #include "core/file_naming.h"
 #include "imaging/jpeg_reader.h"
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 

@@ -6,8 +6,11 @@
 
 #include "imaging/dib_section.h"
 #include "platform/window.h"
-#include "services/capture_services.h"
-#include "services/services.h"
+#include "services/application.h"
+#include "services/message_box.h"
+#include "services/message_pump.h"
+#include "services/file_system.h"
+#include "services/printer.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
 #include "platform/window.h"
 
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 

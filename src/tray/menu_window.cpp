@@ -1,7 +1,7 @@
 #include "tray/menu_window.h"
 
 #include "resource.h"
-#include "services/trace.h"
+#include "platform/trace.h"
 #include "tray/tray_window.h"
 
 namespace tarnwick {

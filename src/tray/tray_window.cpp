@@ -3,7 +3,7 @@
 #include "core/tray_logic.h"
 #include "resource.h"
 #include "platform/dpi.h"
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 namespace {

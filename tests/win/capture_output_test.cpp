@@ -8,7 +8,7 @@
 #include "capture/capture_output.h"
 #include "capture_test_support.h"
 #include "core/file_naming.h"
-#include "services/real_capture_services.h"
+#include "services/file_system.h"
 
 namespace tarnwick {
 namespace {

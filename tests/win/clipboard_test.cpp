@@ -12,8 +12,8 @@
 #include "capture_test_support.h"
 #include "clipboard_holder.h"
 #include "pixel_pattern.h"
-#include "services/real_capture_services.h"
-#include "services/trace.h"
+#include "services/clipboard.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 namespace {

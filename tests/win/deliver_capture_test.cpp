@@ -12,7 +12,10 @@
 #include "clipboard_holder.h"
 #include "core/file_naming.h"
 #include "imaging/jpeg_writer.h"
-#include "services/real_capture_services.h"
+#include "services/message_box.h"
+#include "services/file_system.h"
+#include "services/clipboard.h"
+#include "services/shell_folders.h"
 
 namespace tarnwick {
 namespace {

@@ -9,7 +9,10 @@
 #include "capture_test_support.h"
 #include "clipboard_holder.h"
 #include "core/file_naming.h"
-#include "services/real_capture_services.h"
+#include "services/message_box.h"
+#include "services/message_pump.h"
+#include "services/file_system.h"
+#include "services/clipboard.h"
 
 namespace tarnwick {
 

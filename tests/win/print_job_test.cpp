@@ -14,7 +14,9 @@
 #include "core/file_naming.h"
 #include "imaging/dib_section.h"
 #include "imaging/jpeg_writer.h"
-#include "services/real_capture_services.h"
+#include "services/message_box.h"
+#include "services/file_system.h"
+#include "services/printer.h"
 
 namespace tarnwick {
 namespace {

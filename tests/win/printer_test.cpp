@@ -20,7 +20,7 @@
 #include "imaging/dib_section.h"
 #include "imaging/jpeg_reader.h"
 #include "imaging/jpeg_writer.h"
-#include "services/real_capture_services.h"
+#include "services/printer.h"
 
 namespace tarnwick {
 namespace {

@@ -13,7 +13,9 @@
 
 #include "core/capture_mode.h"
 #include "capture/overlay_control.h"
-#include "services/app_services.h"
+#include "services/message_box.h"
+#include "services/message_pump.h"
+#include "services/settings_store.h"
 #include "tray/autostart_key.h"
 #include "tray/tray_window.h"
 #include "tray/menu_window.h"
