@@ -35,8 +35,9 @@ void frmPrint::OnDestroyed() {
 
 void frmPrint::Load() {
     const auto tempPrintFile = [this] { return TempPrintFile(app_.TempFolder()); };
-    // The same message for six different steps: the trace line says which one it was (the services
-    // below have traced the system call and its code already).
+    // The same message for six different steps: the trace line says which one it was, with libjpeg's
+    // code for a broken print file (the services below have traced the system call and its code
+    // already).
     const auto cantPrint = [this](const char* step, unsigned long code = 0) {
         trace::Failure("print job", step, code);
         messages_.Show(kMsgCantPrint);
@@ -44,8 +45,6 @@ void frmPrint::Load() {
 
     // Each step that fails says so once and the job goes on: a failed print must still delete its
     // file, and the user learns of every part that went wrong.
-    // A broken file's line carries libjpeg's code (0 for a missing file, whose call the file layer
-    // has traced).
     if (const JpegReadOutcome read = ReadJpegFile(tempPrintFile(), picture_); !read)
         cantPrint("ReadJpegFile", static_cast<unsigned long>(read.libjpegCode));
 
