@@ -20,9 +20,10 @@
 #include "platform/trace.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
+#include "tray/menu_window.h"
 #include "tray/taskbar_menu.h"
+#include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
-#include "tray/tray_icons.h"
 #include "tray/tray_window.h"
 
 namespace {
@@ -37,9 +38,12 @@ class TarnwickApp {
         : delivery_(shell_, files_, clipboard_, messages_, app_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           output_(snapshot_, delivery_, printWindow_),
-          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_), about_(instance),
-          trayIcons_(instance), form1_(instance, app_, messages_, settings_, showInTray_, autostart_, about_,
-                                       trayIcons_, trayShell_, menuPlatform_, overlay_) {}
+          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_),
+          about_(instance), trayIcon_(instance, trayShell_),
+          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, menuPlatform_,
+                 overlay_, form2_),
+          form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, autostart_, about_,
+                 menuPlatform_, overlay_) {}
 
     int Run() {
         switch (form1_.Load()) {
@@ -73,8 +77,12 @@ class TarnwickApp {
     CaptureOutput output_;
     OneClik overlay_;
     FrmAbout about_;
-    TrayIcons trayIcons_;
-    Form1 form1_; // owns Form2
+    TrayIcon trayIcon_;
+    // Form2 is made after its host Form1, whose constructor only keeps the reference to it (Load is
+    // the first use). At the end Form2 goes first; Form1's own end, the icon's delete, needs nothing
+    // of it.
+    Form1 form1_;
+    Form2 form2_;
 };
 
 } // namespace

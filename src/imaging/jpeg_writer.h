@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imaging/dib_section.h"
+#include "imaging/file_mode.h"
 
 namespace tarnwick {
 
@@ -20,12 +21,7 @@ enum class DctMethod { Accurate, Fast };
 inline constexpr ChromaSubsampling kJpegSubsampling = ChromaSubsampling::Full444;
 inline constexpr DctMethod kJpegDct = DctMethod::Accurate;
 
-enum class JpegFileMode {
-    // Never replaces anything: an existing entry of that name gives NameTaken.
-    CreateNew,
-    // Replaces (truncates) an existing file.
-    Replace,
-};
+using JpegFileMode = FileMode;
 
 enum class JpegWriteResult {
     Written,   // the whole file was written and closed

@@ -2,7 +2,6 @@
 
 #include "resource.h"
 #include "platform/trace.h"
-#include "tray/tray_window.h"
 
 namespace tarnwick {
 namespace {
@@ -20,11 +19,12 @@ constexpr wchar_t kMsgNotRemoved[] =
 
 } // namespace
 
-Form2::Form2(HINSTANCE instance, Form1& form1, IApplication& app, IMessageBox& messages,
-             RegistrySettingsStore& settings, ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about,
-             IMenuPlatform& menuPlatform, IOverlay& overlay)
-    : instance_(instance), form1_(form1), app_(app), messages_(messages), settings_(settings), state_(state),
-      autostart_(autostart), about_(about), menuPlatform_(menuPlatform), overlay_(overlay) {}
+Form2::Form2(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app,
+             IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
+             const AutoStartKey& autostart, FrmAbout& about, IMenuPlatform& menuPlatform, IOverlay& overlay)
+    : instance_(instance), host_(host), trayMenu_(trayMenu), app_(app), messages_(messages),
+      settings_(settings), state_(state), autostart_(autostart), about_(about), menuPlatform_(menuPlatform),
+      overlay_(overlay) {}
 
 Form2::~Form2() {
     Destroy();
@@ -97,21 +97,20 @@ void Form2::ModeClick(CaptureMode mode) {
     if (overlay_.IsCapturing())
         return;
     state_.SelectCaptureMode(mode);
-    form1_.SwitchTrayIcon(mode);
+    host_.SwitchTrayIcon(mode);
     OpenWhenMenuHasFaded();
 }
 
 void Form2::OpenWhenMenuHasFaded() {
     // A timer rather than a wait here: the fade is drawn by this thread's own message processing,
     // and nothing else of the program is held up meanwhile.
-    if (menuPlatform_.MenuFadeShowing() &&
-        ::SetTimer(hwnd(), kFadeTimer, kFadePollMs, nullptr) != 0) {
+    if (menuPlatform_.MenuFadeShowing() && ::SetTimer(hwnd(), kFadeTimer, kFadePollMs, nullptr) != 0) {
         trace::Event("menu fade seen");
         fadeDeadline_ = ::GetTickCount64() + kFadeWaitMs;
         return;
     }
     // Unlike a press on the icon: no focus for the overlay and no nested message processing.
-    overlay_.Open(form1_, false);
+    overlay_.Open(trayMenu_, false);
 }
 
 void Form2::OnFadeTimer() {
@@ -135,15 +134,16 @@ void Form2::OnFadeTimer() {
     ::KillTimer(hwnd(), kFadeTimer);
     fadeDeadline_ = 0;
     fadeGoneSince_ = 0;
-    overlay_.Open(form1_, false);
+    overlay_.Open(trayMenu_, false);
 }
 
 void Form2::PrintScreenClick() {
     // The choice is kept whatever happens now: turned on while another program holds the key, it
     // takes the key at the next start if it is free by then.
     const bool on = !PrintScreenTicked();
-    settings_.Save(app_.Title(), kSettingSection, kPrintScreenSettingKey, on ? kPrintScreenOn : kPrintScreenOff);
-    const bool ours = form1_.UsePrintScreenKey(on);
+    settings_.Save(app_.Title(), kSettingSection, kPrintScreenSettingKey,
+                   on ? kPrintScreenOn : kPrintScreenOff);
+    const bool ours = host_.UsePrintScreenKey(on);
     SetPrintScreenTick(ours);
     if (on && !ours)
         messages_.Show(kMsgPrintScreenInUse);
@@ -153,7 +153,8 @@ void Form2::AutoStartClick() {
     // The tick shows what the registry holds afterwards, and it is set before any message, so a
     // box that lets other events run shows them the truth.
     if (!AutoStartTicked()) {
-        if (autostart_.Store(AutoStartData(app_.Path(), app_.EXEName())) == AutoStartKey::StoreResult::Stored) {
+        if (autostart_.Store(AutoStartData(app_.Path(), app_.EXEName())) ==
+            AutoStartKey::StoreResult::Stored) {
             SetAutoStartTick(true);
         } else {
             messages_.Show(kMsgNotStored);
@@ -184,7 +185,7 @@ void Form2::AboutClick() {
 }
 
 void Form2::ExitClick() {
-    form1_.Unload();
+    host_.Unload();
     Unload();
     overlay_.Unload();
     about_.Unload();

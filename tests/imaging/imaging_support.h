@@ -1,7 +1,7 @@
 #pragma once
-// Helpers shared by the imaging tests: a scratch folder, pictures drawn into
-// a section by picture coordinates (top row first), and libjpeg-turbo's own encoder and decoder as
-// the reference the writer and reader are held against.
+// Helpers shared by the imaging tests: a scratch folder, pictures drawn into a section by picture
+// coordinates (top row first), libjpeg-turbo's own encoder and decoder as the reference the JPEG
+// writer and reader are held against, and PNG decoders that are not the writer's.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -86,5 +86,15 @@ std::vector<std::uint8_t> EncodeReference(const cDIBSection& dib, int quality,
                                           ReferenceDct dct = ReferenceDct::Accurate);
 // Mean absolute difference per channel between the section and a picture of its size.
 double MeanError(const cDIBSection& dib, const Picture& decoded);
+
+// A PNG decoded by code that is not the writer's: natively by libpng's reader, whose result must
+// also match the plain decoder below (so the plain one is checked wherever libpng exists); on
+// Windows by the plain decoder: every chunk's CRC checked, the IDAT data inflated by libdeflate's
+// own decompressor, the five filters undone. An empty picture when the file is not a valid 8-bit
+// RGB PNG without alpha, or the two decoders differ.
+Picture DecodePng(const std::vector<std::uint8_t>& png);
+Picture DecodePngPlain(const std::vector<std::uint8_t>& png);
+// Every pixel of the section, exactly.
+bool SamePixels(const cDIBSection& dib, const Picture& decoded);
 
 } // namespace tarnwick::test
