@@ -27,12 +27,6 @@ using tarnwick::cDIBSection;
 // ---- the writer and its reference --------------------------------------------------------------
 constexpr int kQuality = 90;
 
-class NoMessages final : public tarnwick::IMessageBox {
-  public:
-    void Show(std::wstring_view, tarnwick::MessageIcon, std::wstring_view) override { ++shown; }
-    int shown = 0;
-};
-
 int TurboSampling(tarnwick::ChromaSubsampling s) {
     switch (s) {
     case tarnwick::ChromaSubsampling::Full444:
@@ -65,7 +59,7 @@ void SetPixelCounters(benchmark::State& state, const cDIBSection& dib, double by
 void BM_WriteJpegFile(benchmark::State& state) {
     cDIBSection& dib = ScreenshotOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const std::wstring path = ScratchFile();
-    NoMessages messages;
+    bool failed = false;
     // Each write makes a new file, as a capture saved to the desktop does; the previous one is
     // removed outside the timing. (Rewriting one file in place would also time the file system
     // freeing the old file's blocks, which no capture pays.)
@@ -73,17 +67,18 @@ void BM_WriteJpegFile(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove(path);
         state.ResumeTiming();
-        const auto r =
-            tarnwick::WriteJpegFile(dib, path, kQuality, tarnwick::JpegFileMode::CreateNew, messages);
-        benchmark::DoNotOptimize(r);
+        const tarnwick::JpegWriteOutcome r =
+            tarnwick::WriteJpegFile(dib, path, kQuality, tarnwick::JpegFileMode::CreateNew);
+        failed = failed || r.result != tarnwick::JpegWriteResult::Written;
     }
-    if (messages.shown != 0)
+    if (failed)
         state.SkipWithError("the writer reported a failure");
 
     // One more write, outside the timing, with the heap watched.
     std::filesystem::remove(path);
     heap::Arm();
-    (void)tarnwick::WriteJpegFile(dib, path, kQuality, tarnwick::JpegFileMode::CreateNew, messages);
+    // Its result is not needed: the file's size below is read only to report it.
+    (void)tarnwick::WriteJpegFile(dib, path, kQuality, tarnwick::JpegFileMode::CreateNew);
     heap::Disarm();
     SetPixelCounters(state, dib, double(std::filesystem::file_size(path)));
     state.counters["heap_peak_KiB"] = double(heap::peak.load()) / 1024.0;

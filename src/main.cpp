@@ -3,6 +3,7 @@
 // handlers.
 #include <windows.h>
 
+#include "capture/capture_output.h"
 #include "capture/deliver_capture.h"
 #include "capture/desktop_snapshot.h"
 #include "capture/overlay.h"
@@ -36,7 +37,8 @@ class TarnwickApp {
     explicit TarnwickApp(HINSTANCE instance)
         : delivery_(shell_, files_, clipboard_, messages_, app_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
-          overlay_(instance, showInTray_, messages_, pump_, snapshot_, delivery_, printWindow_),
+          output_(snapshot_, delivery_, printWindow_),
+          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_),
           about_(instance), trayIcon_(instance, trayShell_),
           form1_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, menuPlatform_,
                  overlay_, form2_),
@@ -72,6 +74,7 @@ class TarnwickApp {
     DesktopSnapshot snapshot_;
     CaptureDelivery delivery_;
     frmPrint printWindow_;
+    CaptureOutput output_;
     OneClik overlay_;
     FrmAbout about_;
     TrayIcon trayIcon_;

@@ -4,7 +4,6 @@
 
 #include "core/file_naming.h"
 #include "imaging/dib_section.h"
-#include "imaging/jpeg_writer.h"
 #include "platform/trace.h"
 
 namespace tarnwick {
@@ -26,6 +25,17 @@ const char* WriteResultName(JpegWriteResult result) {
 
 } // namespace
 
+// Two messages, as the user has always seen them: what went wrong with the JPEG, then which file it
+// was.
+void CaptureDelivery::ShowWriteFailed(const JpegWriteOutcome& outcome, const std::wstring& path) {
+    if (outcome.result == JpegWriteResult::InitFailed)
+        messages_.Show(std::wstring(kMsgJpegInitFailed) + std::to_wstring(outcome.libjpegCode),
+                       MessageIcon::Warning);
+    else
+        messages_.Show(kMsgJpegSaveFailed, MessageIcon::Warning);
+    ShowSaveFailed(path);
+}
+
 void CaptureDelivery::ShowSaveFailed(const std::wstring& path) {
     std::wstring text(kMsgSaveFailedBefore);
     text += path;
@@ -40,8 +50,8 @@ void CaptureDelivery::WriteDesktopFile(const cDIBSection& dib) {
     std::wstring path;
     for (int attempt = 0; attempt <= kMaxNameRetries; ++attempt) {
         path = JoinPath(desktop_.DesktopDir(), ChooseDesktopFileName(desktop_.DesktopDir(), lookup));
-        const JpegWriteResult result = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::CreateNew, messages_);
-        switch (result) {
+        const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::CreateNew);
+        switch (written.result) {
         case JpegWriteResult::Written:
             trace::Event("file closed");
             return;
@@ -49,12 +59,14 @@ void CaptureDelivery::WriteDesktopFile(const cDIBSection& dib) {
             continue;
         case JpegWriteResult::InitFailed:
         case JpegWriteResult::WriteFailed:
-            trace::Failure("save", WriteResultName(result), static_cast<unsigned long>(result));
-            ShowSaveFailed(path);
+            trace::Failure("save", WriteResultName(written.result),
+                           static_cast<unsigned long>(written.result));
+            ShowWriteFailed(written, path);
             return;
         }
     }
-    // Every name we chose was taken by the time we wrote: the writer has said nothing, we do.
+    // Every name we chose was taken by the time we wrote: nothing went wrong with the JPEG, so only
+    // the file is named.
     trace::Failure("save", "free name", static_cast<unsigned long>(kMaxNameRetries));
     ShowSaveFailed(path);
 }
@@ -62,13 +74,13 @@ void CaptureDelivery::WriteDesktopFile(const cDIBSection& dib) {
 void CaptureDelivery::WriteTempPrintFile(const cDIBSection& dib) {
     const std::wstring path = TempPrintFile(app_.TempFolder());
     // The print file is ours alone and is replaced by every print capture.
-    const JpegWriteResult result = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::Replace, messages_);
-    if (result == JpegWriteResult::Written) {
+    const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::Replace);
+    if (written.result == JpegWriteResult::Written) {
         trace::Event("file closed");
         return;
     }
-    trace::Failure("print file", WriteResultName(result), static_cast<unsigned long>(result));
-    ShowSaveFailed(path);
+    trace::Failure("print file", WriteResultName(written.result), static_cast<unsigned long>(written.result));
+    ShowWriteFailed(written, path);
 }
 
 void CaptureDelivery::DeliverCapture(const cDIBSection& picture, ShowInTray& flags) {

@@ -10,6 +10,7 @@
 #include "capture/desktop_folder.h"
 #include "core/capture_mode.h"
 #include "imaging/dib_section.h"
+#include "imaging/jpeg_writer.h"
 #include "services/application.h"
 #include "services/message_box.h"
 #include "services/file_system.h"
@@ -18,6 +19,10 @@
 
 namespace tarnwick {
 
+// What a failed JPEG write tells the user first, by the writer's result; then kMsgSaveFailed* names
+// the file.
+inline constexpr std::wstring_view kMsgJpegInitFailed = L"Failed to initialise the IJL library: ";
+inline constexpr std::wstring_view kMsgJpegSaveFailed = L"Failed to save to JPG";
 inline constexpr std::wstring_view kMsgSaveFailedBefore = L"Failed to save the picture to the file: '";
 inline constexpr std::wstring_view kMsgSaveFailedAfter = L"'";
 inline constexpr std::wstring_view kMsgClipboardFailed = L"Failed to put the picture on the clipboard.";
@@ -45,6 +50,7 @@ class CaptureDelivery {
   private:
     void WriteDesktopFile(const cDIBSection& dib);
     void WriteTempPrintFile(const cDIBSection& dib);
+    void ShowWriteFailed(const JpegWriteOutcome& outcome, const std::wstring& path);
     void ShowSaveFailed(const std::wstring& path);
     std::wstring EntryName(const std::wstring& path) { return files_.EntryName(path); }
 

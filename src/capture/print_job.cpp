@@ -35,17 +35,18 @@ void frmPrint::OnDestroyed() {
 
 void frmPrint::Load() {
     const auto tempPrintFile = [this] { return TempPrintFile(app_.TempFolder()); };
-    // The same message for six different steps: the trace line says which one it was (the services
-    // below have traced the system call and its code already).
-    const auto cantPrint = [this](const char* step) {
-        trace::Failure("print job", step, 0);
+    // The same message for six different steps: the trace line says which one it was, with libjpeg's
+    // code for a broken print file (the services below have traced the system call and its code
+    // already).
+    const auto cantPrint = [this](const char* step, unsigned long code = 0) {
+        trace::Failure("print job", step, code);
         messages_.Show(kMsgCantPrint);
     };
 
     // Each step that fails says so once and the job goes on: a failed print must still delete its
     // file, and the user learns of every part that went wrong.
-    if (!ReadJpegFile(tempPrintFile(), picture_))
-        cantPrint("ReadJpegFile");
+    if (const JpegReadOutcome read = ReadJpegFile(tempPrintFile(), picture_); !read)
+        cantPrint("ReadJpegFile", static_cast<unsigned long>(read.libjpegCode));
 
     pump_.ProcessPending();
 

@@ -188,7 +188,6 @@ void Form2::ExitClick() {
     host_.Unload();
     Unload();
     overlay_.Unload();
-    overlay_.UnloadPrintWindow();
     about_.Unload();
     ::PostQuitMessage(0);
 }

@@ -1,32 +1,31 @@
 #pragma once
-// Helpers shared by the imaging tests: a message-box recorder, a scratch folder, pictures drawn into
-// a section by picture coordinates (top row first), libjpeg-turbo's own encoder and decoder as the
-// reference the JPEG writer and reader are held against, and PNG decoders that are not the writer's.
+// Helpers shared by the imaging tests: a scratch folder, pictures drawn into a section by picture
+// coordinates (top row first), libjpeg-turbo's own encoder and decoder as the reference the JPEG
+// writer and reader are held against, and PNG decoders that are not the writer's.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "imaging/dib_section.h"
-#include "services/message_box.h"
+#include "imaging/jpeg_reader.h"
+#include "imaging/jpeg_writer.h"
+
+namespace tarnwick {
+
+// Readable failures: the result's number and libjpeg's code.
+inline void PrintTo(const JpegWriteOutcome& o, std::ostream* os) {
+    *os << "{result " << static_cast<int>(o.result) << ", libjpeg code " << o.libjpegCode << "}";
+}
+inline void PrintTo(const JpegReadOutcome& o, std::ostream* os) {
+    *os << "{result " << static_cast<int>(o.result) << ", libjpeg code " << o.libjpegCode << "}";
+}
+
+} // namespace tarnwick
 
 namespace tarnwick::test {
-
-struct RecordedMessage {
-    std::wstring text;
-    MessageIcon icon;
-    std::wstring title;
-    bool operator==(const RecordedMessage&) const = default;
-};
-
-class MessageRecorder final : public IMessageBox {
-  public:
-    void Show(std::wstring_view text, MessageIcon icon, std::wstring_view title) override {
-        shown.push_back({std::wstring(text), icon, std::wstring(title)});
-    }
-    std::vector<RecordedMessage> shown;
-};
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchDir {

@@ -379,7 +379,7 @@ TEST_F(CommandTest, ExitUnloadsInOrderAndEndsTheLoop) {
     HWND f1 = form1.hwnd();
     HWND f2 = form2.hwnd();
     Command(IDM_EXIT);
-    EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload", "print window unload"}));
+    EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload"}));
     EXPECT_FALSE(::IsWindow(f1));
     EXPECT_FALSE(::IsWindow(f2));
     EXPECT_FALSE(about.IsLoaded()) << "an open About box closes with the program";
@@ -419,7 +419,7 @@ TEST_F(CommandTest, ClosingEitherHiddenWindowFromOutsideExitsLikeTheMenu) {
         SCOPED_TRACE(viaForm1 ? "Form1" : "Form2");
         ASSERT_EQ(Start(), StartResult::Running);
         ::SendMessageW(viaForm1 ? form1.hwnd() : form2.hwnd(), WM_CLOSE, 0, 0);
-        EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload", "print window unload"}));
+        EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload"}));
         EXPECT_FALSE(form1.IsLoaded());
         EXPECT_FALSE(form2.IsLoaded());
         EXPECT_TRUE(TakeQuit());

@@ -34,8 +34,7 @@ bool WritePrintFile(const std::wstring& path, int width, int height) {
     unique_hbitmap picture = MakeBitmap(width, height, Halves);
     cDIBSection dib;
     dib.CreateFromPicture(picture.get());
-    RecordingMessageBox quiet;
-    return WriteJpegFile(dib, path, 90, JpegFileMode::Replace, quiet) == JpegWriteResult::Written;
+    return WriteJpegFile(dib, path, 90);
 }
 
 class PrintJob : public ::testing::Test {

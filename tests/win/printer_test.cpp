@@ -211,8 +211,7 @@ TEST(WinPrinterOnARealQueue, PrintsFourQuadrantsUprightAtTheirPlace) {
     const std::wstring file = temp / L"quadrants.jpg";
     {
         const cDIBSection made = MakeSection(kQuadW, kQuadH, Quadrants);
-        RecordingMessageBox quiet;
-        ASSERT_EQ(WriteJpegFile(made, file, 90, JpegFileMode::Replace, quiet), JpegWriteResult::Written);
+        ASSERT_TRUE(WriteJpegFile(made, file, 90));
     }
     cDIBSection picture;
     ASSERT_TRUE(ReadJpegFile(file, picture));

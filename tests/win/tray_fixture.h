@@ -122,7 +122,6 @@ class FakeOverlay final : public IOverlay {
     bool IsLoaded() const override { return loaded; }
     bool IsCapturing() const override { return loaded || delivering; }
     bool delivering = false; // as from a release to the end of its delivery
-    void UnloadPrintWindow() override { log_.push_back("print window unload"); }
 
   private:
     EventLog& log_;
