@@ -2,6 +2,7 @@
 
 #include "imaging/dib_section.h"
 #include "platform/trace.h"
+#include "platform/trace_events.h"
 
 namespace tarnwick {
 
@@ -21,7 +22,7 @@ void CaptureOutput::Deliver(const CropRect& crop, ShowInTray& state) {
     snapshot_.Release();
     if (!picture.DIBSectionBitsPtr())
         return; // the rectangle lay wholly off the snapshot
-    trace::Event("crop done");
+    trace::Event(trace::kCropDone);
 
     // Delivered with the flags of this moment: a mode chosen meanwhile (inside a message box) is
     // for the next capture.

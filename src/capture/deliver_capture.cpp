@@ -5,6 +5,7 @@
 #include "core/file_naming.h"
 #include "imaging/dib_section.h"
 #include "platform/trace.h"
+#include "platform/trace_events.h"
 
 namespace tarnwick {
 namespace {
@@ -53,7 +54,7 @@ void CaptureDelivery::WriteDesktopFile(const cDIBSection& dib) {
         const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::CreateNew);
         switch (written.result) {
         case JpegWriteResult::Written:
-            trace::Event("file closed");
+            trace::Event(trace::kFileClosed);
             return;
         case JpegWriteResult::NameTaken:
             continue;
@@ -76,7 +77,7 @@ void CaptureDelivery::WriteTempPrintFile(const cDIBSection& dib) {
     // The print file is ours alone and is replaced by every print capture.
     const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::Replace);
     if (written.result == JpegWriteResult::Written) {
-        trace::Event("file closed");
+        trace::Event(trace::kFileClosed);
         return;
     }
     trace::Failure("print file", WriteResultName(written.result), static_cast<unsigned long>(written.result));
@@ -105,7 +106,7 @@ void CaptureDelivery::DeliverCapture(const cDIBSection& picture, ShowInTray& fla
     }
     if (flags.WritesClipboard()) {
         if (clipboard_.SetPicture(picture)) {
-            trace::Event("clipboard set");
+            trace::Event(trace::kClipboardSet);
         } else {
             // The file, if any, stays: only the clipboard step is lost. The clipboard service has
             // traced the call that failed.

@@ -9,6 +9,7 @@
 
 #include "capture/desktop_folder.h"
 #include "core/capture_mode.h"
+#include "core/user_texts.h"
 #include "imaging/dib_section.h"
 #include "imaging/jpeg_writer.h"
 #include "services/application.h"
@@ -21,11 +22,6 @@ namespace tarnwick {
 
 // What a failed JPEG write tells the user first, by the writer's result; then kMsgSaveFailed* names
 // the file.
-inline constexpr std::wstring_view kMsgJpegInitFailed = L"Failed to initialise the IJL library: ";
-inline constexpr std::wstring_view kMsgJpegSaveFailed = L"Failed to save to JPG";
-inline constexpr std::wstring_view kMsgSaveFailedBefore = L"Failed to save the picture to the file: '";
-inline constexpr std::wstring_view kMsgSaveFailedAfter = L"'";
-inline constexpr std::wstring_view kMsgClipboardFailed = L"Failed to put the picture on the clipboard.";
 inline constexpr int kJpegQuality = 90;
 // A desktop name found free can be taken by another program before we create the file; then the
 // next free name is tried. More than this many such races in a row means something keeps creating

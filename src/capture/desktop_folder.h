@@ -5,13 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/user_texts.h"
 #include "services/message_box.h"
 #include "services/shell_folders.h"
 
 namespace tarnwick {
 
-inline constexpr std::wstring_view kMsgDesktopNotFound = L"Desktop Directory NOT found";
-inline constexpr std::wstring_view kTitleDesktopNotFound = L"Error";
 
 class Get_Desktop_Dir {
   public:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/trace.h"
+#include "platform/trace_events.h"
 
 namespace tarnwick {
 namespace {
@@ -105,7 +106,7 @@ void OneClik::EndCapture() {
     painted_ = false;
     moveUnpainted_ = false;
     aim_ = ArrowAim{};
-    trace::Event("overlay unloaded");
+    trace::Event(trace::kOverlayUnloaded);
     trace::UnloadCounts();
 }
 
@@ -148,7 +149,7 @@ bool OneClik::Load() {
         messages_.Show(kMsgScreenNotCaptured);
         return false;
     }
-    trace::Event("snapshot taken");
+    trace::Event(trace::kSnapshotTaken);
     // The magnifier is there from the first paint, at wherever the pointer is.
     POINT cursor{};
     ::GetCursorPos(&cursor);
@@ -197,7 +198,7 @@ void OneClik::MouseDown(std::int16_t Button, float X, float Y) {
 }
 
 void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
-    trace::Event("pointer move received");
+    trace::Event(trace::kPointerMoveReceived);
     if (Button == kButtonRight)
         return;
     const PixelPoint at{static_cast<int>(X) + virtualScreen_.left, static_cast<int>(Y) + virtualScreen_.top};
@@ -223,7 +224,7 @@ void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
 void OneClik::MouseUp(std::int16_t Button) {
     if (Button == kButtonRight)
         return;
-    trace::Event("release received");
+    trace::Event(trace::kReleaseReceived);
     ::ShowWindow(hwnd(), SW_HIDE);
     selection_.Release(Button);
     if (::GetCapture() == hwnd())
@@ -336,10 +337,10 @@ void OneClik::Paint() {
         // The opening's aids are part of the first paint, not a pointer move.
         painted_ = true;
         moveUnpainted_ = false;
-        trace::Event("overlay first painted");
+        trace::Event(trace::kOverlayFirstPainted);
     } else if (moveUnpainted_) {
         moveUnpainted_ = false;
-        trace::Event("pointer move repainted");
+        trace::Event(trace::kPointerMoveRepainted);
     }
 }
 

@@ -35,6 +35,7 @@
 #include "core/desktop_geometry.h"
 #include "core/overlay_aids.h"
 #include "core/selection_rect.h"
+#include "core/user_texts.h"
 #include "platform/window.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
@@ -46,7 +47,6 @@ class OneClik final : public Window, public IOverlay {
     static constexpr const wchar_t* kClassName = L"TarnwickOneClik";
     // The window has no title bar; the caption only names it to tools that list windows.
     static constexpr const wchar_t* kCaption = L"Form1";
-    static constexpr const wchar_t* kMsgScreenNotCaptured = L"The screen could not be captured.";
     static constexpr UINT kTopmostFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW;
 
     // The on-screen rubber band, in window units, as the band of the selection was last mirrored.

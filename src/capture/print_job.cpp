@@ -5,6 +5,7 @@
 #include "core/file_naming.h"
 #include "imaging/jpeg_reader.h"
 #include "platform/trace.h"
+#include "platform/trace_events.h"
 
 namespace tarnwick {
 
@@ -58,7 +59,7 @@ void frmPrint::Load() {
         cantPrint("PaintPicture");
     if (!printer_.EndDoc())
         cantPrint("EndDoc");
-    trace::Event("print job ended");
+    trace::Event(trace::kPrintJobEnded);
 
     const std::optional<std::wstring> found = files_.Dir(tempPrintFile());
     if (!found) {

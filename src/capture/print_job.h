@@ -4,6 +4,7 @@
 // made visible; nothing of the job depends on being seen.
 #include <string_view>
 
+#include "core/user_texts.h"
 #include "imaging/dib_section.h"
 #include "platform/window.h"
 #include "services/application.h"
@@ -14,7 +15,6 @@
 
 namespace tarnwick {
 
-inline constexpr std::wstring_view kMsgCantPrint = L"The form can't be printed.";
 // Where the picture's top-left corner goes, in printer pixels from the printable area's corner.
 inline constexpr int kPrintLeft = 100;
 inline constexpr int kPrintTop = 300;

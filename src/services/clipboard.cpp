@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/trace.h"
+#include "platform/trace_events.h"
 
 namespace tarnwick {
 namespace {
@@ -32,7 +33,7 @@ bool WinClipboard::OpenWithRetry() {
         const DWORD error = ::GetLastError();
         // Another program holds it open; they usually let go within a few milliseconds.
         if (first)
-            trace::Event(kClipboardBusyEvent);
+            trace::Event(trace::kClipboardBusy);
         if (::GetTickCount64() >= deadline) {
             trace::Failure(kClipboardStep, "OpenClipboard", error);
             return false;

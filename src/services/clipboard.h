@@ -21,9 +21,6 @@ class WinClipboard final : public IClipboard {
     // How long another program may hold the clipboard open before we give up.
     static constexpr DWORD kOpenTimeoutMs = 1000;
     static constexpr DWORD kOpenRetryMs = 20;
-    // The trace event written once per attempt when the first open is refused: the clipboard is
-    // held and the retries begin.
-    static constexpr char kClipboardBusyEvent[] = "clipboard: held by another program, retrying";
 
     bool SetPicture(const cDIBSection& picture) override;
 

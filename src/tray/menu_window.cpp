@@ -2,20 +2,13 @@
 
 #include "resource.h"
 #include "platform/trace.h"
+#include "platform/trace_events.h"
 
 namespace tarnwick {
 namespace {
 
 constexpr wchar_t kClassName[] = L"Tarnwick.Form2";
 constexpr wchar_t kCaption[] = L"Options";
-constexpr wchar_t kMsgNoKey[] = L"Unable to find key";
-constexpr wchar_t kMsgNoValue[] = L"Unable to find value";
-constexpr wchar_t kMsgNotStored[] =
-    L"AutoStart could not be turned on: the value could not be written to the key "
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Run.";
-constexpr wchar_t kMsgNotRemoved[] =
-    L"AutoStart could not be turned off: the value could not be removed from the key "
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Run.";
 
 } // namespace
 
@@ -105,7 +98,7 @@ void Form2::OpenWhenMenuHasFaded() {
     // A timer rather than a wait here: the fade is drawn by this thread's own message processing,
     // and nothing else of the program is held up meanwhile.
     if (menuPlatform_.MenuFadeShowing() && ::SetTimer(hwnd(), kFadeTimer, kFadePollMs, nullptr) != 0) {
-        trace::Event("menu fade seen");
+        trace::Event(trace::kMenuFadeSeen);
         fadeDeadline_ = ::GetTickCount64() + kFadeWaitMs;
         return;
     }
@@ -130,7 +123,7 @@ void Form2::OnFadeTimer() {
     // The deadline bounds the fade itself; once it has gone, its settling time is always given.
     if (!settled && (!showing || now < fadeDeadline_))
         return;
-    trace::Event(settled ? "menu fade gone" : "menu fade waited out");
+    trace::Event(settled ? trace::kMenuFadeGone : trace::kMenuFadeWaitedOut);
     ::KillTimer(hwnd(), kFadeTimer);
     fadeDeadline_ = 0;
     fadeGoneSince_ = 0;
@@ -157,7 +150,7 @@ void Form2::AutoStartClick() {
             AutoStartKey::StoreResult::Stored) {
             SetAutoStartTick(true);
         } else {
-            messages_.Show(kMsgNotStored);
+            messages_.Show(kMsgAutoStartNotStored);
         }
         return;
     }
@@ -175,7 +168,7 @@ void Form2::AutoStartClick() {
         messages_.Show(kMsgNoValue);
         break;
     case AutoStartKey::RemoveResult::NotRemoved:
-        messages_.Show(kMsgNotRemoved);
+        messages_.Show(kMsgAutoStartNotRemoved);
         break;
     }
 }

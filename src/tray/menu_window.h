@@ -7,6 +7,7 @@
 #include "capture/overlay_control.h"
 #include "core/capture_mode.h"
 #include "core/tray_logic.h"
+#include "core/user_texts.h"
 #include "platform/window.h"
 #include "services/application.h"
 #include "services/message_box.h"
@@ -34,8 +35,6 @@ class Form2 final : public Window {
     static constexpr UINT kFadePollMs = 15;
     static constexpr ULONGLONG kFadeSettleMs = 40;
     static constexpr ULONGLONG kFadeWaitMs = 300;
-    static constexpr const wchar_t* kMsgPrintScreenInUse =
-        L"The Print Screen key is in use by another program.";
     ~Form2() override;
 
     // Creates the hidden window with its menu bar from the resources.

@@ -1,16 +1,16 @@
 #include "tray/tray_window.h"
 
 #include "core/tray_logic.h"
+#include "core/user_texts.h"
 #include "resource.h"
 #include "platform/trace.h"
+#include "platform/trace_events.h"
 
 namespace tarnwick {
 namespace {
 
 constexpr wchar_t kClassName[] = L"Tarnwick.Form1";
 constexpr wchar_t kCaption[] = L"Tarnwick!";
-constexpr wchar_t kMsgOneInstance[] = L"Only One Instance of this program is allowed!!";
-constexpr wchar_t kMsgNoRunKey[] = L"Unable to find Software\\Microsoft\\Windows\\CurrentVersion\\Run key";
 
 HICON LoadSharedIcon(HINSTANCE instance, int id, int cx, int cy) {
     return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, cx, cy, LR_SHARED));
@@ -132,7 +132,7 @@ void Form1::StartCapture() {
 
 void Form1::OnTrayNotification(std::int64_t mouseMessage) {
     if (mouseMessage == kTrayLeftDown)
-        trace::Event("notification received");
+        trace::Event(trace::kNotificationReceived);
     switch (TrayNotificationAction(mouseMessage)) {
     case TrayAction::StartCapture:
         StartCapture();
@@ -172,7 +172,7 @@ LRESULT Form1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HOTKEY:
         // Print Screen: a capture as from a left press, but none while one is under way.
         if (wParam == PrintScreenKey::kHotKeyId && !overlay_.IsCapturing()) {
-            trace::Event("print screen key");
+            trace::Event(trace::kPrintScreenKey);
             StartCapture();
         }
         return 0;

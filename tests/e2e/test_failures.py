@@ -12,13 +12,14 @@ from harness import runner  # noqa: E402
 from harness.checks import check_capture, selection  # noqa: E402
 from harness.images import decode_jpeg, jpeg_size  # noqa: E402
 from harness.tarnwick import MODE_ITEMS, Tarnwick  # noqa: E402
+from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
 SAVE_FAILED = "Failed to save to JPG"
 CLIPBOARD_FAILED = "Failed to put the picture on the clipboard."
 CANNOT_PRINT = "The form can't be printed."
 # The program's trace line when its first open of the clipboard is refused and it starts retrying.
-CLIPBOARD_BUSY = "clipboard: held by another program, retrying"
+CLIPBOARD_BUSY = EVENTS.clipboard_busy
 
 
 def file_failed(windows_path: str) -> str:

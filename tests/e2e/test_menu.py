@@ -15,6 +15,7 @@ from harness.checks import check_capture, check_quantisation, selection  # noqa:
 from harness.display import WIDTH  # noqa: E402
 from harness.images import decode_jpeg, jpeg_size  # noqa: E402
 from harness.tarnwick import MODE_ITEMS, PRINT_SCREEN_ITEM, Tarnwick  # noqa: E402
+from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
 
@@ -309,8 +310,8 @@ class MenuFade(MenuTest):
         self.assertIsNotNone(picture)
         events = [line.split(" ", 1)[1] for line in trace.read_text().splitlines() if " " in line]
         self.case.log(f"trace: {events}")
-        fade = [e for e in events if e.startswith("menu fade") or e == "snapshot taken"]
-        self.assertEqual(fade[:3], ["menu fade seen", "menu fade gone", "snapshot taken"],
+        fade = [e for e in events if e.startswith("menu fade") or e == EVENTS.snapshot_taken]
+        self.assertEqual(fade[:3], [EVENTS.menu_fade_seen, EVENTS.menu_fade_gone, EVENTS.snapshot_taken],
                          "the snapshot waits until the fade has gone")
         magenta = sum(1 for y in range(picture.height) for x in range(picture.width)
                       if picture.pixel(x, y) == (255, 0, 255))
