@@ -32,6 +32,10 @@ std::int16_t ButtonsDown() {
     return buttons;
 }
 
+bool IsInputMessage(UINT msg) {
+    return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_KEYFIRST && msg <= WM_KEYLAST);
+}
+
 void Invalidate(HWND hwnd, const PixelRect& r) {
     const RECT rect{r.left, r.top, r.right, r.bottom};
     ::InvalidateRect(hwnd, &rect, FALSE);
@@ -127,6 +131,7 @@ bool OneClik::Load() {
     if (!MakeWindow())
         return false;
     loaded_ = true;
+    const std::uint32_t opening = ++openings_;
 
     state_.ApplyOverlayDefault();
     // The clipboard is left alone: only a delivery that puts the capture there replaces what the
@@ -139,8 +144,10 @@ bool OneClik::Load() {
     shRect_.height = 0.0f;
 
     pump_.ProcessPending();
-    // Someone may have unloaded us from inside the message processing.
-    if (!IsLoaded())
+    // Someone may have unloaded us from inside the message processing, and may even have opened
+    // the next capture there (a right press, then a mode command of the menu it opened): that one
+    // is loaded and on the screen now, with its own snapshot. Going on would photograph it.
+    if (!IsLoaded() || openings_ != opening)
         return false;
     if (!GrabDesktop()) {
         // Without a snapshot there is nothing to select from (a locked or secure desktop, a virtual
@@ -344,7 +351,16 @@ void OneClik::Paint() {
     }
 }
 
+bool OneClik::TakesInput() const {
+    // The kept window outlives its captures. Real input never reaches it hidden, but posted and
+    // sent messages do (automation and accessibility tools): without a capture there is no menu to
+    // open and no band to drag, and a hidden window must not take the mouse from the desktop.
+    return loaded_ && ::IsWindowVisible(hwnd());
+}
+
 LRESULT OneClik::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (IsInputMessage(msg) && !TakesInput())
+        return Window::HandleMessage(msg, wParam, lParam);
     const auto clientX = [&] { return static_cast<float>(GET_X_LPARAM(lParam)); };
     const auto clientY = [&] { return static_cast<float>(GET_Y_LPARAM(lParam)); };
     switch (msg) {

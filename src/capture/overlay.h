@@ -83,6 +83,8 @@ class OneClik final : public Window, public IOverlay {
     void OnDestroyed() override;
 
     bool Load();
+    // Loaded and shown: a capture the user can see, and so the only state in which input counts.
+    bool TakesInput() const;
     bool MakeWindow();
     // The end of a capture, by Unload or by the window's destruction: everything of it released.
     void EndCapture();
@@ -112,6 +114,8 @@ class OneClik final : public Window, public IOverlay {
 
     // From Load to EndCapture.
     bool loaded_ = false;
+    // Counts the openings, so a Load can tell whether the capture loaded is still its own.
+    std::uint32_t openings_ = 0;
     // Per capture: released at its end.
     ITrayMenu* menu_ = nullptr;
     PixelRect virtualScreen_{};

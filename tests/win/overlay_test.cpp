@@ -3,7 +3,9 @@
 
 #include <windowsx.h>
 
+#include <functional>
 #include <ostream>
+#include <utility>
 
 #include "capture/overlay.h"
 #include "capture_test_support.h"
@@ -97,12 +99,23 @@ class Overlay : public ::testing::Test {
     }
     // The overlay also hears the real pointer (it appears under it, for one). Parking the pointer
     // where the test's drag ends makes every such move agree with the last one the test sends.
+    // Under Wine the window system reports the place the pointer left once more, a moment after the
+    // move, and takes it for the pointer's place: the pointer counts as parked once it has stayed
+    // put through a few rounds of messages, and is put back as often as such a report moves it.
     void ParkPointerAt(int x, int y) {
-        ::SetCursorPos(screen_.left + x, screen_.top + y);
-        PumpUntil([&] {
+        const auto there = [&] {
             POINT p{};
             ::GetCursorPos(&p);
             return p.x == screen_.left + x && p.y == screen_.top + y;
+        };
+        int steady = 0;
+        PumpUntil([&] {
+            if (!there()) {
+                ::SetCursorPos(screen_.left + x, screen_.top + y);
+                steady = 0;
+                return false;
+            }
+            return ++steady == 5;
         });
     }
     // A client point of the overlay, given in screen coordinates of the pattern.
@@ -439,8 +452,119 @@ TEST_F(Overlay, BetweenCapturesTheWindowIsHiddenAndTheNextOpeningComesBackOnTop)
     EXPECT_TRUE(::IsWindowVisible(overlay_.hwnd()));
 }
 
+// The kept window between captures, and the hidden one of a capture under delivery, still receive
+// what other programs post or send to them (automation and accessibility tools do).
+TEST_F(Overlay, AHiddenOverlayIgnoresPostedAndSentInput) {
+    ParkPointerAt(90, 80);
+    OpenIn(CaptureMode::Copy);
+    const HWND w = overlay_.hwnd();
+    overlay_.Unload();
+    ASSERT_FALSE(::IsWindowVisible(w));
+    const auto press = [&](auto deliver) {
+        deliver(WM_RBUTTONDOWN, MK_RBUTTON, At(50, 50));
+        deliver(WM_LBUTTONDOWN, MK_LBUTTON, At(60, 60));
+        deliver(WM_MOUSEMOVE, MK_LBUTTON, At(160, 160));
+        deliver(WM_KEYDOWN, VK_RETURN, 0);
+        deliver(WM_KEYDOWN, VK_RIGHT, 0);
+        deliver(WM_LBUTTONUP, 0, At(160, 160));
+    };
+    press([&](UINT msg, WPARAM wp, LPARAM lp) { ::PostMessageW(w, msg, wp, lp); });
+    PumpUntil([&] {
+        MSG m;
+        return !::PeekMessageW(&m, w, 0, 0, PM_NOREMOVE);
+    });
+    press([&](UINT msg, WPARAM wp, LPARAM lp) { ::SendMessageW(w, msg, wp, lp); });
+    EXPECT_EQ(menu_.calls, 0) << "no capture, so no menu to hand over to";
+    EXPECT_NE(::GetCapture(), w) << "an invisible window must not hold the mouse";
+    EXPECT_FALSE(overlay_.IsLoaded());
+    EXPECT_FALSE(::IsWindowVisible(w));
+    EXPECT_TRUE(clipboard_.set.empty());
+
+    // Hidden for its delivery: a right press sent from inside the delivery's message box neither
+    // opens the menu nor ends the capture under way.
+    shell_.answer.reset();
+    messages_.onShow = [&] {
+        ::SendMessageW(overlay_.hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, At(40, 40));
+        ::SendMessageW(overlay_.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(40, 40));
+    };
+    ParkPointerAt(60, 40);
+    OpenIn(CaptureMode::Print);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 20, 20);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 60, 40);
+    Send(WM_LBUTTONUP, 0, 60, 40);
+    messages_.onShow = nullptr;
+    EXPECT_EQ(menu_.calls, 0);
+    EXPECT_NE(::GetCapture(), w);
+    ASSERT_EQ(printer_.drawn.size(), 1u) << "the capture is printed as its release found it";
+    EXPECT_EQ(printer_.drawn[0].width, 40);
+}
+
+// Stands in for the screen and notes, at every snapshot, whether the overlay was on it.
+class WatchedSnapshot final : public DesktopSnapshot {
+  public:
+    bool Take(const PixelRect& area) override {
+        ++takes;
+        overlayShownAtTake = overlayShownAtTake || (overlay && ::IsWindowVisible(*overlay));
+        return DesktopSnapshot::Take(area);
+    }
+    int takes = 0;
+    bool overlayShownAtTake = false;
+    const HWND* overlay = nullptr;
+};
+
+// Runs `inside` once, the first time messages are processed after it is set.
+class HookedPump final : public IMessagePump {
+  public:
+    void ProcessPending() override {
+        if (auto run = std::exchange(inside, nullptr))
+            run();
+        queue.ProcessPending();
+    }
+    std::function<void()> inside;
+    QueuePump queue;
+};
+
+TEST_F(Overlay, ACaptureOpenedAgainInsideLoadIsLeftToItselfByTheOuterLoad) {
+    WatchedSnapshot snapshot;
+    HookedPump pump;
+    CaptureOutput output(snapshot, delivery_, printWindow_);
+    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump, snapshot, output);
+    HWND window = nullptr;
+    snapshot.overlay = &window;
+    menu_.overlay = &overlay;
+    ParkPointerAt(140, 120);
+    // Inside the first Load's message processing: a right press ends that capture (the tray menu),
+    // and a mode command of the menu opens the next one at once.
+    pump.inside = [&] {
+        window = overlay.hwnd();
+        overlay.Unload();
+        state_.SelectCaptureMode(CaptureMode::Copy);
+        overlay.Open(menu_, false);
+    };
+    state_.SelectCaptureMode(CaptureMode::Jpg);
+    overlay.Open(menu_, true);
+
+    EXPECT_EQ(snapshot.takes, 1) << "one snapshot: the second capture's; the first one's Load stops";
+    EXPECT_FALSE(snapshot.overlayShownAtTake) << "no snapshot of the overlay itself";
+    ASSERT_TRUE(overlay.IsLoaded());
+    EXPECT_TRUE(::IsWindowVisible(overlay.hwnd()));
+    EXPECT_TRUE(state_.bCopy) << "the capture open is the second one, in its mode";
+    ::SendMessageW(overlay.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(100, 100));
+    ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, At(140, 120));
+    ::SendMessageW(overlay.hwnd(), WM_LBUTTONUP, 0, At(140, 120));
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    int wrong = 0;
+    for (int y = 0; y < clipboard_.set[0].height; ++y)
+        for (int x = 0; x < clipboard_.set[0].width; ++x)
+            wrong += clipboard_.set[0].at(x, y) != PatternAt(screen_.left + 100 + x, screen_.top + 100 + y);
+    EXPECT_EQ(wrong, 0) << "the desktop as it was, without the overlay or its aids";
+}
+
 TEST_F(Overlay, TheBandRepaintsOnlyItsOutlines) {
     pump_.quiet = true;
+    // The magnifier follows the pointer: parked where the drag ends, it stays clear of the places
+    // checked below.
+    ParkPointerAt(400, 300);
     OpenIn(CaptureMode::Copy);
     const HWND w = overlay_.hwnd();
     ::UpdateWindow(w);
