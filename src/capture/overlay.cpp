@@ -361,8 +361,16 @@ bool OneClik::TakesInput() const {
 LRESULT OneClik::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (IsInputMessage(msg) && !TakesInput())
         return Window::HandleMessage(msg, wParam, lParam);
-    const auto clientX = [&] { return static_cast<float>(GET_X_LPARAM(lParam)); };
-    const auto clientY = [&] { return static_cast<float>(GET_Y_LPARAM(lParam)); };
+    // Past 32767 pixels the message's 16-bit coordinates wrap; the pointer's last place tells which
+    // of the numbers with those bits it is.
+    const auto clientX = [&] {
+        return static_cast<float>(
+            UnwrapMouseCoordinate(static_cast<std::int16_t>(GET_X_LPARAM(lParam)), pointer_.x));
+    };
+    const auto clientY = [&] {
+        return static_cast<float>(
+            UnwrapMouseCoordinate(static_cast<std::int16_t>(GET_Y_LPARAM(lParam)), pointer_.y));
+    };
     switch (msg) {
     case WM_ERASEBKGND:
         // Paint covers every dirty pixel from the snapshot; erasing first would only flicker.

@@ -27,6 +27,14 @@ PointF ClientToScreenPixels(const PixelRect& virtualScreen, float clientX, float
     return {clientX + static_cast<float>(virtualScreen.left), clientY + static_cast<float>(virtualScreen.top)};
 }
 
+int UnwrapMouseCoordinate(std::int16_t low, int near) {
+    // The step from `near` to the nearest number with those low bits, taken modulo 2^16 as a signed
+    // 16-bit value (C++20 defines the narrowing as modular).
+    const auto step = static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(static_cast<unsigned>(low) - static_cast<unsigned>(near)));
+    return near + step;
+}
+
 PixelRect ClipCropToSnapshot(const CropRect& crop, int snapshotWidth, int snapshotHeight) {
     if (crop.Width <= 0 || crop.Height <= 0 || snapshotWidth <= 0 || snapshotHeight <= 0)
         return {};

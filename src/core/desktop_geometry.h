@@ -38,6 +38,13 @@ PixelRect VirtualScreenOf(std::span<const PixelRect> monitors);
 // menu anchor of a right press.
 PointF ClientToScreenPixels(const PixelRect& virtualScreen, float clientX, float clientY);
 
+// One coordinate of a mouse message, which carries only the low 16 bits of each (GET_X_LPARAM
+// sign-extends them, so on a virtual screen more than 32767 pixels wide or high they wrap): the
+// whole number with those low bits that lies nearest to `near`, a coordinate known to be within
+// 32767 pixels of the true one (the pointer's last place). Exact for any pointer move of less than
+// half the 16-bit range between two messages.
+int UnwrapMouseCoordinate(std::int16_t low, int near);
+
 // The part of a crop rectangle (in snapshot pixels, origin at the snapshot's top-left corner) that
 // lies on a snapshot of the given size. Empty when nothing of it does, or when the crop is itself
 // zero or negative in size.

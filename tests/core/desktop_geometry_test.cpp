@@ -83,6 +83,32 @@ TEST(ClientToScreen, FractionalPointsKeepTheirFractionOnANegativeOrigin) {
     EXPECT_EQ(ClientToScreenPixels(v, 10.5f, 20.25f), (PointF{-1269.5f, -1003.75f}));
 }
 
+TEST(MouseCoordinates, TheSixteenBitsOfAMessageUnwrapNearTheLastPlaceAcrossEveryBoundary) {
+    struct Case {
+        const char* what;
+        int truth; // the coordinate the message stands for
+        int near;  // the pointer's last place
+    };
+    const Case cases[] = {
+        {"small, inside the first monitor", 100, 500},
+        {"zero", 0, 3},
+        {"left of the window (a captured drag)", -40, 10},
+        {"the last one 16 bits hold", 32767, 32760},
+        {"the first one past it", 32768, 32767},
+        {"past it, coming from the left", 32770, 32000},
+        {"the lowest one 16 bits hold", -32768, -32760},
+        {"one below it", -32769, -32768},
+        {"far right on a wide virtual screen", 40000, 39990},
+        {"a whole wrap and one", 65537, 65500},
+        {"from far right back to the start", 5, 30000},
+        {"a jump of nearly half the range", 32767 + 1000, 1001},
+    };
+    for (const Case& c : cases) {
+        const auto low = static_cast<std::int16_t>(static_cast<std::uint16_t>(c.truth & 0xFFFF));
+        EXPECT_EQ(UnwrapMouseCoordinate(low, c.near), c.truth) << c.what;
+    }
+}
+
 struct ClipCase {
     const char* name;
     CropRect crop;
