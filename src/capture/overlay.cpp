@@ -109,7 +109,7 @@ void OneClik::EndCapture() {
     scene_ = OverlayScene{};
     painted_ = false;
     moveUnpainted_ = false;
-    aim_ = ArrowAim{};
+    aim_.Reset();
     trace::Event(trace::kOverlayUnloaded);
     trace::UnloadCounts();
 }
@@ -210,10 +210,11 @@ void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
         return;
     const PixelPoint at{static_cast<int>(X) + virtualScreen_.left, static_cast<int>(Y) + virtualScreen_.top};
     if (aim_.Classify(at, ::GetTickCount()) == ArrowAim::Report::Stale) {
-        // A late report of where an arrow key took the pointer from (ArrowAim says how Wine makes
-        // them): neither the band nor the magnifier goes back. The window system took the report
-        // as the pointer's place too, so the pointer is put back where the key put it; should that
-        // fail, the next key still steps from the aim, so its result is not needed.
+        // Wine's late report of where the last arrow key took the pointer from (ArrowAim says how
+        // it comes; on Windows there is none): neither the band nor the magnifier goes back. The
+        // window system took the report as the pointer's place too, so the pointer is put back
+        // where the key put it; should that fail, the next key still steps from the aim, so its
+        // result is not needed.
         const PixelPoint target = *aim_.Target();
         POINT now{};
         if (::GetCursorPos(&now) && PixelPoint{now.x, now.y} != target)

@@ -37,6 +37,7 @@
 #include "core/selection_rect.h"
 #include "core/user_texts.h"
 #include "platform/window.h"
+#include "platform/wine_quirks.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
 
@@ -123,8 +124,8 @@ class OneClik final : public Window, public IOverlay {
     Band shRect_;
     // The pointer in client pixels, as the last mouse event (or the open) placed it.
     PixelPoint pointer_;
-    // Where the arrow keys put the pointer (screen pixels), and which reports of its place are stale.
-    ArrowAim aim_;
+    // Where the arrow keys put the pointer (screen pixels), and which report of its place is stale.
+    ArrowAim aim_{CursorMovesReportedLate()};
     AidsFrame aidsFrame_;
     OverlayScene scene_;
     bool painted_ = false;

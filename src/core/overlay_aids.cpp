@@ -141,18 +141,10 @@ PixelPoint ArrowStep(PixelPoint p, Arrow key, bool shift, const PixelRect& scree
 }
 
 void ArrowAim::Stepped(PixelPoint from, PixelPoint to, std::uint32_t now) {
-    // The place the pointer goes to is no longer stale (a key back the way it came); the place it
-    // leaves is, from now on (a place left again starts its time again). The oldest places drop out
-    // once the trail is full.
-    const auto end = std::remove_if(left_.begin(), left_.begin() + static_cast<std::ptrdiff_t>(count_),
-                                    [&](const Departure& l) { return l.at == to || l.at == from; });
-    count_ = static_cast<std::size_t>(end - left_.begin());
-    if (count_ == kTrail) {
-        std::move(left_.begin() + 1, left_.end(), left_.begin());
-        --count_;
-    }
-    left_[count_++] = {from, now};
     target_ = to;
+    // Only the newest key's starting place can still be reported late.
+    if (lateReports_)
+        left_ = Departure{from, now};
 }
 
 ArrowAim::Report ArrowAim::Classify(PixelPoint at, std::uint32_t now) {
@@ -160,12 +152,18 @@ ArrowAim::Report ArrowAim::Classify(PixelPoint at, std::uint32_t now) {
         return Report::Mouse;
     if (at == *target_)
         return Report::Aimed;
-    const auto end = left_.begin() + static_cast<std::ptrdiff_t>(count_);
-    // Unsigned differences, so a wrap of the clock between the key and the report does no harm.
-    if (std::any_of(left_.begin(), end, [&](const Departure& l) { return l.at == at && now - l.when <= kStaleMs; }))
+    // Unsigned difference, so a wrap of the clock between the key and the report does no harm.
+    if (left_ && left_->at == at && now - left_->when <= kStaleMs) {
+        left_.reset();
         return Report::Stale;
-    *this = ArrowAim{};
+    }
+    Reset();
     return Report::Mouse;
+}
+
+void ArrowAim::Reset() {
+    target_.reset();
+    left_.reset();
 }
 
 } // namespace tarnwick

@@ -102,45 +102,51 @@ enum class Arrow { Left, Right, Up, Down };
 // The pointer after an arrow key: one pixel that way (ten with Shift), kept on the screen.
 PixelPoint ArrowStep(PixelPoint pointer, Arrow key, bool shift, const PixelRect& screen);
 
-// Where the arrow keys have put the pointer, and which reports of the pointer's place are out of
-// date. Moving the pointer is not always the synchronous thing it is on Windows: under Wine on X,
-// each move is a grab and a warp of the X pointer, and the grab makes the window system report the
-// place the pointer had just before the move once more, soon after the move itself. Such a report,
-// left to itself, puts the pointer and the band back where the key took them from. So after a key
-// the pointer is where the key put it; a report of a place a key moved it away from within the last
-// kStaleMs is stale; any other report is the mouse's own move, which ends the aim. The time limit
-// keeps a hand that moves the mouse back over the keys' trail later from being held at the aim.
+// Where the arrow keys have put the pointer, and which one report of its place is out of date.
+// Only Wine needs this (seen with Wine 8's virtual desktop on X): there each SetCursorPos is a grab
+// and a warp of the X pointer, and the grab makes the window system report the place the pointer
+// had just before the move once more, a moment after the move, and take it for the pointer's
+// place; left to itself that report puts the pointer and the band back where the key took them
+// from. Windows reports the new place at once and nothing after it, so there (`lateReports`
+// false) every report is the mouse's own.
+//
+// What can be Wine's late report is the place the last key left, within kStaleMs of that key, and
+// only once: that one report is stale. Every other report is the mouse's move, which ends the aim,
+// so a hand that moves the mouse always wins, also back along the keys' trail.
 // Times are milliseconds of a clock that may wrap (a tick count).
 class ArrowAim {
   public:
-    // Keys in a row whose starting places can still be stale; far more than the reports that can
-    // be late at once (one per move).
-    static constexpr std::size_t kTrail = 16;
-    // How long after a key its starting place can still be reported late. The reports come within
-    // milliseconds; this leaves room for a busy machine.
-    static constexpr std::uint32_t kStaleMs = 1000;
+    // The late report comes within milliseconds of the key; this leaves room for a busy machine
+    // and is still shorter than a hand takes to find and come back to the one pixel just left.
+    static constexpr std::uint32_t kStaleMs = 500;
 
     enum class Report {
         Aimed, // the place the keys put the pointer: the report of the last key's move
-        Stale, // a place a key moved the pointer away from: an earlier report, late
-        Mouse, // anywhere else: the mouse moved
+        Stale, // the place the last key left, reported late
+        Mouse, // anything else: the mouse moved
     };
 
+    explicit ArrowAim(bool lateReports) : lateReports_(lateReports) {}
+
+    bool LateReports() const { return lateReports_; }
     // Where the last key put the pointer, while no mouse move has come since.
     std::optional<PixelPoint> Target() const { return target_; }
     // A key moved the pointer from `from` to `to` at `now`.
     void Stepped(PixelPoint from, PixelPoint to, std::uint32_t now);
     // What a report of the pointer at `at`, handled at `now`, is; a mouse move ends the aim.
     Report Classify(PixelPoint at, std::uint32_t now);
+    // No key has moved the pointer (a new capture).
+    void Reset();
 
   private:
     struct Departure {
         PixelPoint at;
         std::uint32_t when = 0;
     };
+    bool lateReports_;
     std::optional<PixelPoint> target_;
-    std::array<Departure, kTrail> left_{};
-    std::size_t count_ = 0; // the places in left_, the newest last
+    // The place the last key left, until its late report has come or its time is up.
+    std::optional<Departure> left_;
 };
 
 } // namespace tarnwick

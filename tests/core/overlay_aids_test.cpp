@@ -249,9 +249,9 @@ TEST(ArrowKeys, OnePixelOrTenWithShiftKeptOnTheScreen) {
 }
 
 // Reports of the pointer's place after arrow keys, in the orders the window system may deliver them.
-TEST(ArrowAim, LateReportsOfPlacesTheKeysLeftAreStaleAndAnyOtherPlaceIsTheMouse) {
+TEST(ArrowAim, OnlyTheLastKeysStartingPlaceReportedSoonAndOnceIsStaleAndOnlyWhereReportsComeLate) {
     using R = ArrowAim::Report;
-    constexpr PixelPoint a{300, 220}, b{301, 220}, c{301, 221}, elsewhere{350, 260};
+    constexpr PixelPoint a{300, 220}, b{301, 220}, c{301, 221}, d{302, 221}, elsewhere{350, 260};
     constexpr std::uint32_t kLate = ArrowAim::kStaleMs;
     struct Step {
         PixelPoint from, to;
@@ -264,52 +264,92 @@ TEST(ArrowAim, LateReportsOfPlacesTheKeysLeftAreStaleAndAnyOtherPlaceIsTheMouse)
     };
     struct Case {
         const char* what;
+        bool lateReports; // Wine's window system; false: Windows'
         std::vector<Step> steps;
         std::vector<Report> reports;
         std::optional<PixelPoint> target; // after the reports
     };
     const Case cases[] = {
-        {"no key yet: every report is the mouse", {}, {{a, 0, R::Mouse}, {b, 0, R::Mouse}}, std::nullopt},
-        {"the key's own report, then the late one of where it started", {{a, b, 0}},
-         {{b, 2, R::Aimed}, {a, 3, R::Stale}}, b},
-        {"the late report first", {{a, b, 0}}, {{a, 1, R::Stale}, {b, 2, R::Aimed}, {a, 3, R::Stale}}, b},
-        {"two keys: both starting places stay stale", {{a, b, 0}, {b, c, 20}},
-         {{a, 21, R::Stale}, {b, 22, R::Stale}, {c, 23, R::Aimed}}, c},
-        {"a key back the way it came: the place returned to is the aim", {{a, b, 0}, {b, a, 20}},
-         {{a, 21, R::Aimed}, {b, 22, R::Stale}}, a},
-        {"a mouse move ends the aim: the places left are the mouse's again", {{a, b, 0}, {b, c, 20}},
-         {{elsewhere, 21, R::Mouse}, {a, 22, R::Mouse}, {c, 23, R::Mouse}}, std::nullopt},
-        {"a place left as long ago as a late report can be is still stale", {{a, b, 100}},
-         {{a, 100 + kLate, R::Stale}}, b},
-        {"a place left longer ago is the mouse coming back", {{a, b, 100}, {b, c, 600}},
-         {{b, 600 + kLate, R::Stale}, {a, 101 + kLate, R::Mouse}}, std::nullopt},
-        {"a place left again starts its time again", {{a, b, 0}, {b, a, 10}, {a, b, 800}},
-         {{a, 800 + kLate, R::Stale}}, b},
-        {"the clock wraps between the key and the report", {{a, b, 0xFFFFFFF0u}}, {{a, 5, R::Stale}}, b},
+        {"no key yet: every report is the mouse",
+         true,
+         {},
+         {{a, 0, R::Mouse}, {b, 0, R::Mouse}},
+         std::nullopt},
+        {"the key's own report, then the late one of where it started",
+         true,
+         {{a, b, 0}},
+         {{b, 2, R::Aimed}, {a, 3, R::Stale}},
+         b},
+        {"the late report first", true, {{a, b, 0}}, {{a, 1, R::Stale}, {b, 2, R::Aimed}}, b},
+        {"the place left is stale once: the next report of it is the hand",
+         true,
+         {{a, b, 0}},
+         {{a, 1, R::Stale}, {a, 40, R::Mouse}, {b, 41, R::Mouse}},
+         std::nullopt},
+        {"two keys: the newer one's starting place is stale",
+         true,
+         {{a, b, 0}, {b, c, 20}},
+         {{b, 22, R::Stale}, {c, 23, R::Aimed}},
+         c},
+        {"two keys: the older one's starting place is the hand coming back",
+         true,
+         {{a, b, 0}, {b, c, 20}},
+         {{a, 21, R::Mouse}, {c, 23, R::Mouse}},
+         std::nullopt},
+        {"a key back the way it came: the place returned to is the aim",
+         true,
+         {{a, b, 0}, {b, a, 20}},
+         {{a, 21, R::Aimed}, {b, 22, R::Stale}},
+         a},
+        {"a mouse move ends the aim: the place left is the mouse's again",
+         true,
+         {{a, b, 0}},
+         {{elsewhere, 1, R::Mouse}, {a, 2, R::Mouse}, {b, 3, R::Mouse}},
+         std::nullopt},
+        {"a hand back along the keys' trail is followed at once",
+         true,
+         {{a, b, 0}, {b, c, 30}, {c, d, 60}},
+         {{b, 70, R::Mouse}, {a, 80, R::Mouse}},
+         std::nullopt},
+        {"the place just left, as long ago as a late report can be, is still stale",
+         true,
+         {{a, b, 100}},
+         {{a, 100 + kLate, R::Stale}},
+         b},
+        {"the place just left, any longer ago, is the hand",
+         true,
+         {{a, b, 100}},
+         {{a, 101 + kLate, R::Mouse}},
+         std::nullopt},
+        {"a place left again starts its time again",
+         true,
+         {{a, b, 0}, {b, a, 10}, {a, b, 800}},
+         {{a, 800 + kLate, R::Stale}},
+         b},
+        {"the clock wraps between the key and the report",
+         true,
+         {{a, b, 0xFFFFFFF0u}},
+         {{a, 5, R::Stale}},
+         b},
+        {"Windows: the place left at once after the key is the hand",
+         false,
+         {{a, b, 0}},
+         {{a, 1, R::Mouse}},
+         std::nullopt},
+        {"Windows: the key's own report, then the hand",
+         false,
+         {{a, b, 0}, {b, c, 20}},
+         {{c, 21, R::Aimed}, {b, 22, R::Mouse}},
+         std::nullopt},
     };
     for (const Case& k : cases) {
-        ArrowAim aim;
+        ArrowAim aim(k.lateReports);
         for (const Step& s : k.steps)
             aim.Stepped(s.from, s.to, s.when);
         for (const Report& r : k.reports)
             EXPECT_EQ(aim.Classify(r.at, r.when), r.is) << k.what << ": the report at " << r.at << ", " << r.when;
         EXPECT_EQ(aim.Target(), k.target) << k.what;
     }
-}
-
-TEST(ArrowAim, AKeyHeldDownLeavesItsWholeTrailStale) {
-    // Auto-repeat: a row of keys faster than the reports come back.
-    ArrowAim aim;
-    PixelPoint at{100, 100};
-    for (std::size_t i = 0; i < ArrowAim::kTrail; ++i) {
-        const PixelPoint to{at.x + 1, at.y};
-        aim.Stepped(at, to, static_cast<std::uint32_t>(i * 30));
-        at = to;
-    }
-    for (int x = 100; x < at.x; ++x)
-        EXPECT_EQ(aim.Classify({x, 100}, 500), ArrowAim::Report::Stale) << x;
-    EXPECT_EQ(aim.Classify(at, 500), ArrowAim::Report::Aimed);
-    EXPECT_EQ(aim.Classify({at.x + 1, 100}, 500), ArrowAim::Report::Mouse) << "one past the aim: the mouse";
 }
 
 } // namespace

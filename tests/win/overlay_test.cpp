@@ -3,6 +3,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <utility>
@@ -19,6 +20,9 @@
 namespace tarnwick {
 
 static std::ostream& operator<<(std::ostream& os, const PixelPoint& p) {
+    return os << "(" << p.x << ", " << p.y << ")";
+}
+static std::ostream& operator<<(std::ostream& os, const PointF& p) {
     return os << "(" << p.x << ", " << p.y << ")";
 }
 
@@ -668,53 +672,90 @@ TEST_F(Overlay, ArrowKeysMoveThePointerOneOrTenPixelsAndSteerTheDrag) {
     EXPECT_EQ(clipboard_.set[0].height, 39);
 }
 
-TEST_F(Overlay, ALateReportOfWhereAnArrowKeyStartedUndoesNoStepAndTheMouseStillTakesOver) {
+TEST_F(Overlay, ALateReportOfWhereTheLastArrowKeyStartedUndoesNoStepAndTheHandAlwaysWins) {
+    // Every message goes through the test's own loop below, which sees what Wine reports.
+    pump_.quiet = true;
     ParkPointerAt(150, 130);
     OpenIn(CaptureMode::Copy);
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
     Send(WM_MOUSEMOVE, MK_LBUTTON, 150, 130);
-    // The pointer's place once it has stayed at (x, y) through a few rounds of the reports still on
-    // their way (the real pointer's, which come later under Wine), or after five seconds of them.
-    const auto settledPointer = [&](int x, int y) {
-        const auto at = [&] {
-            POINT p{};
-            ::GetCursorPos(&p);
-            return PixelPoint{p.x - screen_.left, p.y - screen_.top};
-        };
+    const auto cursor = [&] {
+        POINT p{};
+        ::GetCursorPos(&p);
+        return PixelPoint{p.x - screen_.left, p.y - screen_.top};
+    };
+    // Dispatches what comes until the pointer has stayed put for five rounds of messages, or for
+    // `least` ms when `until` comes first (or five seconds have passed); returns whether the
+    // overlay got a mouse move at `until`.
+    const auto settle = [&](std::optional<PixelPoint> until = std::nullopt, ULONGLONG least = 0) {
+        const ULONGLONG start = ::GetTickCount64();
+        PixelPoint last = cursor();
         int steady = 0;
-        PumpUntil([&] {
-            steady = at() == PixelPoint{x, y} ? steady + 1 : 0;
-            return steady == 5;
-        });
-        return at();
+        bool seen = false;
+        while (::GetTickCount64() - start < 5000) {
+            MSG m;
+            while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+                seen = seen || (m.message == WM_MOUSEMOVE && m.hwnd == overlay_.hwnd() && until &&
+                                PixelPoint{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)} == *until);
+                ::TranslateMessage(&m);
+                ::DispatchMessageW(&m);
+            }
+            if (seen || (steady >= 5 && ::GetTickCount64() - start >= least))
+                break;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            const PixelPoint now = cursor();
+            steady = now == last ? steady + 1 : 0;
+            last = now;
+        }
+        return seen;
     };
-    // What Wine on X does after each move of the pointer: its grab of the X pointer reports the
-    // place before the move once more, which the window system takes as the pointer's place, with
-    // a mouse move there.
-    const auto lateReport = [&](int x, int y) {
-        ::SetCursorPos(screen_.left + x, screen_.top + y);
+    // An arrow key, and Wine's late report of the place it left: the window system takes it for the
+    // pointer's place and the overlay hears a mouse move there. Wine makes one by itself after some
+    // moves and not after others, within milliseconds; where it did not, the test sends the
+    // overlay its mouse move, as soon after the key as Wine's would come.
+    const auto keyAndLateReport = [&](WPARAM vk, PixelPoint left) {
+        ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, vk, 0);
+        if (!settle(left, 100)) {
+            // Only the mouse move: moving the pointer there would move the X pointer too, whose
+            // own late report of that place, after the overlay puts the pointer back, Wine never
+            // makes by itself.
+            Send(WM_MOUSEMOVE, MK_LBUTTON, left.x, left.y);
+        }
+        settle();
+    };
+    // The hand on the mouse, still pressing its button: its move reported, and where the band's
+    // corner is at once after that one report (a hand gets no second chance); then the pointer
+    // parked there for what follows.
+    const auto hand = [&](int x, int y) {
         Send(WM_MOUSEMOVE, MK_LBUTTON, x, y);
+        const PointF corner{overlay_.Selection().CurX, overlay_.Selection().CurY};
+        ParkPointerAt(x, y);
+        Send(WM_MOUSEMOVE, MK_LBUTTON, x, y);
+        return corner;
     };
-    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_RIGHT, 0);
-    lateReport(150, 130);
+
+    keyAndLateReport(VK_RIGHT, {150, 130});
     EXPECT_EQ(overlay_.Selection().CurX, 151.0f) << "the step stands";
-    EXPECT_EQ(settledPointer(151, 130), (PixelPoint{151, 130})) << "the pointer is put back where the key put it";
+    EXPECT_EQ(cursor(), (PixelPoint{151, 130})) << "the pointer is put back where the key put it";
     EXPECT_EQ(overlay_.Aids().pointer, (PixelPoint{151, 130})) << "and so is the magnifier";
-    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
-    lateReport(151, 130);
-    lateReport(150, 130);
-    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
-    EXPECT_EQ(settledPointer(151, 132), (PixelPoint{151, 132})) << "each key one pixel from the last key's place";
-    EXPECT_EQ(overlay_.Selection().CurX, 151.0f);
+    keyAndLateReport(VK_DOWN, {151, 130});
+    keyAndLateReport(VK_DOWN, {151, 131});
+    EXPECT_EQ(cursor(), (PixelPoint{151, 132})) << "each key one pixel from the last key's place";
     EXPECT_EQ(overlay_.Selection().CurY, 132.0f);
     EXPECT_EQ(overlay_.Scene().labelText, SizeLabelText(51, 32));
 
-    // The mouse moves: from now on the keys step from where it put the pointer.
-    ParkPointerAt(170, 140);
-    Send(WM_MOUSEMOVE, MK_LBUTTON, 170, 140);
-    EXPECT_EQ(overlay_.Selection().CurX, 170.0f);
-    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_LEFT, 0);
-    EXPECT_EQ(settledPointer(169, 140), (PixelPoint{169, 140}));
+    // The hand moves back along the keys' trail, to a place an earlier key left: it is followed.
+    EXPECT_EQ(hand(151, 130), (PointF{151, 130})) << "the hand wins over the keys' trail";
+    EXPECT_EQ(cursor(), (PixelPoint{151, 130})) << "and the pointer stays where it put it";
+    EXPECT_EQ(overlay_.Scene().labelText, SizeLabelText(51, 30));
+    // The place the last key left counts as late only once: the hand going there after it is followed.
+    keyAndLateReport(VK_RIGHT, {151, 130});
+    EXPECT_EQ(overlay_.Selection().CurX, 152.0f);
+    EXPECT_EQ(hand(151, 130), (PointF{151, 130})) << "a second report of the place just left is the hand's";
+    // The hand anywhere else: from then on the keys step from where it put the pointer.
+    EXPECT_EQ(hand(170, 140), (PointF{170, 140}));
+    keyAndLateReport(VK_LEFT, {170, 140});
+    EXPECT_EQ(cursor(), (PixelPoint{169, 140}));
     Send(WM_LBUTTONUP, 0, 169, 140);
     ASSERT_EQ(clipboard_.set.size(), 1u);
     EXPECT_EQ(clipboard_.set[0].width, 69);
