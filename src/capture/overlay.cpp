@@ -32,6 +32,9 @@ std::int16_t ButtonsDown() {
     return buttons;
 }
 
+// Bit 30 of a key message's lParam: the key was already down (an auto-repeat).
+constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
+
 bool IsInputMessage(UINT msg) {
     return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_KEYFIRST && msg <= WM_KEYLAST);
 }
@@ -329,6 +332,19 @@ void OneClik::ArrowKey(Arrow key) {
               static_cast<float>(to.y - virtualScreen_.top));
 }
 
+void OneClik::CornerKey() {
+    // The band without a mouse: the first key is a left press at the pointer (the magnifier's
+    // pixel), the second the left release. In between the band follows every report of the
+    // pointer, the arrow keys' and the mouse's alike, as a drag does: the same two pixels give the
+    // same capture either way. A mouse press meanwhile starts the band again from there, and a
+    // key during a mouse drag ends it as the mouse's release would.
+    if (!selection_.Dragging) {
+        selection_.Press(kButtonLeft, static_cast<float>(pointer_.x), static_cast<float>(pointer_.y));
+        return;
+    }
+    MouseUp(kButtonLeft);
+}
+
 void OneClik::Paint() {
     {
         PaintDC paint(hwnd());
@@ -409,6 +425,13 @@ LRESULT OneClik::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case VK_ESCAPE:
             // Abandoned like a selection too small: nothing delivered, no flag reset.
             Unload();
+            return 0;
+        case VK_RETURN:
+        case VK_SPACE:
+            // A key held down repeats; only its first press counts, or holding Enter would set the
+            // first corner and deliver at once.
+            if (!(lParam & kKeyWasDown))
+                CornerKey();
             return 0;
         case VK_LEFT:
             ArrowKey(Arrow::Left);

@@ -13,7 +13,8 @@
 // two-tone band, its size beside it, and a magnifier at the pointer from the moment it opens. They
 // are drawn on the window only; the crop is cut from the snapshot, which never holds them. A pointer
 // move repaints only what changed. The arrow keys move the pointer itself (one pixel, ten with
-// Shift), so a drag steered by them is the mouse's own drag.
+// Shift), so a drag steered by them is the mouse's own drag; Enter or Space sets the band's first
+// corner at the pointer and, pressed again, delivers it, so a capture needs no mouse at all.
 //
 // Nested message loops: other window events (a tray press, a menu command, Exit) can run inside
 // these calls, and any of them may unload the overlay. Each caller checks IsLoaded() afterwards
@@ -95,6 +96,8 @@ class OneClik final : public Window, public IOverlay {
     void MouseMove(std::int16_t Button, float X, float Y);
     void MouseUp(std::int16_t Button);
     void ArrowKey(Arrow key);
+    // Enter or Space: the band's first corner, then its delivery.
+    void CornerKey();
     void Paint();
 
     // Copies the selection's band onto shRect and the pointer's place onto the aids, and repaints

@@ -230,6 +230,55 @@ class AimingAids(CaptureTest):
                 self.assert_file_holds(path, before, start, end)
                 app.wait_overlay_closed()
 
+    @runner.timing_sensitive
+    def test_enter_arrows_and_enter_capture_without_the_mouse_and_escape_cancels(self):
+        app = self.start_program()
+        screen = self.case.screen
+        cases = [
+            # (what, where the pointer rests, keys after the first Enter, the last key or None)
+            ("Enter, arrows with Shift, Enter", (250, 180),
+             ["shift+Right", "shift+Right", "shift+Right", "shift+Down", "shift+Down", "Right", "Down"], "Return"),
+            ("Space, arrows, Space", (420, 300), ["shift+Left", "shift+Up", "Left"], "space"),
+            ("Escape after the first Enter", (300, 200), ["shift+Right", "shift+Down"], None),
+        ]
+        files = 0
+        for what, start, keys, last in cases:
+            with self.subTest(what):
+                self.case.probes.put_text(f"before {what}")
+                screen.move(*start)
+                before = screen.settle()
+                # No hand on the mouse from here on: the key opens the overlay, the keys aim and cut.
+                self.case.focus_desktop()
+                screen.key("Print")
+                app.wait_overlay()
+                wait_for(lambda: magnifier_shown(screen.grab(), before, start), timeout=10,
+                         what=f"the magnifier at {start}")
+                screen.key("Return" if last != "space" else "space")
+                at = start
+                for key in keys:
+                    at = step(at, key)
+                    screen.key(key)
+                    wait_for(lambda: screen.xdotool("getmouselocation").startswith(f"x:{at[0]} y:{at[1]} "),
+                             timeout=10, what=f"the pointer at {at} after {key}")
+                    if at[0] != start[0] and at[1] != start[1]:  # a band with no height or width is not drawn
+                        wait_for(lambda: band_corner_at(screen.grab(), before, start, at), timeout=10,
+                                 what=f"the band's corner at {at} after {key}")
+                if last is None:
+                    screen.key("Escape")
+                    app.wait_overlay_closed()
+                    self.assertTrue(stays(lambda: self.case.desktop_files() == [jpg_name(n) for n in range(1, files + 1)],
+                                          1.5), f"{what}: nothing more is delivered: {self.case.desktop_files()}")
+                    self.assertEqual(self.case.probes.clipboard().text, f"before {what}",
+                                     f"{what}: the clipboard is left alone")
+                    continue
+                screen.key(last)
+                files += 1
+                path = app.wait_file(jpg_name(files))
+                self.assertEqual(jpeg_size(path), selection(start, at)[2:], f"{what}: the band's size")
+                self.assert_file_holds(path, before, start, at)
+                app.wait_overlay_closed()
+        self.assertEqual(self.case.desktop_files(), ["Tarnwick.jpg", "Tarnwick2.jpg"])
+
     def test_band_label_and_magnifier_show_over_dark_and_light_and_none_is_delivered(self):
         app = self.start_program()
         px, py = self.case.pattern_origin

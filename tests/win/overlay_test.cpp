@@ -778,6 +778,150 @@ TEST_F(Overlay, ArrowKeysBeforeTheDragMoveOnlyThePointerAndTheMagnifier) {
     EXPECT_EQ(overlay_.Scene().position, PositionText(screen_.left, screen_.top + 1));
 }
 
+// One step of a capture made with the keyboard, and the mouse where it joins in.
+struct Input {
+    enum Kind { Key, ShiftKey, HeldKey, MouseAt, LeftDown, LeftUp } kind;
+    WPARAM vk = 0;
+    POINT at{};
+};
+Input K(WPARAM vk) {
+    return {Input::Key, vk};
+}
+Input ShiftK(WPARAM vk) {
+    return {Input::ShiftKey, vk};
+}
+// The key's auto-repeat while it is held.
+Input Repeat(WPARAM vk) {
+    return {Input::HeldKey, vk};
+}
+Input Mouse(int x, int y) {
+    return {Input::MouseAt, 0, {x, y}};
+}
+Input Down(int x, int y) {
+    return {Input::LeftDown, 0, {x, y}};
+}
+Input Up(int x, int y) {
+    return {Input::LeftUp, 0, {x, y}};
+}
+
+struct KeyboardCapture {
+    const char* name;
+    POINT pointer; // where the pointer is when the overlay opens
+    std::vector<Input> inputs;
+    // The capture delivered, as the mouse dragged between the same two pixels would deliver it;
+    // width 0 when nothing is delivered.
+    RECT delivered;
+};
+
+class OverlayKeyboard : public Overlay, public ::testing::WithParamInterface<KeyboardCapture> {
+  protected:
+    void Apply(const Input& in) {
+        const auto key = [&](WPARAM vk, bool shift, bool repeat) {
+            BYTE keys[256]{};
+            ::GetKeyboardState(keys);
+            keys[VK_SHIFT] = shift ? 0x80 : 0;
+            ::SetKeyboardState(keys);
+            ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, vk, repeat ? (LPARAM{1} << 30) | 1 : 1);
+            keys[VK_SHIFT] = 0;
+            ::SetKeyboardState(keys);
+        };
+        switch (in.kind) {
+        case Input::Key:
+            key(in.vk, false, false);
+            break;
+        case Input::ShiftKey:
+            key(in.vk, true, false);
+            break;
+        case Input::HeldKey:
+            key(in.vk, false, true);
+            break;
+        case Input::MouseAt:
+            ParkPointerAt(X(in.at.x), Y(in.at.y));
+            Send(WM_MOUSEMOVE, 0, X(in.at.x), Y(in.at.y));
+            break;
+        case Input::LeftDown:
+            Send(WM_LBUTTONDOWN, MK_LBUTTON, X(in.at.x), Y(in.at.y));
+            break;
+        case Input::LeftUp:
+            Send(WM_LBUTTONUP, 0, X(in.at.x), Y(in.at.y));
+            break;
+        }
+        // Whatever the window system still reports of the pointer's moves, handled before the
+        // next input, as a hand pressing one key after another gives it time to.
+        if (overlay_.IsLoaded())
+            ParkPointerAt(overlay_.Aids().pointer.x, overlay_.Aids().pointer.y);
+    }
+};
+
+TEST_P(OverlayKeyboard, EnterOrSpaceSetsTheCornerAndDeliversTheBandAsTheMouseWould) {
+    const KeyboardCapture& c = GetParam();
+    ParkPointerAt(X(c.pointer.x), Y(c.pointer.y));
+    OpenIn(CaptureMode::Copy);
+    for (const Input& in : c.inputs) {
+        ASSERT_TRUE(overlay_.IsLoaded()) << "the capture ended before its last input";
+        Apply(in);
+    }
+    EXPECT_FALSE(overlay_.IsLoaded()) << "the last input ends the capture";
+    const int w = c.delivered.right - c.delivered.left, h = c.delivered.bottom - c.delivered.top;
+    if (w == 0) {
+        EXPECT_TRUE(clipboard_.set.empty());
+        EXPECT_TRUE(state_.bCopy) << "an abandoned capture resets no flag";
+        return;
+    }
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    const Pixels& got = clipboard_.set[0];
+    ASSERT_EQ(got.width, w);
+    ASSERT_EQ(got.height, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(got.at(x, y), PatternAt(c.delivered.left + x, c.delivered.top + y)) << x << "," << y;
+    EXPECT_FALSE(state_.bCopy) << "a delivered capture resets the flags";
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Keys, OverlayKeyboard,
+    ::testing::Values(
+        KeyboardCapture{"enter_arrows_with_shift_enter", {200, 150},
+            {K(VK_RETURN), ShiftK(VK_RIGHT), ShiftK(VK_RIGHT), ShiftK(VK_RIGHT), ShiftK(VK_DOWN), ShiftK(VK_DOWN),
+             K(VK_RIGHT), K(VK_DOWN), K(VK_RETURN)},
+            {200, 150, 231, 171}},
+        KeyboardCapture{"space_up_and_left", {300, 200},
+            {K(VK_SPACE), ShiftK(VK_LEFT), ShiftK(VK_LEFT), K(VK_UP), K(VK_UP), K(VK_UP), K(VK_SPACE)},
+            {280, 197, 300, 200}},
+        KeyboardCapture{"aimed_with_the_keys_before_the_first_corner", {100, 100},
+            {ShiftK(VK_RIGHT), K(VK_DOWN), K(VK_RETURN), ShiftK(VK_RIGHT), ShiftK(VK_RIGHT), ShiftK(VK_DOWN),
+             ShiftK(VK_DOWN), K(VK_SPACE)},
+            {110, 101, 130, 121}},
+        KeyboardCapture{"a_held_key_repeats_nothing", {100, 100},
+            {K(VK_RETURN), Repeat(VK_RETURN), Repeat(VK_RETURN), ShiftK(VK_RIGHT), Repeat(VK_SPACE), ShiftK(VK_DOWN),
+             K(VK_RETURN)},
+            {100, 100, 110, 110}},
+        KeyboardCapture{"the_mouse_moves_the_corner", {100, 100},
+            {K(VK_RETURN), ShiftK(VK_RIGHT), Mouse(160, 140), K(VK_RETURN)},
+            {100, 100, 160, 140}},
+        KeyboardCapture{"the_keys_move_on_from_the_mouse", {100, 100},
+            {K(VK_RETURN), Mouse(160, 140), ShiftK(VK_LEFT), K(VK_UP), K(VK_RETURN)},
+            {100, 100, 150, 139}},
+        KeyboardCapture{"a_mouse_press_starts_the_band_again", {100, 100},
+            {K(VK_RETURN), ShiftK(VK_RIGHT), Mouse(200, 200), Down(200, 200), Mouse(240, 230), Up(240, 230)},
+            {200, 200, 240, 230}},
+        KeyboardCapture{"a_key_ends_a_mouse_drag", {100, 100},
+            {Down(100, 100), Mouse(130, 125), K(VK_SPACE)},
+            {100, 100, 130, 125}},
+        KeyboardCapture{"enter_twice_without_a_move_delivers_nothing", {100, 100},
+            {K(VK_RETURN), K(VK_RETURN)},
+            {}},
+        KeyboardCapture{"one_pixel_wide_delivers_nothing", {100, 100},
+            {K(VK_RETURN), K(VK_RIGHT), ShiftK(VK_DOWN), K(VK_RETURN)},
+            {}},
+        KeyboardCapture{"escape_after_the_first_enter", {100, 100},
+            {K(VK_RETURN), ShiftK(VK_RIGHT), ShiftK(VK_DOWN), K(VK_ESCAPE)},
+            {}}),
+    [](const ::testing::TestParamInfo<KeyboardCapture>& info) { return std::string(info.param.name); });
+// clang-format on
+
 TEST_F(Overlay, PrintModeDeliversThenPrintsThenUnloads) {
     ParkPointerAt(296, 148);
     OpenIn(CaptureMode::Print);
