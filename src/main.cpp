@@ -9,15 +9,16 @@
 #include "capture/overlay.h"
 #include "capture/print_job.h"
 #include "core/capture_mode.h"
+#include "platform/monitors.h"
+#include "platform/trace.h"
 #include "services/application.h"
+#include "services/clipboard.h"
+#include "services/file_system.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
-#include "services/settings_store.h"
-#include "services/file_system.h"
-#include "services/clipboard.h"
 #include "services/printer.h"
+#include "services/settings_store.h"
 #include "services/shell_folders.h"
-#include "platform/trace.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
 #include "tray/menu_window.h"
@@ -38,10 +39,9 @@ class TarnwickApp {
         : delivery_(shell_, files_, clipboard_, messages_, app_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           output_(snapshot_, delivery_, printWindow_),
-          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_),
-          about_(instance), trayIcon_(instance, trayShell_),
-          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, menuPlatform_,
-                 overlay_, form2_),
+          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_, monitors_), about_(instance),
+          trayIcon_(instance, trayShell_), form1_(instance, app_, messages_, settings_, showInTray_,
+                                                  autostart_, trayIcon_, menuPlatform_, overlay_, form2_),
           form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, autostart_, about_,
                  menuPlatform_, overlay_) {}
 
@@ -71,6 +71,7 @@ class TarnwickApp {
     ShellTrayIcon trayShell_;
     DesktopMenuPlatform menuPlatform_;
 
+    SystemMonitors monitors_;
     DesktopSnapshot snapshot_;
     CaptureDelivery delivery_;
     frmPrint printWindow_;

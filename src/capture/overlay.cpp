@@ -47,9 +47,9 @@ void Invalidate(HWND hwnd, const PixelRect& r) {
 } // namespace
 
 OneClik::OneClik(HINSTANCE instance, ShowInTray& state, IMessageBox& messages, IMessagePump& pump,
-                 DesktopSnapshot& snapshot, CaptureOutput& output)
+                 DesktopSnapshot& snapshot, CaptureOutput& output, const IDisplayMonitors& monitors)
     : instance_(instance), state_(state), messages_(messages), pump_(pump), snapshot_(snapshot),
-      output_(output) {}
+      output_(output), monitors_(monitors) {}
 
 // Destroyed here, while the members OnDestroyed releases still exist.
 OneClik::~OneClik() {
@@ -108,6 +108,7 @@ void OneClik::EndCapture() {
     selection_ = cSelectionRect{};
     shRect_ = Band{};
     virtualScreen_ = {};
+    monitorsOnClient_.clear();
     aidsFrame_ = AidsFrame{};
     scene_ = OverlayScene{};
     painted_ = false;
@@ -172,6 +173,16 @@ bool OneClik::GrabDesktop() {
     virtualScreen_ = FindVirtualScreen();
     if (!snapshot_.Take(virtualScreen_))
         return false;
+    // The aids keep to the monitor under the pointer and take its DPI; without a monitor list
+    // (a system that names none) the whole snapshot is one monitor at the system's DPI.
+    monitorsOnClient_.clear();
+    for (DisplayMonitor m : monitors_.List()) {
+        m.area = {m.area.left - virtualScreen_.left, m.area.top - virtualScreen_.top,
+                  m.area.right - virtualScreen_.left, m.area.bottom - virtualScreen_.top};
+        monitorsOnClient_.push_back(m);
+    }
+    if (MonitorAt({0, 0}, monitorsOnClient_) == nullptr)
+        monitorsOnClient_.push_back({{0, 0, snapshot_.Width(), snapshot_.Height()}, SystemDpi()});
     // Borderless, so the client area is the window: one client pixel per snapshot pixel. The kept
     // window is moved only when the screens changed since it was placed: even a move to where it
     // already is costs a round of window messages and a trip to the window system.
@@ -262,13 +273,23 @@ PixelRect OneClik::OutlineInPixels(const Band& band) {
             top + static_cast<int>(std::lround(band.height))};
 }
 
+const DisplayMonitor& OneClik::MonitorUnder(PixelPoint client) const {
+    // GrabDesktop leaves at least one monitor for as long as the capture is loaded.
+    return *MonitorAt(client, monitorsOnClient_);
+}
+
 void OneClik::LayOutAids() {
-    if (!IsLoaded() || !snapshot_.IsHeld())
+    if (!IsLoaded() || !snapshot_.IsHeld() || monitorsOnClient_.empty())
         return;
     const PixelRect client{0, 0, snapshot_.Width(), snapshot_.Height()};
+    // Drawn at the size they have on the monitor under the pointer, and kept on that monitor.
+    const DisplayMonitor& under = MonitorUnder(pointer_);
+    painter_.SetDpi(under.dpi);
+    const AidsMetrics& metrics = painter_.Metrics();
     OverlayScene next;
     AidsFrame frame;
     frame.pointer = pointer_;
+    frame.dpi = painter_.Dpi();
     if (shRect_.visible) {
         const PixelRect outline = OutlineInPixels(shRect_);
         if (!outline.IsEmpty()) {
@@ -276,11 +297,13 @@ void OneClik::LayOutAids() {
             next.outline = outline;
             next.labelText = SizeLabelText(outline.Width(), outline.Height());
             const PixelPoint size = painter_.LabelSize(next.labelText);
-            next.label = PlaceSizeLabel(outline, size.x, size.y, client);
+            // The label goes with the band's corner, on that corner's monitor.
+            const PixelRect& corner = MonitorUnder({outline.left, outline.top}).area;
+            next.label = PlaceSizeLabel(outline, size.x, size.y, corner, metrics.labelGap);
             frame.label = next.label;
         }
     }
-    next.magnifier = PlaceMagnifier(pointer_, painter_.InfoHeight(), client);
+    next.magnifier = PlaceMagnifier(pointer_, painter_.InfoHeight(), under.area, client, metrics);
     next.position = PositionText(pointer_.x + virtualScreen_.left, pointer_.y + virtualScreen_.top);
     frame.magnifier = next.magnifier->box;
     // Only the edges, label and magnifier that changed, at their old and new places: the rest of
@@ -318,7 +341,10 @@ void OneClik::ArrowKey(Arrow key) {
         from = {at.x, at.y};
     }
     const bool shift = ::GetKeyState(VK_SHIFT) < 0;
-    const PixelPoint to = ArrowStep(from, key, shift, virtualScreen_);
+    // Over the monitors, so a key never takes the pointer where no monitor shows it.
+    const PixelPoint step =
+        ArrowStep({from.x - virtualScreen_.left, from.y - virtualScreen_.top}, key, shift, monitorsOnClient_);
+    const PixelPoint to{step.x + virtualScreen_.left, step.y + virtualScreen_.top};
     if (to == from)
         return;
     if (!::SetCursorPos(to.x, to.y)) {

@@ -28,6 +28,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "capture/capture_output.h"
 #include "capture/desktop_snapshot.h"
@@ -37,6 +38,7 @@
 #include "core/overlay_aids.h"
 #include "core/selection_rect.h"
 #include "core/user_texts.h"
+#include "platform/monitors.h"
 #include "platform/window.h"
 #include "platform/wine_quirks.h"
 #include "services/message_box.h"
@@ -61,9 +63,9 @@ class OneClik final : public Window, public IOverlay {
     };
 
     // `snapshot` holds the frozen desktop of each capture; `output` ends a capture at the release
-    // (and must cut from the same snapshot).
+    // (and must cut from the same snapshot); `monitors` says where the aids may go and at what size.
     OneClik(HINSTANCE instance, ShowInTray& state, IMessageBox& messages, IMessagePump& pump,
-            DesktopSnapshot& snapshot, CaptureOutput& output);
+            DesktopSnapshot& snapshot, CaptureOutput& output, const IDisplayMonitors& monitors);
     ~OneClik() override;
 
     // IOverlay
@@ -76,6 +78,8 @@ class OneClik final : public Window, public IOverlay {
     const Band& RubberBand() const { return shRect_; }
     // The area the overlay covers, in screen pixels (valid while loaded).
     const PixelRect& VirtualScreen() const { return virtualScreen_; }
+    // The monitors as this capture lays its aids out on them (client pixels).
+    const std::vector<DisplayMonitor>& Monitors() const { return monitorsOnClient_; }
     // The aids as last laid out (client pixels): what the window shows over the snapshot.
     const AidsFrame& Aids() const { return aidsFrame_; }
     const OverlayScene& Scene() const { return scene_; }
@@ -105,6 +109,8 @@ class OneClik final : public Window, public IOverlay {
     void MirrorBand();
     void HideBand();
     void LayOutAids();
+    // The monitor of that client pixel (the nearest one for space no monitor shows).
+    const DisplayMonitor& MonitorUnder(PixelPoint client) const;
     static PixelRect OutlineInPixels(const Band& band);
 
     HINSTANCE instance_;
@@ -113,6 +119,7 @@ class OneClik final : public Window, public IOverlay {
     IMessagePump& pump_;
     DesktopSnapshot& snapshot_;
     CaptureOutput& output_;
+    const IDisplayMonitors& monitors_;
     // Its font and brush are made once, not per capture.
     OverlayPainter painter_;
 
@@ -123,6 +130,8 @@ class OneClik final : public Window, public IOverlay {
     // Per capture: released at its end.
     ITrayMenu* menu_ = nullptr;
     PixelRect virtualScreen_{};
+    // The monitors of this capture, in client pixels; never empty while loaded.
+    std::vector<DisplayMonitor> monitorsOnClient_;
     cSelectionRect selection_;
     Band shRect_;
     // The pointer in client pixels, as the last mouse event (or the open) placed it.

@@ -23,6 +23,26 @@ PixelRect VirtualScreenOf(std::span<const PixelRect> monitors) {
     return all;
 }
 
+const DisplayMonitor* MonitorAt(PixelPoint p, std::span<const DisplayMonitor> monitors) {
+    const DisplayMonitor* nearest = nullptr;
+    long long best = 0;
+    for (const DisplayMonitor& m : monitors) {
+        if (m.area.IsEmpty())
+            continue;
+        // How far the point lies outside the monitor on each axis (0 inside).
+        const long long dx = std::max({0, m.area.left - p.x, p.x - (m.area.right - 1)});
+        const long long dy = std::max({0, m.area.top - p.y, p.y - (m.area.bottom - 1)});
+        const long long distance = dx * dx + dy * dy;
+        if (!nearest || distance < best) {
+            nearest = &m;
+            best = distance;
+        }
+        if (distance == 0)
+            break;
+    }
+    return nearest;
+}
+
 PointF ClientToScreenPixels(const PixelRect& virtualScreen, float clientX, float clientY) {
     return {clientX + static_cast<float>(virtualScreen.left), clientY + static_cast<float>(virtualScreen.top)};
 }

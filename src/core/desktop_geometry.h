@@ -25,6 +25,24 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
+struct PixelPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const PixelPoint&) const = default;
+};
+
+// One monitor: the part of the virtual screen it shows, and the pixels per inch it is drawn at
+// (96 at 100 %).
+struct DisplayMonitor {
+    PixelRect area;
+    unsigned dpi = 96;
+    bool operator==(const DisplayMonitor&) const = default;
+};
+
+// The monitor that shows the point, or, for a point no monitor shows (the space beside a smaller
+// monitor), the nearest one; the first in the list where several are as near. Null for no monitor.
+const DisplayMonitor* MonitorAt(PixelPoint point, std::span<const DisplayMonitor> monitors);
+
 struct PointF {
     float x = 0.0f;
     float y = 0.0f;

@@ -77,6 +77,41 @@ TEST(VirtualScreen, NoMonitorGivesAnEmptyRectangle) {
     EXPECT_TRUE(VirtualScreenOf(onlyEmpty).IsEmpty());
 }
 
+TEST(MonitorUnderAPoint, TheOneThatShowsItOrTheNearestOneForSpaceNoMonitorShows) {
+    // A primary, a shorter monitor right of it, a taller one left of and above it.
+    const std::vector<DisplayMonitor> monitors{
+        {{0, 0, 1920, 1080}, 96}, {{1920, 0, 3200, 720}, 192}, {{-1280, -400, 0, 1200}, 144}};
+    struct Case {
+        const char* what;
+        PixelPoint point;
+        int monitor; // index into `monitors`; -1: none
+    };
+    const Case cases[] = {
+        {"inside the primary", {500, 500}, 0},
+        {"the primary's origin", {0, 0}, 0},
+        {"the primary's last pixel", {1919, 1079}, 0},
+        {"one past it to the right: the short monitor", {1920, 500}, 1},
+        {"the short monitor's last row", {2500, 719}, 1},
+        {"below the short monitor: nearest is the short one", {2500, 725}, 1},
+        {"far below the short monitor: the primary is nearer", {1990, 1070}, 0},
+        {"left of the primary, negative x", {-1, 500}, 2},
+        {"the left monitor's origin, negative both ways", {-1280, -400}, 2},
+        {"above the primary: the left monitor's edge is nearer", {5, -300}, 2},
+        {"above the primary, further right: the primary's top is nearer", {800, -5}, 0},
+        {"below everything, left: the left monitor", {-600, 1300}, 2},
+    };
+    for (const Case& c : cases) {
+        const DisplayMonitor* got = MonitorAt(c.point, monitors);
+        ASSERT_NE(got, nullptr) << c.what;
+        EXPECT_EQ(got, &monitors[static_cast<std::size_t>(c.monitor)]) << c.what;
+    }
+    EXPECT_EQ(MonitorAt({0, 0}, {}), nullptr) << "no monitor";
+    const std::vector<DisplayMonitor> withEmpty{{{0, 0, 0, 0}, 96}, {{10, 10, 20, 20}, 96}};
+    EXPECT_EQ(MonitorAt({0, 0}, withEmpty), &withEmpty[1]) << "an empty entry is no monitor";
+    const std::vector<DisplayMonitor> twins{{{0, 0, 100, 100}, 96}, {{201, 0, 300, 100}, 192}};
+    EXPECT_EQ(MonitorAt({150, 50}, twins), &twins[0]) << "halfway between: the first";
+}
+
 TEST(ClientToScreen, FractionalPointsKeepTheirFractionOnANegativeOrigin) {
     // A desktop whose origin is left of and above the primary monitor.
     const PixelRect v{-1280, -1024, 1920, 1080};

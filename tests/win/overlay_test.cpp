@@ -9,13 +9,14 @@
 #include <utility>
 
 #include "capture/overlay.h"
+#include "capture/overlay_painter.h"
 #include "capture_test_support.h"
 #include "clipboard_holder.h"
 #include "core/file_naming.h"
+#include "services/clipboard.h"
+#include "services/file_system.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
-#include "services/file_system.h"
-#include "services/clipboard.h"
 
 namespace tarnwick {
 
@@ -147,7 +148,8 @@ class Overlay : public ::testing::Test {
     frmPrint printWindow_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
     DesktopSnapshot snapshot_;
     CaptureOutput output_{snapshot_, delivery_, printWindow_};
-    OneClik overlay_{::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_};
+    SystemMonitors monitors_;
+    OneClik overlay_{::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, monitors_};
 };
 
 TEST_F(Overlay, OpensOverTheWholeDesktopBorderlessTopmostWithoutTaskbarButton) {
@@ -249,7 +251,7 @@ class UnreadableSnapshot final : public DesktopSnapshot {
 TEST_F(Overlay, AScreenThatCannotBeReadIsReportedAndEndsTheCapture) {
     UnreadableSnapshot unreadable;
     CaptureOutput output(unreadable, delivery_, printWindow_);
-    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, unreadable, output);
+    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, unreadable, output, monitors_);
     state_.SelectCaptureMode(CaptureMode::Copy);
     overlay.Open(menu_, true);
     EXPECT_EQ(unreadable.takes, 1);
@@ -297,7 +299,7 @@ TEST_F(Overlay, AClipboardHeldByAnotherProgramNeitherDelaysNorSpoilsACaptureThat
     WinClipboard realClipboard;
     CaptureDelivery delivery{shell_, files_, realClipboard, messages_, app_};
     CaptureOutput output(snapshot_, delivery, printWindow_);
-    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output);
+    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output, monitors_);
     ParkPointerAt(140, 120);
     state_.SelectCaptureMode(CaptureMode::Jpg);
     overlay.Open(menu_, true);
@@ -532,7 +534,7 @@ TEST_F(Overlay, ACaptureOpenedAgainInsideLoadIsLeftToItselfByTheOuterLoad) {
     WatchedSnapshot snapshot;
     HookedPump pump;
     CaptureOutput output(snapshot, delivery_, printWindow_);
-    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump, snapshot, output);
+    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump, snapshot, output, monitors_);
     HWND window = nullptr;
     snapshot.overlay = &window;
     menu_.overlay = &overlay;
@@ -776,6 +778,98 @@ TEST_F(Overlay, ArrowKeysBeforeTheDragMoveOnlyThePointerAndTheMagnifier) {
     EXPECT_TRUE(overlay_.Scene().label.IsEmpty());
     EXPECT_EQ(overlay_.Aids().pointer, (PixelPoint{0, 1}));
     EXPECT_EQ(overlay_.Scene().position, PositionText(screen_.left, screen_.top + 1));
+}
+
+// A desk of monitors this machine does not have, over its one screen: a monitor at 100 % on the
+// left half, and on the right half a shorter one at 200 %, with space below it that no monitor shows.
+class DeskOfMonitors final : public IDisplayMonitors {
+  public:
+    std::vector<DisplayMonitor> List() const override { return monitors; }
+    std::vector<DisplayMonitor> monitors;
+};
+
+TEST_F(Overlay, TheAidsKeepToTheMonitorUnderThePointerAtThatMonitorsDpi) {
+    DeskOfMonitors desk;
+    desk.monitors = {{{screen_.left, screen_.top, screen_.left + 512, screen_.top + 768}, 96},
+                     {{screen_.left + 512, screen_.top, screen_.left + 1024, screen_.top + 400}, 192}};
+    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, desk);
+    const auto pixel = [&](int x, int y) {
+        WindowDC dc(overlay.hwnd());
+        const COLORREF c = ::GetPixel(dc.get(), x, y);
+        return Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    const auto key = [&](WPARAM vk, bool shift) {
+        BYTE keys[256]{};
+        ::GetKeyboardState(keys);
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        ::SetKeyboardState(keys);
+        ::SendMessageW(overlay.hwnd(), WM_KEYDOWN, vk, 1);
+        keys[VK_SHIFT] = 0;
+        ::SetKeyboardState(keys);
+        ParkPointerAt(overlay.Aids().pointer.x, overlay.Aids().pointer.y);
+    };
+    const AidsMetrics large = AidsAtDpi(192);
+    ParkPointerAt(700, 360);
+    state_.SelectCaptureMode(CaptureMode::Copy);
+    overlay.Open(menu_, true);
+    ASSERT_TRUE(overlay.IsLoaded());
+    ASSERT_EQ(overlay.Monitors().size(), 2u);
+
+    // On the short monitor at 200 %: twice the size, and above the pointer, since below it the
+    // magnifier would reach into the space under that monitor.
+    ASSERT_TRUE(overlay.Scene().magnifier);
+    Magnifier m = *overlay.Scene().magnifier;
+    EXPECT_EQ(m.box.Width(), large.MagnifierWidth());
+    EXPECT_EQ(m.box.left, 700 + large.magnifierGap);
+    EXPECT_EQ(m.box.bottom, 360 - large.magnifierGap);
+    EXPECT_EQ(m.info.Height(), OverlayPainter(192).InfoHeight()) << "the position in the 200 % font";
+    EXPECT_GT(m.info.Height(), OverlayPainter(96).InfoHeight());
+    ::UpdateWindow(overlay.hwnd());
+    for (const POINT p :
+         {POINT{m.crosshair.left, m.crosshair.top}, POINT{m.crosshair.right - 1, m.crosshair.bottom - 1}})
+        EXPECT_EQ(pixel(p.x, p.y), PatternAt(screen_.left + 700, screen_.top + 360))
+            << "the pointer's pixel, as a square of " << large.zoom << " at " << p.x << "," << p.y;
+    EXPECT_EQ(pixel(m.box.left + 1, m.box.top + 1), Rgb(255, 255, 255)) << "a border two pixels wide";
+
+    // The arrow keys stop at the short monitor's bottom, above the space no monitor shows.
+    key(VK_DOWN, true);
+    key(VK_DOWN, true);
+    key(VK_DOWN, true);
+    key(VK_DOWN, true);
+    EXPECT_EQ(overlay.Aids().pointer, (PixelPoint{700, 399}));
+
+    // The band's dashes at 200 %, on the monitor of the pointer.
+    ::SendMessageW(overlay.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(600, 100));
+    ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, At(800, 300));
+    ::UpdateWindow(overlay.hwnd());
+    int wrong = 0;
+    for (int x = 600; x < 800; ++x)
+        wrong += pixel(x, 100) !=
+                 (BandToneAt(x, 100, large.dash) == Tone::Dark ? Rgb(0, 0, 0) : Rgb(255, 255, 255));
+    EXPECT_EQ(wrong, 0) << "dashes of " << large.dash << " pixels along the top edge";
+    ::SendMessageW(overlay.hwnd(), WM_LBUTTONUP, 0, At(800, 300));
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    EXPECT_EQ(clipboard_.set[0].width, 200);
+    EXPECT_EQ(clipboard_.set[0].at(0, 0), PatternAt(screen_.left + 600, screen_.top + 100))
+        << "the aids' size changes nothing of the capture";
+
+    // The left monitor at 100 %: a key towards the space under the short monitor stops at its own
+    // edge, and the magnifier, its normal size again, flips to stay on it.
+    overlay.Open(menu_, true);
+    ParkPointerAt(505, 500);
+    ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, 0, At(505, 500));
+    key(VK_RIGHT, true);
+    EXPECT_EQ(overlay.Aids().pointer, (PixelPoint{511, 500}));
+    m = *overlay.Scene().magnifier;
+    EXPECT_EQ(m.box.Width(), aids::kMagnifierWidth);
+    EXPECT_EQ(m.box.right, 511 - aids::kMagnifierGap);
+    // And a key across onto the short monitor where it shows.
+    ParkPointerAt(505, 300);
+    ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, 0, At(505, 300));
+    key(VK_RIGHT, true);
+    EXPECT_EQ(overlay.Aids().pointer, (PixelPoint{515, 300}));
+    EXPECT_EQ(overlay.Scene().magnifier->box.Width(), large.MagnifierWidth());
+    overlay.Unload();
 }
 
 // One step of a capture made with the keyboard, and the mouse where it joins in.
