@@ -69,8 +69,13 @@ class RecordingMenuPlatform final : public IMenuPlatform {
         HWND owner;
     };
     std::vector<Track> tracks;
-    // Runs while the menu is "open", as the user's choice would.
+    // Runs while the menu is "open", as the user's choice would, or a key dispatched inside the
+    // menu's loop.
     std::function<void()> whileOpen;
+    // Whether a menu of the thread is open: during TrackMenu, or as a test says (another menu).
+    bool open = false;
+    // CloseMenu's calls; the menu of TrackMenu closes when whileOpen returns.
+    int closes = 0;
 
     std::optional<RECT> RaiseTaskbar() override {
         log_.push_back("taskbar");
@@ -79,8 +84,16 @@ class RecordingMenuPlatform final : public IMenuPlatform {
     void TrackMenu(HMENU menu, int x, int y, HWND owner) override {
         log_.push_back("menu");
         tracks.push_back({menu, x, y, owner});
+        const bool before = open;
+        open = true;
         if (whileOpen)
             whileOpen();
+        open = before;
+    }
+    bool MenuOpen() override { return open; }
+    void CloseMenu() override {
+        ++closes;
+        log_.push_back("menu closed by the program");
     }
     // How many more times a closed menu's fade is seen on the screen.
     int fadeLooks = 0;
