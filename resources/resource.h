@@ -19,6 +19,8 @@
 #define IDM_ABOUT 105
 #define IDM_EXIT 106
 #define IDM_PRINTSCREEN 107
+#define IDM_SAVEPNG 108
+#define IDM_BOTH 109
 
 // The About box. Its OK button is IDOK, so Enter and Esc reach it through the dialog manager.
 #define IDD_ABOUT 200

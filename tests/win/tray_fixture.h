@@ -13,6 +13,7 @@
 
 #include "capture/overlay_control.h"
 #include "core/capture_mode.h"
+#include "core/output_options.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
 #include "services/settings_store.h"
@@ -240,12 +241,12 @@ inline bool TakeQuit() {
 // menu its overlay opens.
 struct TrayWindows {
     TrayWindows(IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
-                const AutoStartKey& autostart, FrmAbout& about, TrayIcon& trayIcon,
+                OutputOptions& options, const AutoStartKey& autostart, FrmAbout& about, TrayIcon& trayIcon,
                 IMenuPlatform& menuPlatform, IOverlay& overlay)
         : form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, trayIcon,
                 menuPlatform, overlay, form2),
-          form2(::GetModuleHandleW(nullptr), form1, form1, app, messages, settings, state, autostart, about,
-                menuPlatform, overlay) {}
+          form2(::GetModuleHandleW(nullptr), form1, form1, app, messages, settings, state, options, autostart,
+                about, menuPlatform, overlay) {}
     Form1 form1;
     Form2 form2;
 };
@@ -257,7 +258,7 @@ class TrayFixture : public ::testing::Test {
         : trayShell(log), menuPlatform(log), overlay(log), messages(&log), settings(scratch.path()),
           autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
           trayIcon(::GetModuleHandleW(nullptr), trayShell),
-          windows(app, messages, settings, state, autostart, about, trayIcon, menuPlatform, overlay),
+          windows(app, messages, settings, state, options, autostart, about, trayIcon, menuPlatform, overlay),
           form1(windows.form1), form2(windows.form2) {
         scratch.CreateKey(kRunSub);
     }
@@ -292,6 +293,7 @@ class TrayFixture : public ::testing::Test {
     RegistrySettingsStore settings;
     WinMessagePump pump;
     ShowInTray state;
+    OutputOptions options;
     AutoStartKey autostart;
     FrmAbout about;
     TrayIcon trayIcon;
