@@ -70,9 +70,7 @@ class FrmAbout {
 
     HINSTANCE instance_;
     HWND hwnd_ = nullptr;
-    // Owns the box while it exists, so the live-handle counts see it.
-    unique_hwnd dialog_;
-    bool destroying_ = false;
+    OwnedWindow dialog_;
     UINT dpi_ = 96;
     // The template's dialog font, which the button shows, and the DPI the dialog manager made it
     // for; the button's font at another DPI is this one scaled.
