@@ -113,13 +113,20 @@ void Form2::OpenAfterMenu() {
 void Form2::DropWaitingCapture() {
     if (fadeDeadline_ == 0)
         return;
-    ::KillTimer(hwnd(), kFadeTimer);
-    fadeDeadline_ = 0;
-    fadeGoneSince_ = 0;
+    StopWaiting();
     trace::Event(trace::kWaitingCaptureDropped);
 }
 
+void Form2::StopWaiting() {
+    ::KillTimer(hwnd(), kFadeTimer);
+    fadeDeadline_ = 0;
+    fadeGoneSince_ = 0;
+}
+
 void Form2::OpenWhenMenuHasFaded(bool focus) {
+    // A capture asked for again replaces one still waiting, which would otherwise open a second
+    // time later.
+    StopWaiting();
     focusWhenOpen_ = focus;
     // A timer rather than a wait here: the fade is drawn by this thread's own message processing,
     // and nothing else of the program is held up meanwhile. A menu still open (the capture was
@@ -130,7 +137,6 @@ void Form2::OpenWhenMenuHasFaded(bool focus) {
         if (::SetTimer(hwnd(), kFadeTimer, kFadePollMs, nullptr) != 0) {
             trace::Event(menuOpen ? trace::kCaptureWaitsForMenu : trace::kMenuFadeSeen);
             fadeDeadline_ = ::GetTickCount64() + kFadeWaitMs;
-            fadeGoneSince_ = 0;
             return;
         }
         trace::FailureLastError("tray menu", "SetTimer");
@@ -165,9 +171,7 @@ void Form2::OnFadeTimer() {
     if (!settled && (!showing || now < fadeDeadline_))
         return;
     trace::Event(settled ? trace::kMenuFadeGone : trace::kMenuFadeWaitedOut);
-    ::KillTimer(hwnd(), kFadeTimer);
-    fadeDeadline_ = 0;
-    fadeGoneSince_ = 0;
+    StopWaiting();
     overlay_.Open(trayMenu_, focusWhenOpen_);
 }
 

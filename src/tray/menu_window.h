@@ -86,6 +86,7 @@ class Form2 final : public Window {
     // the menu and its fade are gone.
     void OpenWhenMenuHasFaded(bool focus);
     void OnFadeTimer();
+    void StopWaiting();
 
     HINSTANCE instance_;
     ITrayHost& host_;

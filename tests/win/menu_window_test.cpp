@@ -674,6 +674,20 @@ TEST_F(NotificationTest, AKeyOrAPressInsideTheMenusLoopClosesTheMenuAndCapturesO
     }
 }
 
+TEST_F(CommandTest, AModeChosenAgainReplacesACaptureStillWaitingForTheFade) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    menuPlatform.fadeLooks = 3;
+    Command(IDM_COPY);
+    ASSERT_TRUE(form2.CaptureWaiting());
+    menuPlatform.fadeLooks = 0; // the next choice finds no fade: its capture opens at once
+    Command(IDM_JPG);
+    EXPECT_EQ(overlay.opens.size(), 1u);
+    EXPECT_FALSE(form2.CaptureWaiting());
+    EXPECT_FALSE(WaitFor([&] { return overlay.opens.size() > 1; }, Form2::kFadeWaitMs + 100))
+        << "the first choice's wait opened the overlay a second time";
+    EXPECT_TRUE(state.bJpg && !state.bCopy);
+}
+
 TEST_F(CommandTest, TheMenuOpenedAgainDropsACaptureStillWaitingForTheFade) {
     ASSERT_EQ(Start(), StartResult::Running);
     menuPlatform.fadeLooks = 1000000; // the first menu's fade outlasts everything below
