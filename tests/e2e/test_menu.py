@@ -15,7 +15,7 @@ from harness import runner  # noqa: E402
 from harness.checks import check_capture, check_quantisation, selection  # noqa: E402
 from harness.display import WIDTH  # noqa: E402
 from harness.images import decode_jpeg, jpeg_size  # noqa: E402
-from harness.tarnwick import MODE_ITEMS, PRINT_SCREEN_ITEM, SAVE_PNG_ITEM, Tarnwick  # noqa: E402
+from harness.tarnwick import EMPTY_DESKTOP_POINT, MODE_ITEMS, PRINT_SCREEN_ITEM, SAVE_PNG_ITEM, Tarnwick  # noqa: E402
 from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
@@ -372,9 +372,20 @@ class PrintScreenKey(MenuTest):
         self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(trace)
         # The copy mode, so the capture is compared pixel for pixel.
         app = self.start_program(settings={"function": "copy"})
+
+        def pointer_off_the_icon():
+            # The shell's tip for the icon comes up over the menu's corner while the pointer rests on
+            # the icon, and would be in the snapshot as it is on the screen.
+            self.case.screen.move(*EMPTY_DESKTOP_POINT)
+            wait_for(lambda: not [w for w in self.case.probes.windows() if w.cls == "tooltips_class32" and w.visible],
+                     timeout=10, what="the icon's tip to go")
+
+        pointer_off_the_icon()
         before = self.case.screen.settle()
         menu = app.open_menu(shot="menu-before-the-key")
         left, top, right, bottom = menu.window.rect
+        pointer_off_the_icon()  # moving does not close the menu; only a click would
+        self.assertIsNotNone(app.menu_window())
         self.press_print_screen()
         wait_for(lambda: app.menu_window() is None, timeout=10, what="the key to close the menu")
         app.wait_overlay()
