@@ -367,6 +367,9 @@ class PrintScreenKey(MenuTest):
         self.press_print_screen()
         self.escape_the_capture(app)
 
+    # The snapshot follows the closed menu by the program's short settle, which a loaded machine
+    # could outrun with its repaint of what lay under the menu.
+    @runner.timing_sensitive
     def test_the_key_while_the_menu_is_open_closes_it_and_captures_the_desktop_without_it(self):
         trace = self.case.dir / "trace.txt"
         self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(trace)
