@@ -9,6 +9,7 @@
 #include "capture/overlay.h"
 #include "capture/print_job.h"
 #include "core/capture_mode.h"
+#include "core/output_options.h"
 #include "platform/monitors.h"
 #include "platform/trace.h"
 #include "services/application.h"
@@ -42,8 +43,8 @@ class TarnwickApp {
           overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_, monitors_), about_(instance),
           trayIcon_(instance, trayShell_), form1_(instance, app_, messages_, settings_, showInTray_,
                                                   autostart_, trayIcon_, menuPlatform_, overlay_, form2_),
-          form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, autostart_, about_,
-                 menuPlatform_, overlay_) {}
+          form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, outputOptions_,
+                 autostart_, about_, menuPlatform_, overlay_) {}
 
     int Run() {
         switch (form1_.Load()) {
@@ -67,6 +68,8 @@ class TarnwickApp {
     WinPrinter printer_;
     WinShellFolders shell_;
     ShowInTray showInTray_;
+    // Written by the menu's ticks (Form2), read by the delivery at each capture.
+    OutputOptions outputOptions_;
     AutoStartKey autostart_;
     ShellTrayIcon trayShell_;
     DesktopMenuPlatform menuPlatform_;
