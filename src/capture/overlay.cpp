@@ -127,8 +127,8 @@ bool OneClik::MakeWindow() {
     // no border. Made at the virtual screen's place and size at once, since resizing a window
     // costs a surface of its own; GrabDesktop sizes it again should the screens change meanwhile.
     const PixelRect at = FindVirtualScreen();
-    return CreateWindowObject(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kCaption, WS_POPUP, at.left, at.top,
-                              at.Width(), at.Height(), nullptr, nullptr, instance_);
+    return CreateWindowObject(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kCaption, WS_POPUP, at.left,
+                              at.top, at.Width(), at.Height(), nullptr, nullptr, instance_);
 }
 
 bool OneClik::Load() {
@@ -187,8 +187,9 @@ bool OneClik::GrabDesktop() {
     // window is moved only when the screens changed since it was placed: even a move to where it
     // already is costs a round of window messages and a trip to the window system.
     RECT placed{};
-    if (!::GetWindowRect(hwnd(), &placed) || placed.left != virtualScreen_.left || placed.top != virtualScreen_.top ||
-        placed.right != virtualScreen_.right || placed.bottom != virtualScreen_.bottom)
+    if (!::GetWindowRect(hwnd(), &placed) || placed.left != virtualScreen_.left ||
+        placed.top != virtualScreen_.top || placed.right != virtualScreen_.right ||
+        placed.bottom != virtualScreen_.bottom)
         ::SetWindowPos(hwnd(), nullptr, virtualScreen_.left, virtualScreen_.top, virtualScreen_.Width(),
                        virtualScreen_.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     return true;

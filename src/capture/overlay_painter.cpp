@@ -72,7 +72,8 @@ void OverlayPainter::SetDpi(UINT dpi) {
 
 PixelPoint OverlayPainter::LabelSize(const std::wstring& text) const {
     SIZE size{};
-    if (!measure_ || !::GetTextExtentPoint32W(measure_.get(), text.c_str(), static_cast<int>(text.size()), &size))
+    if (!measure_ ||
+        !::GetTextExtentPoint32W(measure_.get(), text.c_str(), static_cast<int>(text.size()), &size))
         size = {static_cast<LONG>(text.size()) * ScaleAidLength(7, dpi_), lineHeight_};
     return {size.cx + 2 * padX_, lineHeight_ + 2 * padY_};
 }
@@ -99,7 +100,8 @@ void OverlayPainter::PaintBand(HDC target, const PixelRect& outline) const {
         ::PatBlt(target, e.left, e.top, e.Width(), e.Height(), PATCOPY);
 }
 
-void OverlayPainter::PaintText(HDC target, const PixelRect& box, const std::wstring& text, bool centred) const {
+void OverlayPainter::PaintText(HDC target, const PixelRect& box, const std::wstring& text,
+                               bool centred) const {
     if (font_)
         ::SelectObject(target, font_.get());
     ::SetTextColor(target, kLight);

@@ -44,7 +44,8 @@ const DisplayMonitor* MonitorAt(PixelPoint p, std::span<const DisplayMonitor> mo
 }
 
 PointF ClientToScreenPixels(const PixelRect& virtualScreen, float clientX, float clientY) {
-    return {clientX + static_cast<float>(virtualScreen.left), clientY + static_cast<float>(virtualScreen.top)};
+    return {clientX + static_cast<float>(virtualScreen.left),
+            clientY + static_cast<float>(virtualScreen.top)};
 }
 
 int UnwrapMouseCoordinate(std::int16_t low, int near) {

@@ -180,8 +180,8 @@ void Failure(const char* step, const char* call, unsigned long code) {
         return;
     char line[200];
     WriteFormatted(line, sizeof line,
-                   std::snprintf(line, sizeof line, "%lld %s: %s failed, error %lu\n", NowMicroseconds(), step,
-                                 call, code));
+                   std::snprintf(line, sizeof line, "%lld %s: %s failed, error %lu\n", NowMicroseconds(),
+                                 step, call, code));
 }
 
 void FailureLastError(const char* step, const char* call) {

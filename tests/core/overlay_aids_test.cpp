@@ -278,8 +278,10 @@ TEST(MagnifierPlace, SourceClippedAtTheEdgesLandsWhereItsPixelsBelong) {
         EXPECT_EQ(rel, c.landsAt) << c.what;
         EXPECT_EQ(m.sourceView.Width(), m.source.Width() * kMagnifierZoom) << c.what;
         // The pointer's pixel is the crosshair's wherever the source was clipped.
-        EXPECT_EQ(m.crosshair.left, m.sourceView.left + (c.pointer.x - m.source.left) * kMagnifierZoom) << c.what;
-        EXPECT_EQ(m.crosshair.top, m.sourceView.top + (c.pointer.y - m.source.top) * kMagnifierZoom) << c.what;
+        EXPECT_EQ(m.crosshair.left, m.sourceView.left + (c.pointer.x - m.source.left) * kMagnifierZoom)
+            << c.what;
+        EXPECT_EQ(m.crosshair.top, m.sourceView.top + (c.pointer.y - m.source.top) * kMagnifierZoom)
+            << c.what;
     }
 }
 
@@ -301,7 +303,8 @@ TEST(Dirty, OnlyWhatChangedWithItsOldAndNewPlace) {
     ASSERT_EQ(d.size(), 4u + 4u + 2u + 2u);
     for (const PixelRect& r : d) {
         const bool edge = r.Width() == 1 || r.Height() == 1;
-        const bool known = r == still.label || r == grown.label || r == still.magnifier || r == grown.magnifier;
+        const bool known =
+            r == still.label || r == grown.label || r == still.magnifier || r == grown.magnifier;
         EXPECT_TRUE(edge || known) << r;
     }
     EXPECT_NE(std::find(d.begin(), d.end(), PixelRect{200, 100, 201, 150}), d.end()) << "the new right edge";
@@ -493,7 +496,8 @@ TEST(ArrowAim, OnlyTheLastKeysStartingPlaceReportedSoonAndOnceIsStaleAndOnlyWher
         for (const Step& s : k.steps)
             aim.Stepped(s.from, s.to, s.when);
         for (const Report& r : k.reports)
-            EXPECT_EQ(aim.Classify(r.at, r.when), r.is) << k.what << ": the report at " << r.at << ", " << r.when;
+            EXPECT_EQ(aim.Classify(r.at, r.when), r.is)
+                << k.what << ": the report at " << r.at << ", " << r.when;
         EXPECT_EQ(aim.Target(), k.target) << k.what;
     }
 }

@@ -3,10 +3,10 @@
 // its crosshair, and the snapshot they are read from left as it was.
 #include <gtest/gtest.h>
 
-#include "platform/bitmap_header.h"
 #include "capture/desktop_snapshot.h"
 #include "capture/overlay_painter.h"
 #include "capture_test_support.h"
+#include "platform/bitmap_header.h"
 
 namespace tarnwick {
 namespace {
@@ -60,7 +60,9 @@ class Painter : public ::testing::TestWithParam<UINT> {
         // As the overlay's paint does: the snapshot first, then the aids over it.
         ::BitBlt(canvas_.dc(), 0, 0, kW, kH, snapshot_.DC(), 0, 0, SRCCOPY);
     }
-    HBITMAP SnapshotBitmap() const { return static_cast<HBITMAP>(::GetCurrentObject(snapshot_.DC(), OBJ_BITMAP)); }
+    HBITMAP SnapshotBitmap() const {
+        return static_cast<HBITMAP>(::GetCurrentObject(snapshot_.DC(), OBJ_BITMAP));
+    }
     void Paint(const OverlayScene& scene) { painter_.Paint(canvas_.dc(), snapshot_.DC(), scene); }
     void ExpectSnapshotUntouched() {
         const Pixels after = ReadBitmap(SnapshotBitmap());

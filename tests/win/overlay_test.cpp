@@ -229,7 +229,9 @@ TEST_F(Overlay, EscapeAbandonsTheCaptureWithoutResettingTheFlags) {
 TEST_F(Overlay, StaysTopmostThroughTheWholeDrag) {
     ParkPointerAt(200, 200);
     OpenIn(CaptureMode::Copy);
-    const auto topmost = [&] { return (::GetWindowLongPtrW(overlay_.hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    const auto topmost = [&] {
+        return (::GetWindowLongPtrW(overlay_.hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    };
     ASSERT_TRUE(topmost());
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
     EXPECT_TRUE(topmost()) << "a press must not let other programs' always-on-top windows over the band";
@@ -258,7 +260,8 @@ TEST_F(Overlay, AScreenThatCannotBeReadIsReportedAndEndsTheCapture) {
     EXPECT_FALSE(overlay.IsLoaded());
     EXPECT_FALSE(overlay.IsCapturing());
     ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.shown[0], (ShownMessage{L"The screen could not be captured.", MessageIcon::None, L""}));
+    EXPECT_EQ(messages_.shown[0],
+              (ShownMessage{L"The screen could not be captured.", MessageIcon::None, L""}));
     EXPECT_TRUE(clipboard_.set.empty());
 }
 
@@ -608,23 +611,29 @@ TEST_F(Overlay, PaintsTheAidsOverTheSnapshotAndDeliversNoneOfThem) {
         const COLORREF c = ::GetPixel(dc.get(), x, y);
         return Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
     };
-    const auto tone = [](int x, int y) { return BandToneAt(x, y) == Tone::Dark ? Rgb(0, 0, 0) : Rgb(255, 255, 255); };
-    for (const POINT p : {POINT{200, 300}, POINT{300, 150}, POINT{301, 150}, POINT{302, 150}, POINT{303, 150}, POINT{304, 150},
-                          POINT{599, 400}, POINT{400, 150}, POINT{400, 499}})
+    const auto tone = [](int x, int y) {
+        return BandToneAt(x, y) == Tone::Dark ? Rgb(0, 0, 0) : Rgb(255, 255, 255);
+    };
+    for (const POINT p : {POINT{200, 300}, POINT{300, 150}, POINT{301, 150}, POINT{302, 150}, POINT{303, 150},
+                          POINT{304, 150}, POINT{599, 400}, POINT{400, 150}, POINT{400, 499}})
         EXPECT_EQ(pixel(p.x, p.y), tone(p.x, p.y)) << "the band at " << p.x << "," << p.y;
-    EXPECT_EQ(pixel(450, 450), PatternAt(screen_.left + 450, screen_.top + 450)) << "inside: the frozen desktop";
-    EXPECT_EQ(pixel(601, 400), PatternAt(screen_.left + 601, screen_.top + 400)) << "outside: the frozen desktop";
+    EXPECT_EQ(pixel(450, 450), PatternAt(screen_.left + 450, screen_.top + 450))
+        << "inside: the frozen desktop";
+    EXPECT_EQ(pixel(601, 400), PatternAt(screen_.left + 601, screen_.top + 400))
+        << "outside: the frozen desktop";
 
     const OverlayScene& scene = overlay_.Scene();
     EXPECT_EQ(scene.labelText, SizeLabelText(400, 350));
-    EXPECT_EQ(scene.label, PlaceSizeLabel({200, 150, 600, 500}, scene.label.Width(), scene.label.Height(),
-                                          {0, 0, screen_.right - screen_.left, screen_.bottom - screen_.top}));
+    EXPECT_EQ(scene.label,
+              PlaceSizeLabel({200, 150, 600, 500}, scene.label.Width(), scene.label.Height(),
+                             {0, 0, screen_.right - screen_.left, screen_.bottom - screen_.top}));
     EXPECT_EQ(pixel(scene.label.left + 1, scene.label.top + 1), Rgb(0, 0, 0)) << "the label's box";
     ASSERT_TRUE(scene.magnifier);
     const Magnifier& m = *scene.magnifier;
     EXPECT_EQ(m.box.left, 220);
     EXPECT_EQ(m.box.top, 170);
-    EXPECT_EQ(pixel(m.crosshair.left + 2, m.crosshair.top + 2), PatternAt(screen_.left + 200, screen_.top + 150))
+    EXPECT_EQ(pixel(m.crosshair.left + 2, m.crosshair.top + 2),
+              PatternAt(screen_.left + 200, screen_.top + 150))
         << "the pointer's pixel, enlarged";
     EXPECT_EQ(pixel(m.box.left, m.box.top), Rgb(255, 255, 255)) << "the magnifier's border";
     EXPECT_EQ(scene.position, PositionText(screen_.left + 200, screen_.top + 150));
