@@ -3,7 +3,6 @@
 
 #include <windowsx.h>
 
-#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <utility>
