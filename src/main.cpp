@@ -9,6 +9,7 @@
 #include "capture/overlay.h"
 #include "capture/print_job.h"
 #include "core/capture_mode.h"
+#include "core/output_options.h"
 #include "services/application.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
@@ -35,7 +36,7 @@ using namespace tarnwick;
 class TarnwickApp {
   public:
     explicit TarnwickApp(HINSTANCE instance)
-        : delivery_(shell_, files_, clipboard_, messages_, app_),
+        : delivery_(shell_, files_, clipboard_, messages_, app_, options_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           output_(snapshot_, delivery_, printWindow_),
           overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_),
@@ -67,6 +68,7 @@ class TarnwickApp {
     WinPrinter printer_;
     WinShellFolders shell_;
     ShowInTray showInTray_;
+    OutputOptions options_;
     AutoStartKey autostart_;
     ShellTrayIcon trayShell_;
     DesktopMenuPlatform menuPlatform_;

@@ -118,7 +118,7 @@ bool OneClik::MakeWindow() {
     // Hidden until the snapshot is in: the overlay must not photograph itself. No taskbar button,
     // no border. Made at the virtual screen's place and size at once, since resizing a window
     // costs a surface of its own; GrabDesktop sizes it again should the screens change meanwhile.
-    const PixelRect at = FindVirtualScreen();
+    const PixelRect at = CurrentVirtualScreen();
     return CreateWindowObject(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kCaption, WS_POPUP, at.left, at.top,
                               at.Width(), at.Height(), nullptr, nullptr, instance_);
 }
@@ -159,7 +159,7 @@ bool OneClik::Load() {
 }
 
 bool OneClik::GrabDesktop() {
-    virtualScreen_ = FindVirtualScreen();
+    virtualScreen_ = CurrentVirtualScreen();
     if (!snapshot_.Take(virtualScreen_))
         return false;
     // Borderless, so the client area is the window: one client pixel per snapshot pixel. The kept
@@ -225,7 +225,6 @@ void OneClik::MouseUp(std::int16_t Button) {
     if (Button == kButtonRight)
         return;
     trace::Event(trace::kReleaseReceived);
-    ::ShowWindow(hwnd(), SW_HIDE);
     selection_.Release(Button);
     if (::GetCapture() == hwnd())
         ::ReleaseCapture();
@@ -235,12 +234,15 @@ void OneClik::MouseUp(std::int16_t Button) {
         Unload();
         return;
     }
-    // The band goes with the window it was drawn on; the crop is cut from the snapshot, which never
-    // held it.
-    HideBand();
-    // The delivery's message boxes and the print job let other events run, the tray among them,
-    // and any of them may unload this overlay: nothing of the window is used after it.
-    output_.Deliver(crop, state_);
+    // The crop is cut from the snapshot in memory, which never held the band, before the window
+    // hides: the cut does not wait for the screen. The band goes with the window it was drawn on,
+    // and the delivery's message boxes come once both have gone. Those and the print job let other
+    // events run, the tray among them, and any of them may unload this overlay: nothing of the
+    // window is used after it.
+    output_.Deliver(crop, state_, [this] {
+        ::ShowWindow(hwnd(), SW_HIDE);
+        HideBand();
+    });
     Unload();
 }
 

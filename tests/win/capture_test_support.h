@@ -104,6 +104,8 @@ class RecordingPrinter final : public IPrinter {
         Log("enddoc");
         return endDocResult;
     }
+    std::wstring Name() const override { return scaleResult ? name : std::wstring(); }
+    std::wstring name = L"Test Printer";
     bool scaleResult = true;
     bool paintResult = true;
     bool endDocResult = true;

@@ -126,7 +126,8 @@ class Overlay : public ::testing::Test {
     FakeShellFolders shell_;
     ShowInTray state_;
     RecordingTrayMenu menu_;
-    CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_};
+    OutputOptions options_;
+    CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_, options_};
     frmPrint printWindow_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
     DesktopSnapshot snapshot_;
     CaptureOutput output_{snapshot_, delivery_, printWindow_};
@@ -278,7 +279,7 @@ TEST_F(Overlay, AClipboardHeldByAnotherProgramNeitherDelaysNorSpoilsACaptureThat
     clipboard_test::ClipboardHolder holder;
     ASSERT_TRUE(holder.held());
     WinClipboard realClipboard;
-    CaptureDelivery delivery{shell_, files_, realClipboard, messages_, app_};
+    CaptureDelivery delivery{shell_, files_, realClipboard, messages_, app_, options_};
     CaptureOutput output(snapshot_, delivery, printWindow_);
     OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output);
     ParkPointerAt(140, 120);
