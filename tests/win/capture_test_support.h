@@ -484,18 +484,19 @@ inline int ChannelDistance(std::uint32_t a, std::uint32_t b) {
 
 // ---- the screen ----------------------------------------------------------------------------------
 
-// A borderless topmost window showing PatternAt over the given screen rectangle, shown and painted
-// by the time the constructor returns (or `ok` is false).
+// A borderless topmost window showing PatternAt (or the given colours, by screen pixel) over the
+// given screen rectangle, shown and painted by the time the constructor returns (or `ok` is false).
 class PatternWindow final : public Window {
   public:
-    explicit PatternWindow(RECT where) : where_(where) {
+    explicit PatternWindow(RECT where, std::function<std::uint32_t(int, int)> colour = PatternAt)
+        : where_(where), colour_(std::move(colour)) {
         const HINSTANCE instance = ::GetModuleHandleW(nullptr);
         RegisterWindowClass(instance, L"TarnwickTestPattern", 0, nullptr, nullptr, nullptr);
         const int w = where.right - where.left, h = where.bottom - where.top;
         pixels_.resize(static_cast<size_t>(w) * h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                pixels_[static_cast<size_t>(y) * w + x] = PatternAt(where.left + x, where.top + y);
+                pixels_[static_cast<size_t>(y) * w + x] = colour_(where.left + x, where.top + y);
         if (!CreateWindowObject(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"TarnwickTestPattern", L"", WS_POPUP,
                                 where.left, where.top, w, h, nullptr, nullptr, instance))
             return;
@@ -517,7 +518,7 @@ class PatternWindow final : public Window {
                     const int x = where_.left + (where_.right - where_.left - 1) * i / 8;
                     const int y = where_.top + (where_.bottom - where_.top - 1) * j / 8;
                     const COLORREF c = ::GetPixel(screen.get(), x, y);
-                    if (Rgb(GetRValue(c), GetGValue(c), GetBValue(c)) != PatternAt(x, y))
+                    if (Rgb(GetRValue(c), GetGValue(c), GetBValue(c)) != colour_(x, y))
                         return false;
                 }
             }
@@ -546,6 +547,7 @@ class PatternWindow final : public Window {
 
   private:
     RECT where_;
+    std::function<std::uint32_t(int, int)> colour_;
     std::vector<std::uint32_t> pixels_;
 };
 
