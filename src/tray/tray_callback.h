@@ -1,5 +1,5 @@
 #pragma once
-// Picture1, the child of Form1 whose window owns the tray icon: the shell sends the icon's
+// Picture1, the child of Form1 whose window the shell knows the tray icon by: the shell sends the icon's
 // notifications here as kTrayCallbackMessage, with the mouse message in lParam, and Picture1
 // hands that mouse message on to whoever made it.
 #include <cstdint>
