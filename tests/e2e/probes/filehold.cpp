@@ -15,8 +15,8 @@ int wmain(int argc, wchar_t** argv) {
         std::fputs("usage: filehold FILE HELD_FILE RELEASE_FILE\n", stderr);
         return 2;
     }
-    HANDLE file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 1;
     if (FILE* f = _wfopen(argv[2], L"wb")) {
