@@ -29,6 +29,8 @@ import procmem  # noqa: E402
 from tracelog import Trace, counts_of, interval, median  # noqa: E402
 from world import BenchWorld, capture  # noqa: E402
 
+from harness.tarnwick import SETTINGS_KEY  # noqa: E402
+
 MiB = 1024 * 1024
 SIZES = ((1024, 768), (3840, 2160))
 
@@ -162,15 +164,12 @@ def run_floors(world: BenchWorld, run: SizeRun, reps: int) -> None:
     run.crop_bytes = (run.width - 1) * (run.height - 1) * 4
 
 
-# Where the program keeps "Save as PNG"; stored before it starts, as a user's earlier tick is.
-SETTINGS_KEY = r"HKCU\Software\tarnwick\Startup"
-
-
 def measure_png_release(args, world: BenchWorld, run: SizeRun, trace: Trace, program) -> None:
     """The program started again with "Save as PNG" ticked, and rounds of the PNG file floor and a
     full-screen capture, as the JPEG's rounds take them."""
     build = Path(args.build_win32)
     world.end(program)
+    # Stored before it starts, as a user's earlier tick is.
     world.wine.reg_add(SETTINGS_KEY, "png", "on")
     program = world.start_program(build / "tarnwick.exe", trace.path)
     png = world.wine.windows_path(world.desktop / "floor.png")

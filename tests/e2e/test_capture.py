@@ -16,8 +16,6 @@ from harness.tarnwick import Tarnwick  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
-# Where the program keeps its settings: the mode ("function") and the "Save as PNG" tick ("png").
-SETTINGS_KEY = r"HKCU\Software\tarnwick\Startup"
 # The overlay's aids, as the program lays them out (src/core/overlay_aids.h).
 DASH, MAGNIFIER_GAP, MAGNIFIER_VIEW, ZOOM, HALF = 4, 20, 120, 8, 7
 
@@ -86,10 +84,10 @@ class PngCaptures(CaptureTest):
     tick are stored before the program starts, as a user's earlier choice left them."""
 
     def start_with(self, **settings: str) -> Tarnwick:
-        for name, data in settings.items():
-            self.case.wine.reg_add(SETTINGS_KEY, name, data)
-        self.case.show_pattern(unique=True)
         app = Tarnwick(self.case)
+        for name, data in settings.items():
+            app.store_setting(name, data)
+        self.case.show_pattern(unique=True)
         app.start()
         return app
 

@@ -19,8 +19,6 @@ SAVE_FAILED = "Failed to save to JPG"
 PNG_SAVE_FAILED = "Failed to save to PNG"
 CLIPBOARD_FAILED = "Failed to put the picture on the clipboard."
 CANNOT_PRINT = "The form can't be printed."
-# Where the program keeps its settings: the mode ("function") and the "Save as PNG" tick ("png").
-SETTINGS_KEY = r"HKCU\Software\tarnwick\Startup"
 # The program's trace line when its first open of the clipboard is refused and it starts retrying.
 CLIPBOARD_BUSY = EVENTS.clipboard_busy
 
@@ -84,9 +82,9 @@ class WriteFailures(FailureTest):
         self.case.show_pattern()
         for png, failed, name in ((False, SAVE_FAILED, "Tarnwick.jpg"), (True, PNG_SAVE_FAILED, "Tarnwick.png")):
             with self.subTest("png" if png else "jpeg"):
-                self.case.wine.reg_add(SETTINGS_KEY, "function", "both")
-                self.case.wine.reg_add(SETTINGS_KEY, "png", "on" if png else "off")
                 app = Tarnwick(self.case)
+                app.store_setting("function", "both")
+                app.store_setting("png", "on" if png else "off")
                 app.start()
                 self.case.make_unwritable(self.case.desktop)
                 try:
