@@ -15,6 +15,10 @@ namespace tarnwick {
 // The virtual screen as it is now, in screen pixels: every monitor together, as the snapshot and the
 // overlay cover it.
 PixelRect CurrentVirtualScreen();
+// The same look-up under the name the overlay and the tray call it by.
+inline PixelRect FindVirtualScreen() {
+    return CurrentVirtualScreen();
+}
 // The widest and tallest area a snapshot takes. The crop rectangle cut from it has 16-bit sides,
 // as do the mouse messages' client coordinates, so a larger snapshot could not be cut where the
 // user aimed: it is refused instead, and the capture ends with its message.

@@ -118,7 +118,7 @@ bool OneClik::MakeWindow() {
     // Hidden until the snapshot is in: the overlay must not photograph itself. No taskbar button,
     // no border. Made at the virtual screen's place and size at once, since resizing a window
     // costs a surface of its own; GrabDesktop sizes it again should the screens change meanwhile.
-    const PixelRect at = CurrentVirtualScreen();
+    const PixelRect at = FindVirtualScreen();
     return CreateWindowObject(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kCaption, WS_POPUP, at.left, at.top,
                               at.Width(), at.Height(), nullptr, nullptr, instance_);
 }
@@ -159,7 +159,7 @@ bool OneClik::Load() {
 }
 
 bool OneClik::GrabDesktop() {
-    virtualScreen_ = CurrentVirtualScreen();
+    virtualScreen_ = FindVirtualScreen();
     if (!snapshot_.Take(virtualScreen_))
         return false;
     // Borderless, so the client area is the window: one client pixel per snapshot pixel. The kept
