@@ -37,7 +37,7 @@ using namespace tarnwick;
 class TarnwickApp {
   public:
     explicit TarnwickApp(HINSTANCE instance)
-        : delivery_(shell_, files_, clipboard_, messages_, app_),
+        : delivery_(shell_, files_, clipboard_, messages_, app_, outputOptions_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           output_(snapshot_, delivery_, printWindow_),
           overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_, monitors_), about_(instance),

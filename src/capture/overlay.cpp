@@ -248,7 +248,6 @@ void OneClik::MouseUp(std::int16_t Button) {
     if (Button == kButtonRight)
         return;
     trace::Event(trace::kReleaseReceived);
-    ::ShowWindow(hwnd(), SW_HIDE);
     selection_.Release(Button);
     if (::GetCapture() == hwnd())
         ::ReleaseCapture();
@@ -258,12 +257,15 @@ void OneClik::MouseUp(std::int16_t Button) {
         Unload();
         return;
     }
-    // The band goes with the window it was drawn on; the crop is cut from the snapshot, which never
-    // held it.
-    HideBand();
-    // The delivery's message boxes and the print job let other events run, the tray among them,
-    // and any of them may unload this overlay: nothing of the window is used after it.
-    output_.Deliver(crop, state_);
+    // The crop is cut from the snapshot in memory, which never held the band, before the window
+    // hides: the cut does not wait for the screen. The band goes with the window it was drawn on,
+    // and the delivery's message boxes come once both have gone. Those and the print job let other
+    // events run, the tray among them, and any of them may unload this overlay: nothing of the
+    // window is used after it.
+    output_.Deliver(crop, state_, [this] {
+        ::ShowWindow(hwnd(), SW_HIDE);
+        HideBand();
+    });
     Unload();
 }
 

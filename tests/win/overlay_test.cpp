@@ -62,6 +62,22 @@ class SwitchablePump final : public IMessagePump {
     int quietCalls = 0;
 };
 
+// The real snapshot, failing the test whenever an overlay is on the screen as the desktop is taken:
+// it would photograph itself (the last capture's frozen desktop, its band and aids) instead of
+// what the user sees.
+class SnapshotWhileHidden final : public DesktopSnapshot {
+  public:
+    bool Take(const PixelRect& screenArea) override {
+        for (HWND w = ::FindWindowExW(nullptr, nullptr, OneClik::kClassName, nullptr); w;
+             w = ::FindWindowExW(nullptr, w, OneClik::kClassName, nullptr))
+            if (::IsWindowVisible(w))
+                ADD_FAILURE() << "the overlay is on the screen while its snapshot is taken";
+        ++takes;
+        return DesktopSnapshot::Take(screenArea);
+    }
+    int takes = 0;
+};
+
 LPARAM At(int x, int y) {
     return MAKELPARAM(static_cast<short>(x), static_cast<short>(y));
 }
@@ -143,9 +159,10 @@ class Overlay : public ::testing::Test {
     FakeShellFolders shell_;
     ShowInTray state_;
     RecordingTrayMenu menu_;
-    CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_};
+    OutputOptions options_;
+    CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_, options_};
     frmPrint printWindow_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
-    DesktopSnapshot snapshot_;
+    SnapshotWhileHidden snapshot_;
     CaptureOutput output_{snapshot_, delivery_, printWindow_};
     SystemMonitors monitors_;
     OneClik overlay_{::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, monitors_};
@@ -299,7 +316,7 @@ TEST_F(Overlay, AClipboardHeldByAnotherProgramNeitherDelaysNorSpoilsACaptureThat
     clipboard_test::ClipboardHolder holder;
     ASSERT_TRUE(holder.held());
     WinClipboard realClipboard;
-    CaptureDelivery delivery{shell_, files_, realClipboard, messages_, app_};
+    CaptureDelivery delivery{shell_, files_, realClipboard, messages_, app_, options_};
     CaptureOutput output(snapshot_, delivery, printWindow_);
     OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output, monitors_);
     ParkPointerAt(140, 120);
@@ -430,11 +447,15 @@ TEST_F(Overlay, BetweenCapturesTheWindowIsHiddenAndTheNextOpeningComesBackOnTop)
     overlay_.Unload();
     EXPECT_FALSE(overlay_.IsLoaded()) << "a second unload changes nothing";
 
-    // Another always-on-top window, made while the overlay was hidden.
-    PatternWindow other({screen_.left, screen_.top, screen_.left + 200, screen_.top + 100});
+    // Another always-on-top window, made while the overlay was hidden. It shows other pixels than
+    // the pattern under it, so a snapshot kept from the last capture shows too.
+    const auto covering = [](int x, int y) { return ~PatternAt(x, y) & 0xFFFFFFu; };
+    PatternWindow other({screen_.left, screen_.top, screen_.left + 200, screen_.top + 100}, covering);
     ASSERT_TRUE(other.ok);
     ::SetWindowPos(other.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    const int takesBefore = snapshot_.takes;
     OpenIn(CaptureMode::Copy);
+    EXPECT_EQ(snapshot_.takes, takesBefore + 1) << "each opening takes the desktop anew";
     EXPECT_EQ(overlay_.hwnd(), first) << "the same window, shown again";
     EXPECT_TRUE(::IsWindowVisible(first));
     HWND above = first;
@@ -446,8 +467,15 @@ TEST_F(Overlay, BetweenCapturesTheWindowIsHiddenAndTheNextOpeningComesBackOnTop)
     Send(WM_MOUSEMOVE, MK_LBUTTON, 90, 80);
     Send(WM_LBUTTONUP, 0, 90, 80);
     ASSERT_EQ(clipboard_.set.size(), 1u);
-    EXPECT_EQ(clipboard_.set[0].at(0, 0), PatternAt(screen_.left + 50, screen_.top + 50))
-        << "the kept window's snapshot is taken anew, and not of the window itself";
+    const Pixels& got = clipboard_.set[0];
+    ASSERT_EQ(got.width, 40);
+    ASSERT_EQ(got.height, 30);
+    int stale = 0;
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x)
+            stale += got.at(x, y) != covering(screen_.left + 50 + x, screen_.top + 50 + y);
+    EXPECT_EQ(stale, 0) << "the kept window's snapshot is taken anew, and not of the window itself: it holds "
+                           "the window that covers the pattern now";
 
     // A window destroyed with a capture open (the system closing it) ends that capture; the next
     // opening makes a new one.
