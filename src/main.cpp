@@ -3,19 +3,27 @@
 // handlers.
 #include <windows.h>
 
+#include "capture/capture_output.h"
 #include "capture/deliver_capture.h"
 #include "capture/desktop_snapshot.h"
 #include "capture/overlay.h"
 #include "capture/print_job.h"
 #include "core/capture_mode.h"
-#include "services/app_services.h"
-#include "services/real_capture_services.h"
-#include "services/trace.h"
+#include "services/application.h"
+#include "services/message_box.h"
+#include "services/message_pump.h"
+#include "services/settings_store.h"
+#include "services/file_system.h"
+#include "services/clipboard.h"
+#include "services/printer.h"
+#include "services/shell_folders.h"
+#include "platform/trace.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
+#include "tray/menu_window.h"
 #include "tray/taskbar_menu.h"
+#include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
-#include "tray/tray_icons.h"
 #include "tray/tray_window.h"
 
 namespace {
@@ -29,9 +37,13 @@ class TarnwickApp {
     explicit TarnwickApp(HINSTANCE instance)
         : delivery_(shell_, files_, clipboard_, messages_, app_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
-          overlay_(instance, showInTray_, messages_, pump_, snapshot_, delivery_, printWindow_), about_(instance),
-          trayIcons_(instance), form1_(instance, app_, messages_, settings_, showInTray_, autostart_, about_,
-                                       trayIcons_, trayShell_, menuPlatform_, overlay_) {}
+          output_(snapshot_, delivery_, printWindow_),
+          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_),
+          about_(instance), trayIcon_(instance, trayShell_),
+          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, menuPlatform_,
+                 overlay_, form2_),
+          form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, autostart_, about_,
+                 menuPlatform_, overlay_) {}
 
     int Run() {
         switch (form1_.Load()) {
@@ -62,10 +74,15 @@ class TarnwickApp {
     DesktopSnapshot snapshot_;
     CaptureDelivery delivery_;
     frmPrint printWindow_;
+    CaptureOutput output_;
     OneClik overlay_;
     FrmAbout about_;
-    TrayIcons trayIcons_;
-    Form1 form1_; // owns Form2
+    TrayIcon trayIcon_;
+    // Form2 is made after its host Form1, whose constructor only keeps the reference to it (Load is
+    // the first use). At the end Form2 goes first; Form1's own end, the icon's delete, needs nothing
+    // of it.
+    Form1 form1_;
+    Form2 form2_;
 };
 
 } // namespace

@@ -20,6 +20,7 @@ if str(SOURCE_DIR / "tests") not in sys.path:
 
 from harness.checks import check_capture  # noqa: E402
 from harness.images import Image, decode_jpeg  # noqa: E402
+from harness.trace_events import EVENTS  # noqa: E402
 from harness.tarnwick import MODE_ITEMS, Tarnwick  # noqa: E402
 from harness.waiting import wait_for  # noqa: E402
 
@@ -118,14 +119,14 @@ def run(case, count: int, log=lambda message: None, modes: tuple[str, ...] = MOD
         rect = (start[0], start[1], end[0] - start[0], end[1] - start[1])
         printed_before = queue.completed() if mode == "print" else 0
         unloads = trace.count("counts")
-        painted = trace.count("overlay first painted")
+        painted = trace.count(EVENTS.overlay_first_painted)
 
         menu = app.open_menu(shot=None)
         row = menu.row(MODE_ITEMS[mode])
         # Clicked here rather than through Tarnwick.choose, which waits for the menu to close by
         # listing the windows: the overlay's first paint in the trace says the same sooner.
         case.screen.click((menu.window.rect[0] + menu.window.rect[2]) // 2, row.centre_y)
-        trace.wait_count("overlay first painted", painted + 1, STEP_TIMEOUT)
+        trace.wait_count(EVENTS.overlay_first_painted, painted + 1, STEP_TIMEOUT)
         app.drag(start, end, steps=2)
         result.captures += 1
         try:
@@ -160,9 +161,9 @@ def check_delivery(case, app: Tarnwick, mode: str, lines, rect, screen: Image, q
     boxes = app.message_boxes()
     if boxes:
         problems.append("message box " + "; ".join(f"{b.title!r}: {' '.join(b.texts)!r}" for b in boxes))
-    if mode in ("jpg", "print") and "file closed" not in names:
+    if mode in ("jpg", "print") and EVENTS.file_closed not in names:
         problems.append(f"no file was written (trace: {names})")
-    if mode in ("copy", "print") and "clipboard set" not in names:
+    if mode in ("copy", "print") and EVENTS.clipboard_set not in names:
         problems.append(f"the clipboard was not set (trace: {names})")
     if mode == "jpg":
         path = case.desktop / "Tarnwick.jpg"
@@ -178,7 +179,7 @@ def check_delivery(case, app: Tarnwick, mode: str, lines, rect, screen: Image, q
         else:
             problems += check_capture(clipboard.picture, screen, rect, lossless=True)
     else:
-        if "print job ended" not in names:
+        if EVENTS.print_job_ended not in names:
             problems.append(f"no print job (trace: {names})")
         else:
             try:

@@ -33,6 +33,7 @@ from capture_bench import IDLE_MS  # noqa: E402
 from tracelog import Trace, captures, median  # noqa: E402
 from world import BenchWorld  # noqa: E402
 
+from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import wait_for  # noqa: E402
 
 SIZES = ((1024, 768), (3840, 2160))
@@ -225,29 +226,31 @@ def tarnwick_run(world: BenchWorld, trace: Trace, watch: Pixelwatch, peer: Flame
     world.focus_desktop()
     quiet_pause(world, peer)
     done = trace.count("counts")
-    painted = trace.count("overlay first painted")
+    painted = trace.count(EVENTS.overlay_first_painted)
     result = watch.key("Print")
-    trace.wait_count("overlay first painted", painted + 1, 30)
+    trace.wait_count(EVENTS.overlay_first_painted, painted + 1, 30)
     # Esc abandons the capture; the overlay unloads and traces its counts.
     world.screen.key("Escape")
     lines = trace.wait_count("counts", done + 1, 30)
     capture = captures(lines)[done]
     key_us = result["trigger_ns"] / 1000
     seen_us = result["seen_ns"] / 1000
-    stamps = {name: next((l.us for l in capture if l.name == name), None)
-              for name in ("print screen key", "snapshot taken", "overlay first painted")}
+    steps = (EVENTS.print_screen_key, EVENTS.snapshot_taken, EVENTS.overlay_first_painted)
+    stamps = {name: next((l.us for l in capture if l.name == name), None) for name in steps}
     if None in stamps.values():
         raise RuntimeError(f"the capture's trace lacks a step: {[l.name for l in capture]}")
     # One clock for both: the key's arrival must lie between the press and the pixel.
-    if not key_us < stamps["print screen key"] < seen_us:
-        raise RuntimeError(f"the trace is not on pixelwatch's clock: key {key_us:.0f}, arrival "
-                           f"{stamps['print screen key']}, pixel {seen_us:.0f} (us)")
+    arrival = stamps[EVENTS.print_screen_key]
+    if not key_us < arrival < seen_us:
+        raise RuntimeError(f"the trace is not on pixelwatch's clock: key {key_us:.0f}, arrival {arrival},"
+                           f" pixel {seen_us:.0f} (us)")
     if run is None:
         return
     run.ours.append(round(seen_us - key_us))
     for name, us in stamps.items():
         run.steps.setdefault(f"key -> {name}", []).append(round(us - key_us))
-    run.steps.setdefault("overlay first painted -> pixel", []).append(round(seen_us - stamps["overlay first painted"]))
+    painted_us = stamps[EVENTS.overlay_first_painted]
+    run.steps.setdefault(f"{EVENTS.overlay_first_painted} -> pixel", []).append(round(seen_us - painted_us))
 
 
 def flameshot_run(world: BenchWorld, watch: Pixelwatch, peer: Flameshot, run: SizeRun | None) -> None:
@@ -315,7 +318,7 @@ def report(runs: list[SizeRun], peer_name: str) -> list[str]:
         out.append(figure(f"key to first pixel against Flameshot {r.label}", median(r.ours) / median(r.peer),
                           GOALS[(r.width, r.height)]))
     for r in runs:
-        painted = median(r.steps["key -> overlay first painted"])
+        painted = median(r.steps[f"key -> {EVENTS.overlay_first_painted}"])
         out.append(figure(f"key to first pixel against the trace's first paint {r.label}",
                           median(r.ours) / painted, None))
     return out

@@ -9,7 +9,6 @@
 // process has not touched before, as the program's is (capture_floor.cpp says why that matters).
 #include <windows.h>
 
-#include <string_view>
 #include <vector>
 
 #include "imaging/dib_section.h"
@@ -17,18 +16,7 @@
 #include "platform/handles.h"
 #include "probe_common.h"
 
-namespace {
-
 using namespace tarnwick;
-
-// A probe has nobody to show a message to; it only needs to know whether one was shown.
-class CountingMessages final : public IMessageBox {
-  public:
-    void Show(std::wstring_view, MessageIcon, std::wstring_view) override { ++shown; }
-    int shown = 0;
-};
-
-} // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     auto args = probe::Arguments();
@@ -57,7 +45,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     SelectObjectGuard selectSnapshot(snapshotDC.get(), snapshot.get());
     ::BitBlt(snapshotDC.get(), 0, 0, screenWidth, screenHeight, screenDC.get(), screenX, screenY, SRCCOPY);
 
-    CountingMessages messages;
     std::vector<long long> total, crop, encode;
     std::vector<cDIBSection> used;
     long long bytes = 0;
@@ -70,9 +57,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
             return 1;
         ::BitBlt(dib.MemDC(), 0, 0, width, height, snapshotDC.get(), 0, 0, SRCCOPY);
         const long long t1 = clock.NowMicroseconds();
-        const bool written = WriteJpegFile(dib, jpegPath, 90, messages);
+        const bool written = WriteJpegFile(dib, jpegPath, 90);
         const long long t2 = clock.NowMicroseconds();
-        if (!written || messages.shown)
+        if (!written)
             return 1;
         // The first round warms the encoder's tables and the file system's path; it is not kept.
         if (i >= 0) {

@@ -7,18 +7,23 @@ export WINEDLLOVERRIDES="mscoree=;mshtml="
 world_xvfb_pid=""
 world_prefix=""
 
-# Starts Xvfb on the first free display number from 90 up and exports DISPLAY.
+# Starts Xvfb and exports DISPLAY. Xvfb picks the display number itself (-displayfd) and writes it
+# once it accepts connections, so two worlds started at the same moment never share a display.
 world_start_xvfb() {
-  local n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 "${1:-1024x768x24}" -nolisten tcp >/dev/null 2>&1 &
+  local named i n=""
+  named=$(mktemp "${TMPDIR:-/tmp}/tarnwick-xvfb.XXXXXX") || return 1
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$named" >/dev/null 2>&1 &
   world_xvfb_pid=$!
-  local i
-  for i in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    kill -0 "$world_xvfb_pid" 2>/dev/null || { echo "Xvfb :$n did not start" >&2; return 1; }
+  for i in $(seq 1 300); do
+    n=$(cat "$named")
+    case "$n" in *[0-9]) [ "$(wc -l <"$named")" -ge 1 ] && break ;; esac
+    kill -0 "$world_xvfb_pid" 2>/dev/null || { rm -f "$named"; echo "Xvfb did not start" >&2; return 1; }
     sleep 0.1
   done
+  rm -f "$named"
+  case "$n" in
+    '' | *[!0-9]*) echo "Xvfb named no display" >&2; return 1 ;;
+  esac
   export DISPLAY=":$n"
 }
 

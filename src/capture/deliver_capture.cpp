@@ -4,8 +4,8 @@
 
 #include "core/file_naming.h"
 #include "imaging/dib_section.h"
-#include "imaging/jpeg_writer.h"
-#include "services/trace.h"
+#include "platform/trace.h"
+#include "platform/trace_events.h"
 
 namespace tarnwick {
 namespace {
@@ -26,6 +26,17 @@ const char* WriteResultName(JpegWriteResult result) {
 
 } // namespace
 
+// Two messages, as the user has always seen them: what went wrong with the JPEG, then which file it
+// was.
+void CaptureDelivery::ShowWriteFailed(const JpegWriteOutcome& outcome, const std::wstring& path) {
+    if (outcome.result == JpegWriteResult::InitFailed)
+        messages_.Show(std::wstring(kMsgJpegInitFailed) + std::to_wstring(outcome.libjpegCode),
+                       MessageIcon::Warning);
+    else
+        messages_.Show(kMsgJpegSaveFailed, MessageIcon::Warning);
+    ShowSaveFailed(path);
+}
+
 void CaptureDelivery::ShowSaveFailed(const std::wstring& path) {
     std::wstring text(kMsgSaveFailedBefore);
     text += path;
@@ -40,21 +51,23 @@ void CaptureDelivery::WriteDesktopFile(const cDIBSection& dib) {
     std::wstring path;
     for (int attempt = 0; attempt <= kMaxNameRetries; ++attempt) {
         path = JoinPath(desktop_.DesktopDir(), ChooseDesktopFileName(desktop_.DesktopDir(), lookup));
-        const JpegWriteResult result = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::CreateNew, messages_);
-        switch (result) {
+        const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::CreateNew);
+        switch (written.result) {
         case JpegWriteResult::Written:
-            trace::Event("file closed");
+            trace::Event(trace::kFileClosed);
             return;
         case JpegWriteResult::NameTaken:
             continue;
         case JpegWriteResult::InitFailed:
         case JpegWriteResult::WriteFailed:
-            trace::Failure("save", WriteResultName(result), static_cast<unsigned long>(result));
-            ShowSaveFailed(path);
+            trace::Failure("save", WriteResultName(written.result),
+                           static_cast<unsigned long>(written.result));
+            ShowWriteFailed(written, path);
             return;
         }
     }
-    // Every name we chose was taken by the time we wrote: the writer has said nothing, we do.
+    // Every name we chose was taken by the time we wrote: nothing went wrong with the JPEG, so only
+    // the file is named.
     trace::Failure("save", "free name", static_cast<unsigned long>(kMaxNameRetries));
     ShowSaveFailed(path);
 }
@@ -62,13 +75,13 @@ void CaptureDelivery::WriteDesktopFile(const cDIBSection& dib) {
 void CaptureDelivery::WriteTempPrintFile(const cDIBSection& dib) {
     const std::wstring path = TempPrintFile(app_.TempFolder());
     // The print file is ours alone and is replaced by every print capture.
-    const JpegWriteResult result = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::Replace, messages_);
-    if (result == JpegWriteResult::Written) {
-        trace::Event("file closed");
+    const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::Replace);
+    if (written.result == JpegWriteResult::Written) {
+        trace::Event(trace::kFileClosed);
         return;
     }
-    trace::Failure("print file", WriteResultName(result), static_cast<unsigned long>(result));
-    ShowSaveFailed(path);
+    trace::Failure("print file", WriteResultName(written.result), static_cast<unsigned long>(written.result));
+    ShowWriteFailed(written, path);
 }
 
 void CaptureDelivery::DeliverCapture(const cDIBSection& picture, ShowInTray& flags) {
@@ -93,7 +106,7 @@ void CaptureDelivery::DeliverCapture(const cDIBSection& picture, ShowInTray& fla
     }
     if (flags.WritesClipboard()) {
         if (clipboard_.SetPicture(picture)) {
-            trace::Event("clipboard set");
+            trace::Event(trace::kClipboardSet);
         } else {
             // The file, if any, stays: only the clipboard step is lost. The clipboard service has
             // traced the call that failed.

@@ -9,15 +9,19 @@
 
 #include "capture/desktop_folder.h"
 #include "core/capture_mode.h"
+#include "core/user_texts.h"
 #include "imaging/dib_section.h"
-#include "services/capture_services.h"
-#include "services/services.h"
+#include "imaging/jpeg_writer.h"
+#include "services/application.h"
+#include "services/message_box.h"
+#include "services/file_system.h"
+#include "services/clipboard.h"
+#include "services/shell_folders.h"
 
 namespace tarnwick {
 
-inline constexpr std::wstring_view kMsgSaveFailedBefore = L"Failed to save the picture to the file: '";
-inline constexpr std::wstring_view kMsgSaveFailedAfter = L"'";
-inline constexpr std::wstring_view kMsgClipboardFailed = L"Failed to put the picture on the clipboard.";
+// What a failed JPEG write tells the user first, by the writer's result; then kMsgSaveFailed* names
+// the file.
 inline constexpr int kJpegQuality = 90;
 // A desktop name found free can be taken by another program before we create the file; then the
 // next free name is tried. More than this many such races in a row means something keeps creating
@@ -42,6 +46,7 @@ class CaptureDelivery {
   private:
     void WriteDesktopFile(const cDIBSection& dib);
     void WriteTempPrintFile(const cDIBSection& dib);
+    void ShowWriteFailed(const JpegWriteOutcome& outcome, const std::wstring& path);
     void ShowSaveFailed(const std::wstring& path);
     std::wstring EntryName(const std::wstring& path) { return files_.EntryName(path); }
 

@@ -1,17 +1,16 @@
 #pragma once
-// Get_Desktop_Dir: where the desktop folder is, as last learnt from the shell. It lives as long as
-// the overlay object (the whole process), so a shell failure falls back to the folder of the last
+// Get_Desktop_Dir: where the desktop folder is, as last learnt from the shell. It lives inside
+// CaptureDelivery, for the whole process, so a shell failure falls back to the folder of the last
 // success, or to an empty folder (the current drive's root) before any.
 #include <string>
 #include <string_view>
 
-#include "services/services.h"
-#include "services/capture_services.h"
+#include "core/user_texts.h"
+#include "services/message_box.h"
+#include "services/shell_folders.h"
 
 namespace tarnwick {
 
-inline constexpr std::wstring_view kMsgDesktopNotFound = L"Desktop Directory NOT found";
-inline constexpr std::wstring_view kTitleDesktopNotFound = L"Error";
 
 class Get_Desktop_Dir {
   public:

@@ -1,8 +1,33 @@
 #include "capture/desktop_snapshot.h"
 
-#include "services/trace.h"
+#include <vector>
+
+#include "platform/trace.h"
 
 namespace tarnwick {
+namespace {
+
+BOOL CALLBACK CollectMonitor(HMONITOR, HDC, LPRECT rect, LPARAM out) {
+    reinterpret_cast<std::vector<PixelRect>*>(out)->push_back(
+        {rect->left, rect->top, rect->right, rect->bottom});
+    return TRUE;
+}
+
+} // namespace
+
+PixelRect FindVirtualScreen() {
+    std::vector<PixelRect> monitors;
+    ::EnumDisplayMonitors(nullptr, nullptr, &CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
+    PixelRect all = VirtualScreenOf(monitors);
+    if (all.IsEmpty()) {
+        // No monitor enumerated (a session without a display driver that answers): the system's
+        // own idea of the virtual screen is the next best thing.
+        const int x = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+        const int y = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+        all = {x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    }
+    return all;
+}
 
 bool DesktopSnapshot::Hold(unique_hbitmap bitmap, unique_hdc dc) {
     BITMAP bm{};

@@ -12,6 +12,10 @@
 
 namespace tarnwick {
 
+// The virtual screen, in screen pixels: every monitor together, as the snapshot and the overlay
+// cover it.
+PixelRect FindVirtualScreen();
+
 class DesktopSnapshot {
   public:
     DesktopSnapshot() = default;

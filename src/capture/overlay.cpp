@@ -5,7 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "services/trace.h"
+#include "platform/trace.h"
+#include "platform/trace_events.h"
 
 namespace tarnwick {
 namespace {
@@ -19,26 +20,6 @@ std::int16_t ButtonsHeld(WPARAM keys) {
     if (keys & MK_MBUTTON)
         buttons += kButtonMiddle;
     return buttons;
-}
-
-BOOL CALLBACK CollectMonitor(HMONITOR, HDC, LPRECT rect, LPARAM out) {
-    reinterpret_cast<std::vector<PixelRect>*>(out)->push_back(
-        {rect->left, rect->top, rect->right, rect->bottom});
-    return TRUE;
-}
-
-PixelRect FindVirtualScreen() {
-    std::vector<PixelRect> monitors;
-    ::EnumDisplayMonitors(nullptr, nullptr, &CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
-    PixelRect all = VirtualScreenOf(monitors);
-    if (all.IsEmpty()) {
-        // No monitor enumerated (a session without a display driver that answers): the system's
-        // own idea of the virtual screen is the next best thing.
-        const int x = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
-        const int y = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
-        all = {x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    }
-    return all;
 }
 
 // The buttons held now, for a move the overlay makes itself (an arrow key's).
@@ -59,9 +40,9 @@ void Invalidate(HWND hwnd, const PixelRect& r) {
 } // namespace
 
 OneClik::OneClik(HINSTANCE instance, ShowInTray& state, IMessageBox& messages, IMessagePump& pump,
-                 DesktopSnapshot& snapshot, CaptureDelivery& delivery, frmPrint& printWindow)
+                 DesktopSnapshot& snapshot, CaptureOutput& output)
     : instance_(instance), state_(state), messages_(messages), pump_(pump), snapshot_(snapshot),
-      delivery_(delivery), printWindow_(printWindow) {}
+      output_(output) {}
 
 // Destroyed here, while the members OnDestroyed releases still exist.
 OneClik::~OneClik() {
@@ -69,7 +50,7 @@ OneClik::~OneClik() {
 }
 
 void OneClik::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
-    if (delivering_)
+    if (output_.IsDelivering())
         return; // a capture is being delivered; the next one waits for it
     if (IsLoaded()) {
         // A capture is already under way; showing the overlay again does not start another.
@@ -106,10 +87,6 @@ void OneClik::Unload() {
     EndCapture();
 }
 
-void OneClik::UnloadPrintWindow() {
-    printWindow_.Unload();
-}
-
 void OneClik::OnDestroyed() {
     // Destroyed with a capture open (the program's end, or the system closing the window): that
     // capture ends here; the next one makes a new window.
@@ -129,7 +106,7 @@ void OneClik::EndCapture() {
     painted_ = false;
     moveUnpainted_ = false;
     aim_ = ArrowAim{};
-    trace::Event("overlay unloaded");
+    trace::Event(trace::kOverlayUnloaded);
     trace::UnloadCounts();
 }
 
@@ -172,7 +149,7 @@ bool OneClik::Load() {
         messages_.Show(kMsgScreenNotCaptured);
         return false;
     }
-    trace::Event("snapshot taken");
+    trace::Event(trace::kSnapshotTaken);
     // The magnifier is there from the first paint, at wherever the pointer is.
     POINT cursor{};
     ::GetCursorPos(&cursor);
@@ -221,7 +198,7 @@ void OneClik::MouseDown(std::int16_t Button, float X, float Y) {
 }
 
 void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
-    trace::Event("pointer move received");
+    trace::Event(trace::kPointerMoveReceived);
     if (Button == kButtonRight)
         return;
     const PixelPoint at{static_cast<int>(X) + virtualScreen_.left, static_cast<int>(Y) + virtualScreen_.top};
@@ -247,7 +224,7 @@ void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
 void OneClik::MouseUp(std::int16_t Button) {
     if (Button == kButtonRight)
         return;
-    trace::Event("release received");
+    trace::Event(trace::kReleaseReceived);
     ::ShowWindow(hwnd(), SW_HIDE);
     selection_.Release(Button);
     if (::GetCapture() == hwnd())
@@ -258,35 +235,12 @@ void OneClik::MouseUp(std::int16_t Button) {
         Unload();
         return;
     }
-    // The capture is owned here, not by the window: should the overlay be unloaded from inside a
-    // message box of the delivery, the picture the delivery is using stays alive.
-    const cDIBSection picture = snapshot_.CutOut(crop);
-    snapshot_.Release();
-    if (!picture.DIBSectionBitsPtr()) {
-        // The rectangle lay wholly off the snapshot.
-        Unload();
-        return;
-    }
-    trace::Event("crop done");
-
-    // The delivery's message boxes and the print job let other events run, the tray among them.
-    // The capture is delivered with the flags of this release, and no other capture starts until
-    // it is over, even should the overlay be unloaded meanwhile.
-    struct Delivering {
-        bool& flag;
-        explicit Delivering(bool& f) : flag(f) { flag = true; }
-        ~Delivering() { flag = false; }
-    } delivering(delivering_);
-    ShowInTray flags = state_;
-    delivery_.DeliverCapture(picture, flags);
-    state_.ResetAfterDelivery();
-    if (flags.Prints()) {
-        printWindow_.Show();
-        HideBand();
-        printWindow_.Unload();
-    } else {
-        HideBand();
-    }
+    // The band goes with the window it was drawn on; the crop is cut from the snapshot, which never
+    // held it.
+    HideBand();
+    // The delivery's message boxes and the print job let other events run, the tray among them,
+    // and any of them may unload this overlay: nothing of the window is used after it.
+    output_.Deliver(crop, state_);
     Unload();
 }
 
@@ -383,10 +337,10 @@ void OneClik::Paint() {
         // The opening's aids are part of the first paint, not a pointer move.
         painted_ = true;
         moveUnpainted_ = false;
-        trace::Event("overlay first painted");
+        trace::Event(trace::kOverlayFirstPainted);
     } else if (moveUnpainted_) {
         moveUnpainted_ = false;
-        trace::Event("pointer move repainted");
+        trace::Event(trace::kPointerMoveRepainted);
     }
 }
 

@@ -22,23 +22,23 @@
 //     the snapshot;
 //   - MouseMove: the message processing after every move of the band;
 //   - MouseUp: the delivery's message boxes and the print job (its own message processing and
-//     message boxes);
+//     message boxes), which CaptureOutput runs;
 //   - MouseDown with the right button: the tray menu's loop, which unloads the overlay first.
 #include <windows.h>
 
 #include <cstdint>
 
-#include "capture/deliver_capture.h"
+#include "capture/capture_output.h"
 #include "capture/desktop_snapshot.h"
 #include "capture/overlay_control.h"
 #include "capture/overlay_painter.h"
-#include "capture/print_job.h"
 #include "core/desktop_geometry.h"
 #include "core/overlay_aids.h"
 #include "core/selection_rect.h"
+#include "core/user_texts.h"
 #include "platform/window.h"
-#include "services/capture_services.h"
-#include "services/services.h"
+#include "services/message_box.h"
+#include "services/message_pump.h"
 
 namespace tarnwick {
 
@@ -47,7 +47,6 @@ class OneClik final : public Window, public IOverlay {
     static constexpr const wchar_t* kClassName = L"TarnwickOneClik";
     // The window has no title bar; the caption only names it to tools that list windows.
     static constexpr const wchar_t* kCaption = L"Form1";
-    static constexpr const wchar_t* kMsgScreenNotCaptured = L"The screen could not be captured.";
     static constexpr UINT kTopmostFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW;
 
     // The on-screen rubber band, in window units, as the band of the selection was last mirrored.
@@ -59,17 +58,17 @@ class OneClik final : public Window, public IOverlay {
         bool visible = false;
     };
 
-    // `snapshot` holds the frozen desktop of each capture; `printWindow` prints a print-mode capture.
+    // `snapshot` holds the frozen desktop of each capture; `output` ends a capture at the release
+    // (and must cut from the same snapshot).
     OneClik(HINSTANCE instance, ShowInTray& state, IMessageBox& messages, IMessagePump& pump,
-            DesktopSnapshot& snapshot, CaptureDelivery& delivery, frmPrint& printWindow);
+            DesktopSnapshot& snapshot, CaptureOutput& output);
     ~OneClik() override;
 
     // IOverlay
     void Open(ITrayMenu& menu, bool focusAndProcessMessages) override;
     void Unload() override;
     bool IsLoaded() const override { return loaded_; }
-    bool IsCapturing() const override { return IsLoaded() || delivering_; }
-    void UnloadPrintWindow() override;
+    bool IsCapturing() const override { return IsLoaded() || output_.IsDelivering(); }
 
     const cSelectionRect& Selection() const { return selection_; }
     const Band& RubberBand() const { return shRect_; }
@@ -107,8 +106,7 @@ class OneClik final : public Window, public IOverlay {
     IMessageBox& messages_;
     IMessagePump& pump_;
     DesktopSnapshot& snapshot_;
-    CaptureDelivery& delivery_;
-    frmPrint& printWindow_;
+    CaptureOutput& output_;
     // Its font and brush are made once, not per capture.
     OverlayPainter painter_;
 
@@ -116,7 +114,6 @@ class OneClik final : public Window, public IOverlay {
     bool loaded_ = false;
     // Per capture: released at its end.
     ITrayMenu* menu_ = nullptr;
-    bool delivering_ = false; // from the release to the end of the delivery and the print job
     PixelRect virtualScreen_{};
     cSelectionRect selection_;
     Band shRect_;

@@ -26,8 +26,6 @@ class IOverlay {
     // From the opening to the end of the capture's delivery and print job, the overlay loaded or
     // not: no other capture may start, nor change the mode flags, meanwhile.
     virtual bool IsCapturing() const = 0;
-    // Unloads frmPrint when it is loaded (Exit's last step).
-    virtual void UnloadPrintWindow() = 0;
 };
 
 } // namespace tarnwick

@@ -4,7 +4,8 @@
 
 #include "core/file_naming.h"
 #include "imaging/jpeg_reader.h"
-#include "services/trace.h"
+#include "platform/trace.h"
+#include "platform/trace_events.h"
 
 namespace tarnwick {
 
@@ -35,17 +36,18 @@ void frmPrint::OnDestroyed() {
 
 void frmPrint::Load() {
     const auto tempPrintFile = [this] { return TempPrintFile(app_.TempFolder()); };
-    // The same message for six different steps: the trace line says which one it was (the services
-    // below have traced the system call and its code already).
-    const auto cantPrint = [this](const char* step) {
-        trace::Failure("print job", step, 0);
+    // The same message for six different steps: the trace line says which one it was, with libjpeg's
+    // code for a broken print file (the services below have traced the system call and its code
+    // already).
+    const auto cantPrint = [this](const char* step, unsigned long code = 0) {
+        trace::Failure("print job", step, code);
         messages_.Show(kMsgCantPrint);
     };
 
     // Each step that fails says so once and the job goes on: a failed print must still delete its
     // file, and the user learns of every part that went wrong.
-    if (!ReadJpegFile(tempPrintFile(), picture_))
-        cantPrint("ReadJpegFile");
+    if (const JpegReadOutcome read = ReadJpegFile(tempPrintFile(), picture_); !read)
+        cantPrint("ReadJpegFile", static_cast<unsigned long>(read.libjpegCode));
 
     pump_.ProcessPending();
 
@@ -57,7 +59,7 @@ void frmPrint::Load() {
         cantPrint("PaintPicture");
     if (!printer_.EndDoc())
         cantPrint("EndDoc");
-    trace::Event("print job ended");
+    trace::Event(trace::kPrintJobEnded);
 
     const std::optional<std::wstring> found = files_.Dir(tempPrintFile());
     if (!found) {

@@ -4,14 +4,17 @@
 // made visible; nothing of the job depends on being seen.
 #include <string_view>
 
+#include "core/user_texts.h"
 #include "imaging/dib_section.h"
 #include "platform/window.h"
-#include "services/capture_services.h"
-#include "services/services.h"
+#include "services/application.h"
+#include "services/message_box.h"
+#include "services/message_pump.h"
+#include "services/file_system.h"
+#include "services/printer.h"
 
 namespace tarnwick {
 
-inline constexpr std::wstring_view kMsgCantPrint = L"The form can't be printed.";
 // Where the picture's top-left corner goes, in printer pixels from the printable area's corner.
 inline constexpr int kPrintLeft = 100;
 inline constexpr int kPrintTop = 300;

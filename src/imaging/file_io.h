@@ -1,12 +1,12 @@
 #pragma once
-// The thin per-platform file layer under the JPEG writer and reader: wide paths, create-new or
-// replace, unbuffered writes, and removal of a file the writer made but could not finish. Only the
-// calls the encoder and decoder need, so the _win and _posix halves stay small.
+// The thin per-platform file layer under the JPEG and PNG writers and the JPEG reader: wide paths,
+// create-new or replace, unbuffered writes, and removal of a file the writer made but could not
+// finish. Only the calls the encoders and the decoder need, so the _win and _posix halves stay small.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "imaging/jpeg_writer.h"
+#include "imaging/file_mode.h"
 
 #ifdef _WIN32
 #include "platform/handles.h"
@@ -24,7 +24,7 @@ enum class OpenOutcome {
 class IOutputFile {
   public:
     virtual ~IOutputFile() = default;
-    [[nodiscard]] virtual OpenOutcome Open(const std::wstring& path, JpegFileMode mode) = 0;
+    [[nodiscard]] virtual OpenOutcome Open(const std::wstring& path, FileMode mode) = 0;
     // All n bytes or false.
     [[nodiscard]] virtual bool Write(const std::uint8_t* data, std::size_t n) = 0;
     // False when the system did not confirm the file as written.
@@ -40,7 +40,7 @@ class OutputFile final : public IOutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    OpenOutcome Open(const std::wstring& path, JpegFileMode mode) override;
+    OpenOutcome Open(const std::wstring& path, FileMode mode) override;
     bool Write(const std::uint8_t* data, std::size_t n) override;
     bool Close() override;
     void Discard() override;

@@ -40,16 +40,16 @@ OutputFile::~OutputFile() {
         ::close(fd_);
 }
 
-OpenOutcome OutputFile::Open(const std::wstring& path, JpegFileMode mode) {
+OpenOutcome OutputFile::Open(const std::wstring& path, FileMode mode) {
     if (fd_ >= 0)
         return OpenOutcome::Failed;
     const std::string native = PathToUtf8(path);
     // O_NONBLOCK keeps a FIFO without a reader from hanging the open; it is cleared again below.
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    flags |= mode == JpegFileMode::CreateNew ? O_EXCL : O_TRUNC;
+    flags |= mode == FileMode::CreateNew ? O_EXCL : O_TRUNC;
     const int fd = ::open(native.c_str(), flags, 0666);
     if (fd < 0)
-        return mode == JpegFileMode::CreateNew && errno == EEXIST ? OpenOutcome::NameTaken
+        return mode == FileMode::CreateNew && errno == EEXIST ? OpenOutcome::NameTaken
                                                                   : OpenOutcome::Failed;
     struct stat st {};
     // Only ordinary files: a device or FIFO is never written to, and so never removed either.

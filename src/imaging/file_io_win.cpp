@@ -6,17 +6,17 @@ namespace tarnwick {
 
 OutputFile::~OutputFile() = default;
 
-OpenOutcome OutputFile::Open(const std::wstring& path, JpegFileMode mode) {
+OpenOutcome OutputFile::Open(const std::wstring& path, FileMode mode) {
     if (file_)
         return OpenOutcome::Failed;
-    const DWORD disposition = mode == JpegFileMode::CreateNew ? CREATE_NEW : CREATE_ALWAYS;
+    const DWORD disposition = mode == FileMode::CreateNew ? CREATE_NEW : CREATE_ALWAYS;
     // DELETE access lets Discard remove the file through this handle, so a failed write can never
     // delete a different file that took the name in the meantime.
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, disposition,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = ::GetLastError();
-        if (mode == JpegFileMode::CreateNew) {
+        if (mode == FileMode::CreateNew) {
             if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS)
                 return OpenOutcome::NameTaken;
             // A folder of that name is refused as access denied rather than as an existing file.

@@ -49,7 +49,7 @@ inline void OnMessage(j_common_ptr cinfo, int level) {
 inline jpeg_error_mgr* InstallTrap(ErrorTrap& trap, bool warningsAreFatal) {
     jpeg_std_error(&trap.pub);
     trap.pub.error_exit = JumpBack;
-    trap.pub.output_message = Quiet; // no stderr: the program reports through its own message boxes
+    trap.pub.output_message = Quiet; // no stderr: a failure goes back to the caller as a result
     trap.pub.emit_message = OnMessage;
     trap.warningsAreFatal = warningsAreFatal;
     return &trap.pub;

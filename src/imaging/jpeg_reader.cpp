@@ -49,16 +49,17 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
 void TermSource(j_decompress_ptr) {}
 
 // All libjpeg work between setjmp and the last call; no object with a destructor in this frame.
-bool Decode(InputFile& file, cDIBSection& out) {
+JpegReadOutcome Decode(InputFile& file, cDIBSection& out) {
     ErrorTrap trap;
     jpeg_decompress_struct cinfo{};
     FileSource src;
 
     cinfo.err = InstallTrap(trap, true);
     if (setjmp(trap.jump)) {
-        ReportFailure("jpeg read", "jpeg_read_scanlines", static_cast<unsigned long>(trap.pub.msg_code));
+        const int code = trap.pub.msg_code;
+        ReportFailure("jpeg read", "jpeg_read_scanlines", static_cast<unsigned long>(code));
         jpeg_destroy_decompress(&cinfo);
-        return false;
+        return {JpegReadResult::DecodeFailed, code};
     }
     jpeg_create_decompress(&cinfo);
     src.file = &file;
@@ -81,7 +82,7 @@ bool Decode(InputFile& file, cDIBSection& out) {
         !out.Create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))) {
         ReportFailure("jpeg read", "picture", static_cast<unsigned long>(cinfo.output_components));
         jpeg_destroy_decompress(&cinfo);
-        return false;
+        return {JpegReadResult::NotHeld};
     }
 
     // libjpeg delivers the top row first; the section keeps it last in memory.
@@ -98,20 +99,20 @@ bool Decode(InputFile& file, cDIBSection& out) {
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return true;
+    return {JpegReadResult::Read};
 }
 
 } // namespace
 
-bool ReadJpegFile(const std::wstring& path, cDIBSection& out) {
+JpegReadOutcome ReadJpegFile(const std::wstring& path, cDIBSection& out) {
     out.ClearUp();
     InputFile file;
     if (!file.Open(path))
-        return false;
-    if (Decode(file, out))
-        return true;
-    out.ClearUp();
-    return false;
+        return {JpegReadResult::OpenFailed};
+    const JpegReadOutcome decoded = Decode(file, out);
+    if (!decoded)
+        out.ClearUp();
+    return decoded;
 }
 
 } // namespace tarnwick

@@ -8,9 +8,22 @@
 
 namespace tarnwick {
 
-// True when the whole picture was decoded into `out`, created at the JPEG's size. False, with
-// nothing held by `out`, for a missing or unreadable file, a corrupt or truncated JPEG, or a picture
-// too large to hold.
-bool ReadJpegFile(const std::wstring& path, cDIBSection& out);
+enum class JpegReadResult {
+    Read,         // the whole picture is in the section, at the JPEG's size
+    OpenFailed,   // the file is missing or cannot be opened (the file layer has traced why)
+    DecodeFailed, // no complete picture: not a JPEG, corrupt, truncated, or unreadable part-way
+    NotHeld,      // a JPEG this program cannot hold: not three colour channels, or too large
+};
+
+struct [[nodiscard]] JpegReadOutcome {
+    JpegReadResult result = JpegReadResult::DecodeFailed;
+    // libjpeg's message code (J_MESSAGE_CODE) that stopped the decoding, for DecodeFailed; 0 otherwise.
+    int libjpegCode = 0;
+    explicit operator bool() const { return result == JpegReadResult::Read; }
+    bool operator==(const JpegReadOutcome&) const = default;
+};
+
+// Anything but Read leaves `out` holding nothing, whatever it held before.
+JpegReadOutcome ReadJpegFile(const std::wstring& path, cDIBSection& out);
 
 } // namespace tarnwick

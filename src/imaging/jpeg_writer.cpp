@@ -138,21 +138,19 @@ EncodeResult Encode(const cDIBSection& dib, const std::wstring& path, std::int32
 
 } // namespace
 
-JpegWriteResult WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
-                              std::int32_t lJpegQuality, JpegFileMode mode, IMessageBox& messages,
-                              IOutputFile& file) {
+JpegWriteOutcome WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
+                               std::int32_t lJpegQuality, JpegFileMode mode, IOutputFile& file) {
     const EncodeResult r = Encode(dibSrc, sJpegPath, lJpegQuality, mode, file);
     switch (r.outcome) {
     case Outcome::Encoded:
         if (file.Close())
-            return JpegWriteResult::Written;
+            return {JpegWriteResult::Written};
         break;
     case Outcome::SetupFailed:
         ReportFailure("jpeg", "jpeg_start_compress", static_cast<unsigned long>(r.code));
-        messages.Show(std::wstring(kMsgJpegInitFailed) + std::to_wstring(r.code), MessageIcon::Warning);
-        return JpegWriteResult::InitFailed;
+        return {JpegWriteResult::InitFailed, r.code};
     case Outcome::NameTaken:
-        return JpegWriteResult::NameTaken;
+        return {JpegWriteResult::NameTaken};
     case Outcome::Refused:
         ReportFailure("jpeg", "picture", 0);
         break;
@@ -162,16 +160,16 @@ JpegWriteResult WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJp
         ReportFailure("jpeg", "jpeg_write_scanlines", static_cast<unsigned long>(r.code));
         break;
     }
-    // Remove the partial file before the message: the box is modal and the user may look meanwhile.
+    // Removed here, before the caller can show its message: the box is modal, and the user may look
+    // at the folder meanwhile.
     file.Discard();
-    messages.Show(kMsgJpegSaveFailed, MessageIcon::Warning);
-    return JpegWriteResult::WriteFailed;
+    return {JpegWriteResult::WriteFailed};
 }
 
-JpegWriteResult WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
-                              std::int32_t lJpegQuality, JpegFileMode mode, IMessageBox& messages) {
+JpegWriteOutcome WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
+                               std::int32_t lJpegQuality, JpegFileMode mode) {
     OutputFile file;
-    return WriteJpegFile(dibSrc, sJpegPath, lJpegQuality, mode, messages, file);
+    return WriteJpegFile(dibSrc, sJpegPath, lJpegQuality, mode, file);
 }
 
 } // namespace tarnwick

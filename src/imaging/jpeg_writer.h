@@ -2,16 +2,15 @@
 // Writes a cDIBSection as a JPEG file with libjpeg-turbo. The encoder reads the rows in place from
 // the section's memory (bottom-up, blue-green-red, BytesPerScanLine apart) and the compressed bytes
 // stream to the file through a small fixed buffer: memory use does not grow with the picture.
+// It shows nothing to the user: it says what happened, and its caller, which knows the path's
+// purpose, tells the user.
 #include <cstdint>
 #include <string>
 
 #include "imaging/dib_section.h"
-#include "services/services.h"
+#include "imaging/file_mode.h"
 
 namespace tarnwick {
-
-inline constexpr std::wstring_view kMsgJpegInitFailed = L"Failed to initialise the IJL library: ";
-inline constexpr std::wstring_view kMsgJpegSaveFailed = L"Failed to save to JPG";
 
 // How the encoder treats colour and the transform, chosen by measurement on screenshot-like
 // pictures (bench/README.md). Screenshots are mostly small text and flat colour: halving the chroma
@@ -22,35 +21,36 @@ enum class DctMethod { Accurate, Fast };
 inline constexpr ChromaSubsampling kJpegSubsampling = ChromaSubsampling::Full444;
 inline constexpr DctMethod kJpegDct = DctMethod::Accurate;
 
-enum class JpegFileMode {
-    // Never replaces anything: an existing entry of that name gives NameTaken and no message.
-    CreateNew,
-    // Replaces (truncates) an existing file.
-    Replace,
-};
+using JpegFileMode = FileMode;
 
 enum class JpegWriteResult {
     Written,   // the whole file was written and closed
-    NameTaken, // CreateNew only: the name exists; nothing was touched and nothing shown
-    // The encoder could not be set up for this picture (also a side longer than 65500 pixels):
-    // "Failed to initialise the IJL library: <libjpeg message code>"; no file was touched.
+    NameTaken, // CreateNew only: the name exists; nothing was touched
+    // The encoder could not be set up for this picture (also a side longer than 65500 pixels); no
+    // file was touched.
     InitFailed,
-    WriteFailed, // encoding or writing failed: "Failed to save to JPG"; no partial file is left
+    WriteFailed, // encoding or writing failed; no partial file is left
 };
 
-JpegWriteResult WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
-                              std::int32_t lJpegQuality, JpegFileMode mode, IMessageBox& messages);
+struct [[nodiscard]] JpegWriteOutcome {
+    JpegWriteResult result = JpegWriteResult::WriteFailed;
+    // libjpeg's message code (J_MESSAGE_CODE) that refused the set-up, for InitFailed; 0 otherwise.
+    int libjpegCode = 0;
+    bool operator==(const JpegWriteOutcome&) const = default;
+};
+
+JpegWriteOutcome WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
+                               std::int32_t lJpegQuality, JpegFileMode mode);
 
 class IOutputFile;
 // The same, through a given file layer (the one above uses the platform's own, OutputFile).
-JpegWriteResult WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
-                              std::int32_t lJpegQuality, JpegFileMode mode, IMessageBox& messages,
-                              IOutputFile& file);
+JpegWriteOutcome WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
+                               std::int32_t lJpegQuality, JpegFileMode mode, IOutputFile& file);
 
 // The plain form: replace mode, true exactly when the whole file was written and closed.
-inline bool WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath, std::int32_t lJpegQuality,
-                          IMessageBox& messages) {
-    return WriteJpegFile(dibSrc, sJpegPath, lJpegQuality, JpegFileMode::Replace, messages) ==
+inline bool WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
+                          std::int32_t lJpegQuality) {
+    return WriteJpegFile(dibSrc, sJpegPath, lJpegQuality, JpegFileMode::Replace).result ==
            JpegWriteResult::Written;
 }
 

@@ -1,14 +1,17 @@
 #include "platform/window.h"
 
-#include "services/trace.h"
+#include <utility>
+
+#include "platform/trace.h"
 
 namespace tarnwick {
 
 Window::~Window() { Destroy(); }
 
 void Window::Destroy() {
-    if (hwnd_)
-        ::DestroyWindow(hwnd_);
+    if (!hwnd_)
+        return;
+    window_.Destroy();
 }
 
 bool Window::RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT style, HCURSOR cursor,
@@ -37,10 +40,14 @@ bool Window::CreateWindowObject(DWORD exStyle, const wchar_t* className, const w
                                 HINSTANCE instance) {
     if (hwnd_)
         return true;
-    if (::CreateWindowExW(exStyle, className, title, style, x, y, width, height, parent, menu, instance, this))
-        return true;
-    trace::FailureLastError("window", "CreateWindowExW");
-    return false;
+    unique_hwnd made(::CreateWindowExW(exStyle, className, title, style, x, y, width, height, parent, menu,
+                                       instance, this));
+    if (!made) {
+        trace::FailureLastError("window", "CreateWindowExW");
+        return false;
+    }
+    window_.Adopt(std::move(made));
+    return true;
 }
 
 LRESULT Window::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -62,6 +69,7 @@ LRESULT CALLBACK Window::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     if (msg == WM_NCDESTROY) {
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         self->hwnd_ = nullptr;
+        self->window_.Gone();
         LRESULT r = ::DefWindowProcW(hwnd, msg, wParam, lParam);
         self->OnDestroyed();
         return r;

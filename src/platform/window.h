@@ -5,6 +5,8 @@
 // destroyed from inside one of its own handlers never reaches a freed object.
 #include <windows.h>
 
+#include "platform/handles.h"
+
 namespace tarnwick {
 
 class Window {
@@ -35,6 +37,7 @@ protected:
 private:
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
     HWND hwnd_ = nullptr;
+    OwnedWindow window_;
 };
 
 } // namespace tarnwick

@@ -93,17 +93,20 @@ FrmAbout::~FrmAbout() {
 void FrmAbout::Show(HWND owner) {
     if (!hwnd_) {
         LoadCommonControls();
-        if (!::CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_ABOUT), owner, &FrmAbout::StaticDialogProc,
-                                  reinterpret_cast<LPARAM>(this)))
+        unique_hwnd made(::CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_ABOUT), owner,
+                                              &FrmAbout::StaticDialogProc, reinterpret_cast<LPARAM>(this)));
+        if (!made)
             return;
+        dialog_.Adopt(std::move(made));
     }
     ::ShowWindow(hwnd_, SW_SHOWNORMAL);
     ::SetForegroundWindow(hwnd_);
 }
 
 void FrmAbout::Unload() {
-    if (hwnd_)
-        ::DestroyWindow(hwnd_);
+    if (!hwnd_)
+        return;
+    dialog_.Destroy();
 }
 
 void FrmAbout::OnInitDialog() {
@@ -299,6 +302,7 @@ INT_PTR CALLBACK FrmAbout::StaticDialogProc(HWND hwnd, UINT msg, WPARAM wParam, 
         // controls are destroyed by now, so their fonts can go.
         ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
         self->hwnd_ = nullptr;
+        self->dialog_.Gone();
         self->fonts_ = Fonts{};
         return FALSE;
     }

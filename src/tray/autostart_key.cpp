@@ -1,8 +1,8 @@
 #include "tray/autostart_key.h"
 
 #include "platform/handles.h"
-#include "services/services.h"
-#include "services/trace.h"
+#include "services/application.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 namespace {

@@ -1,30 +1,23 @@
 #include "tray/menu_window.h"
 
 #include "resource.h"
-#include "services/trace.h"
-#include "tray/tray_window.h"
+#include "platform/trace.h"
+#include "platform/trace_events.h"
 
 namespace tarnwick {
 namespace {
 
 constexpr wchar_t kClassName[] = L"Tarnwick.Form2";
 constexpr wchar_t kCaption[] = L"Options";
-constexpr wchar_t kMsgNoKey[] = L"Unable to find key";
-constexpr wchar_t kMsgNoValue[] = L"Unable to find value";
-constexpr wchar_t kMsgNotStored[] =
-    L"AutoStart could not be turned on: the value could not be written to the key "
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Run.";
-constexpr wchar_t kMsgNotRemoved[] =
-    L"AutoStart could not be turned off: the value could not be removed from the key "
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Run.";
 
 } // namespace
 
-Form2::Form2(HINSTANCE instance, Form1& form1, IApplication& app, IMessageBox& messages,
-             RegistrySettingsStore& settings, ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about,
-             IMenuPlatform& menuPlatform, IOverlay& overlay)
-    : instance_(instance), form1_(form1), app_(app), messages_(messages), settings_(settings), state_(state),
-      autostart_(autostart), about_(about), menuPlatform_(menuPlatform), overlay_(overlay) {}
+Form2::Form2(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app,
+             IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
+             const AutoStartKey& autostart, FrmAbout& about, IMenuPlatform& menuPlatform, IOverlay& overlay)
+    : instance_(instance), host_(host), trayMenu_(trayMenu), app_(app), messages_(messages),
+      settings_(settings), state_(state), autostart_(autostart), about_(about), menuPlatform_(menuPlatform),
+      overlay_(overlay) {}
 
 Form2::~Form2() {
     Destroy();
@@ -97,21 +90,20 @@ void Form2::ModeClick(CaptureMode mode) {
     if (overlay_.IsCapturing())
         return;
     state_.SelectCaptureMode(mode);
-    form1_.SwitchTrayIcon(mode);
+    host_.SwitchTrayIcon(mode);
     OpenWhenMenuHasFaded();
 }
 
 void Form2::OpenWhenMenuHasFaded() {
     // A timer rather than a wait here: the fade is drawn by this thread's own message processing,
     // and nothing else of the program is held up meanwhile.
-    if (menuPlatform_.MenuFadeShowing() &&
-        ::SetTimer(hwnd(), kFadeTimer, kFadePollMs, nullptr) != 0) {
-        trace::Event("menu fade seen");
+    if (menuPlatform_.MenuFadeShowing() && ::SetTimer(hwnd(), kFadeTimer, kFadePollMs, nullptr) != 0) {
+        trace::Event(trace::kMenuFadeSeen);
         fadeDeadline_ = ::GetTickCount64() + kFadeWaitMs;
         return;
     }
     // Unlike a press on the icon: no focus for the overlay and no nested message processing.
-    overlay_.Open(form1_, false);
+    overlay_.Open(trayMenu_, false);
 }
 
 void Form2::OnFadeTimer() {
@@ -131,19 +123,20 @@ void Form2::OnFadeTimer() {
     // The deadline bounds the fade itself; once it has gone, its settling time is always given.
     if (!settled && (!showing || now < fadeDeadline_))
         return;
-    trace::Event(settled ? "menu fade gone" : "menu fade waited out");
+    trace::Event(settled ? trace::kMenuFadeGone : trace::kMenuFadeWaitedOut);
     ::KillTimer(hwnd(), kFadeTimer);
     fadeDeadline_ = 0;
     fadeGoneSince_ = 0;
-    overlay_.Open(form1_, false);
+    overlay_.Open(trayMenu_, false);
 }
 
 void Form2::PrintScreenClick() {
     // The choice is kept whatever happens now: turned on while another program holds the key, it
     // takes the key at the next start if it is free by then.
     const bool on = !PrintScreenTicked();
-    settings_.Save(app_.Title(), kSettingSection, kPrintScreenSettingKey, on ? kPrintScreenOn : kPrintScreenOff);
-    const bool ours = form1_.UsePrintScreenKey(on);
+    settings_.Save(app_.Title(), kSettingSection, kPrintScreenSettingKey,
+                   on ? kPrintScreenOn : kPrintScreenOff);
+    const bool ours = host_.UsePrintScreenKey(on);
     SetPrintScreenTick(ours);
     if (on && !ours)
         messages_.Show(kMsgPrintScreenInUse);
@@ -153,10 +146,11 @@ void Form2::AutoStartClick() {
     // The tick shows what the registry holds afterwards, and it is set before any message, so a
     // box that lets other events run shows them the truth.
     if (!AutoStartTicked()) {
-        if (autostart_.Store(AutoStartData(app_.Path(), app_.EXEName())) == AutoStartKey::StoreResult::Stored) {
+        if (autostart_.Store(AutoStartData(app_.Path(), app_.EXEName())) ==
+            AutoStartKey::StoreResult::Stored) {
             SetAutoStartTick(true);
         } else {
-            messages_.Show(kMsgNotStored);
+            messages_.Show(kMsgAutoStartNotStored);
         }
         return;
     }
@@ -174,7 +168,7 @@ void Form2::AutoStartClick() {
         messages_.Show(kMsgNoValue);
         break;
     case AutoStartKey::RemoveResult::NotRemoved:
-        messages_.Show(kMsgNotRemoved);
+        messages_.Show(kMsgAutoStartNotRemoved);
         break;
     }
 }
@@ -184,10 +178,9 @@ void Form2::AboutClick() {
 }
 
 void Form2::ExitClick() {
-    form1_.Unload();
+    host_.Unload();
     Unload();
     overlay_.Unload();
-    overlay_.UnloadPrintWindow();
     about_.Unload();
     ::PostQuitMessage(0);
 }

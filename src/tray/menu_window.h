@@ -7,23 +7,24 @@
 #include "capture/overlay_control.h"
 #include "core/capture_mode.h"
 #include "core/tray_logic.h"
+#include "core/user_texts.h"
 #include "platform/window.h"
-#include "services/app_services.h"
-#include "services/services.h"
+#include "services/application.h"
+#include "services/message_box.h"
+#include "services/settings_store.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
 #include "tray/taskbar_menu.h"
+#include "tray/tray_host.h"
 
 namespace tarnwick {
 
-class Form1;
-
 class Form2 final : public Window {
   public:
-    // `form1` owns this window, the tray icon that the mode commands switch and the Print Screen
-    // key, and is what "Exit" unloads first; the overlay is what a mode command opens, once
-    // `menuPlatform` sees the closed menu's fade gone.
-    Form2(HINSTANCE instance, Form1& form1, IApplication& app, IMessageBox& messages,
+    // `host` switches the tray icon for the mode commands, holds the Print Screen key and is what
+    // "Exit" unloads first; the overlay is what a mode command opens, once `menuPlatform` sees the
+    // closed menu's fade gone, and `trayMenu` is the menu a right press inside that overlay shows.
+    Form2(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app, IMessageBox& messages,
           RegistrySettingsStore& settings, ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about,
           IMenuPlatform& menuPlatform, IOverlay& overlay);
 
@@ -34,7 +35,6 @@ class Form2 final : public Window {
     static constexpr UINT kFadePollMs = 15;
     static constexpr ULONGLONG kFadeSettleMs = 40;
     static constexpr ULONGLONG kFadeWaitMs = 300;
-    static constexpr const wchar_t* kMsgPrintScreenInUse = L"The Print Screen key is in use by another program.";
     ~Form2() override;
 
     // Creates the hidden window with its menu bar from the resources.
@@ -56,8 +56,8 @@ class Form2 final : public Window {
     void AutoStartClick();
     void PrintScreenClick();
     void AboutClick();
-    // Unloads Form1 (removing the icon), Form2, the overlay and the printing window, in that order,
-    // then ends the program's message loop.
+    // Unloads the host (removing the icon), Form2, the overlay, the printing window and the About
+    // box, in that order, then ends the program's message loop.
     void ExitClick();
 
   protected:
@@ -72,7 +72,8 @@ class Form2 final : public Window {
     void OnFadeTimer();
 
     HINSTANCE instance_;
-    Form1& form1_;
+    ITrayHost& host_;
+    ITrayMenu& trayMenu_;
     IApplication& app_;
     IMessageBox& messages_;
     RegistrySettingsStore& settings_;
@@ -81,8 +82,8 @@ class Form2 final : public Window {
     FrmAbout& about_;
     IMenuPlatform& menuPlatform_;
     IOverlay& overlay_;
-    ULONGLONG fadeDeadline_ = 0;   // non-zero while a capture waits for the fade
-    ULONGLONG fadeGoneSince_ = 0;  // when the fade was first seen gone, while waiting
+    ULONGLONG fadeDeadline_ = 0;  // non-zero while a capture waits for the fade
+    ULONGLONG fadeGoneSince_ = 0; // when the fade was first seen gone, while waiting
 };
 
 } // namespace tarnwick

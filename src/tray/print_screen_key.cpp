@@ -1,6 +1,6 @@
 #include "tray/print_screen_key.h"
 
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 

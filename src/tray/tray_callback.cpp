@@ -1,7 +1,6 @@
 #include "tray/tray_callback.h"
 
 #include "tray/tray_icon_shell.h"
-#include "tray/tray_window.h"
 
 namespace tarnwick {
 namespace {
@@ -19,7 +18,8 @@ LRESULT Picture1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     // The callback message is WM_LBUTTONDOWN itself; the window is never shown, so every one that
     // arrives comes from the shell and carries the mouse message over the icon in lParam.
     if (msg == kTrayCallbackMessage) {
-        form1_.OnTrayNotification(static_cast<std::int64_t>(lParam));
+        if (onMouse_)
+            onMouse_(static_cast<std::int64_t>(lParam));
         return 0;
     }
     return Window::HandleMessage(msg, wParam, lParam);

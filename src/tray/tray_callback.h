@@ -1,23 +1,29 @@
 #pragma once
-// Picture1, the child of Form1 whose window owns the tray icon: the shell sends the icon's
-// notifications here as kTrayCallbackMessage, with the mouse message in lParam.
+// Picture1, the child of Form1 whose window the shell knows the tray icon by: the shell sends the icon's
+// notifications here as kTrayCallbackMessage, with the mouse message in lParam, and Picture1
+// hands that mouse message on to whoever made it.
+#include <cstdint>
+#include <functional>
+#include <utility>
+
 #include "platform/window.h"
 
 namespace tarnwick {
 
-class Form1;
-
 class Picture1 final : public Window {
   public:
-    // `form1` hears every notification; it owns this window.
-    explicit Picture1(Form1& form1) : form1_(form1) {}
+    // Hears the mouse message of every notification over the icon (WM_MOUSEMOVE, WM_LBUTTONDOWN
+    // and their siblings).
+    using MouseHandler = std::function<void(std::int64_t mouseMessage)>;
+
+    explicit Picture1(MouseHandler onMouse) : onMouse_(std::move(onMouse)) {}
     bool Load(HINSTANCE instance, HWND parent);
 
   protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   private:
-    Form1& form1_;
+    MouseHandler onMouse_;
 };
 
 } // namespace tarnwick

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 

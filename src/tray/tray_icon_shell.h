@@ -5,12 +5,13 @@
 
 #include <shellapi.h>
 
+#include "core/user_texts.h"
+
 namespace tarnwick {
 
 inline constexpr UINT TrayIconId = 9999;
 // The icon's notifications arrive as this message (the value of WM_LBUTTONDOWN) at its owner.
 inline constexpr UINT kTrayCallbackMessage = 513;
-inline constexpr wchar_t kTrayTip[] = L"Tarnwick!";
 
 // The add and modify record, built afresh for every call: message, icon and tip.
 NOTIFYICONDATAW MakeTrayIconRecord(HWND owner, HICON icon);

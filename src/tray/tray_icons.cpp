@@ -4,7 +4,7 @@
 
 #include "platform/dpi.h"
 #include "resource.h"
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 namespace {

@@ -1,17 +1,16 @@
 #include "tray/tray_window.h"
 
 #include "core/tray_logic.h"
+#include "core/user_texts.h"
 #include "resource.h"
-#include "platform/dpi.h"
-#include "services/trace.h"
+#include "platform/trace.h"
+#include "platform/trace_events.h"
 
 namespace tarnwick {
 namespace {
 
 constexpr wchar_t kClassName[] = L"Tarnwick.Form1";
 constexpr wchar_t kCaption[] = L"Tarnwick!";
-constexpr wchar_t kMsgOneInstance[] = L"Only One Instance of this program is allowed!!";
-constexpr wchar_t kMsgNoRunKey[] = L"Unable to find Software\\Microsoft\\Windows\\CurrentVersion\\Run key";
 
 HICON LoadSharedIcon(HINSTANCE instance, int id, int cx, int cy) {
     return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, cx, cy, LR_SHARED));
@@ -20,12 +19,11 @@ HICON LoadSharedIcon(HINSTANCE instance, int id, int cx, int cy) {
 } // namespace
 
 Form1::Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
-             ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about, TrayIcons& icons,
-             ITrayIconShell& trayShell, IMenuPlatform& menuPlatform, IOverlay& overlay)
+             ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon,
+             IMenuPlatform& menuPlatform, IOverlay& overlay, Form2& form2)
     : instance_(instance), app_(app), messages_(messages), settings_(settings), state_(state),
-      autostart_(autostart), trayShell_(trayShell), menuPlatform_(menuPlatform), overlay_(overlay),
-      icons_(icons), form2_(instance, *this, app, messages, settings, state, autostart, about, menuPlatform, overlay),
-      picture1_(*this) {}
+      autostart_(autostart), trayIcon_(trayIcon), menuPlatform_(menuPlatform), overlay_(overlay),
+      form2_(form2), picture1_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }) {}
 
 Form1::~Form1() {
     Destroy();
@@ -35,8 +33,8 @@ bool Form1::CreateWindows() {
     HINSTANCE instance = instance_;
     bigIcon_ =
         LoadSharedIcon(instance, IDI_TARNWICK, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
-    smallIcon_ =
-        LoadSharedIcon(instance, IDI_TARNWICK, ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON));
+    smallIcon_ = LoadSharedIcon(instance, IDI_TARNWICK, ::GetSystemMetrics(SM_CXSMICON),
+                                ::GetSystemMetrics(SM_CYSMICON));
     // LTGRAY_BRUSH is RGB(192, 192, 192), and a stock brush outlives every registration.
     if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_ARROW),
                              static_cast<HBRUSH>(::GetStockObject(LTGRAY_BRUSH)), bigIcon_, smallIcon_))
@@ -49,9 +47,8 @@ bool Form1::CreateWindows() {
         Destroy();
         return false;
     }
-    // The tray's icons at the small-icon size of the DPI the window is on; without them the icon
-    // is added empty, which the shell shows as a blank place that still answers the mouse.
-    (void)icons_.Reload(WindowDpi(hwnd()));
+    // Picture1 is named in the icon's records; this window, top-level, hears the shell's restart.
+    trayIcon_.Attach(picture1_.hwnd(), hwnd());
     return true;
 }
 
@@ -71,12 +68,7 @@ StartResult Form1::Load() {
     // 3. The tray icon, always with imgJpg whatever mode was saved.
     if (!CreateWindows())
         return StartResult::NoWindows;
-    taskbarCreated_ = ::RegisterWindowMessageW(L"TaskbarCreated");
-    // A program started elevated would not hear the shell's restart from an ordinary one.
-    if (!::ChangeWindowMessageFilterEx(hwnd(), taskbarCreated_, MSGFLT_ALLOW, nullptr))
-        trace::FailureLastError("tray icon", "ChangeWindowMessageFilterEx");
-    currentMode_ = CaptureMode::Jpg;
-    AddTrayIcon();
+    trayIcon_.Add();
 
     // Form2 carries the menu whose items the next steps tick.
     if (!form2_.Load()) {
@@ -113,73 +105,8 @@ StartResult Form1::Load() {
     return StartResult::Running;
 }
 
-HICON Form1::ModeIcon(CaptureMode mode) const {
-    return icons_.ForMode(mode);
-}
-
-void Form1::AddTrayIcon() {
-    iconOwner_ = picture1_.hwnd();
-    const HICON icon = ModeIcon(currentMode_);
-    shownIcon_ = trayShell_.Notify(NIM_ADD, MakeTrayIconRecord(iconOwner_, icon)) ? icon : nullptr;
-    if (shownIcon_) {
-        iconRetriesLeft_ = 0;
-        ::KillTimer(hwnd(), kIconRetryTimer);
-        return;
-    }
-    // Refused: at logon the shell is often not ready yet, and its "TaskbarCreated" may have gone
-    // out before this window existed. Without the icon the program could not be reached at all
-    // while its single-instance rule blocks a restart, so it keeps asking for a while.
-    if (iconRetriesLeft_ == 0) {
-        iconRetriesLeft_ = kIconRetries;
-        if (!::SetTimer(hwnd(), kIconRetryTimer, kIconRetryMs, nullptr))
-            trace::FailureLastError("tray icon", "SetTimer");
-    }
-}
-
-void Form1::RetryTrayIcon() {
-    if (shownIcon_ || iconRetriesLeft_ <= 0) {
-        ::KillTimer(hwnd(), kIconRetryTimer);
-        iconRetriesLeft_ = 0;
-        return;
-    }
-    --iconRetriesLeft_;
-    const HICON icon = ModeIcon(currentMode_);
-    // An add that timed out may still have reached the tray; then only a modify is accepted.
-    if (trayShell_.Notify(NIM_ADD, MakeTrayIconRecord(iconOwner_, icon)) ||
-        trayShell_.Notify(NIM_MODIFY, MakeTrayIconRecord(iconOwner_, icon)))
-        shownIcon_ = icon;
-    if (shownIcon_ || iconRetriesLeft_ == 0) {
-        ::KillTimer(hwnd(), kIconRetryTimer);
-        iconRetriesLeft_ = 0;
-    }
-}
-
-void Form1::ReloadTrayIcons(UINT dpi) {
-    // An unchanged size needs nothing: reloading it anyway would only swap the handles under the
-    // one the shell was last given.
-    if (TrayIcons::SmallIconSize(dpi) == icons_.size())
-        return;
-    if (!icons_.Reload(dpi))
-        return; // the icons in use stay; the failed load is traced
-    // The old handles are gone with the reload: the shell gets the new one at once. It keeps its
-    // own copy of whatever it was given, so the icon it shows meanwhile is still whole.
-    if (!shownIcon_)
-        return;
-    const HICON icon = ModeIcon(currentMode_);
-    shownIcon_ = trayShell_.Notify(NIM_MODIFY, MakeTrayIconRecord(iconOwner_, icon)) ? icon : nullptr;
-}
-
 void Form1::SwitchTrayIcon(CaptureMode mode) {
-    if (!IsLoaded())
-        return;
-    currentMode_ = mode;
-    const HICON icon = ModeIcon(mode);
-    // The shell is asked only when the icon changes. A modify is a round trip to the shell's
-    // process that the capture would wait for, and repeated captures in one mode, the common case,
-    // would make it for nothing. A refused modify is tried again at the next switch.
-    if (icon == shownIcon_)
-        return;
-    shownIcon_ = trayShell_.Notify(NIM_MODIFY, MakeTrayIconRecord(iconOwner_, icon)) ? icon : nullptr;
+    trayIcon_.Switch(mode);
 }
 
 bool Form1::UsePrintScreenKey(bool on) {
@@ -205,7 +132,7 @@ void Form1::StartCapture() {
 
 void Form1::OnTrayNotification(std::int64_t mouseMessage) {
     if (mouseMessage == kTrayLeftDown)
-        trace::Event("notification received");
+        trace::Event(trace::kNotificationReceived);
     switch (TrayNotificationAction(mouseMessage)) {
     case TrayAction::StartCapture:
         StartCapture();
@@ -238,37 +165,17 @@ void Form1::MyPopupmenu(int, int) {
 }
 
 LRESULT Form1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (taskbarCreated_ != 0 && msg == taskbarCreated_) {
-        // A restarted shell has forgotten every icon, and may sit on a monitor of another DPI.
-        ReloadTrayIcons(WindowDpi(hwnd()));
-        AddTrayIcon();
+    // The icon's retry timer, the shell's restart and the display changes.
+    if (trayIcon_.OnWindowMessage(msg, wParam, lParam))
         return 0;
-    }
     switch (msg) {
     case WM_HOTKEY:
         // Print Screen: a capture as from a left press, but none while one is under way.
         if (wParam == PrintScreenKey::kHotKeyId && !overlay_.IsCapturing()) {
-            trace::Event("print screen key");
+            trace::Event(trace::kPrintScreenKey);
             StartCapture();
         }
         return 0;
-    case WM_TIMER:
-        if (wParam == kIconRetryTimer) {
-            RetryTrayIcon();
-            return 0;
-        }
-        break;
-    case WM_DPICHANGED:
-        // Hidden, so the suggested rectangle means nothing; the tray's icons follow the new DPI.
-        ReloadTrayIcons(LOWORD(wParam));
-        return 0;
-    case WM_DISPLAYCHANGE:
-        ReloadTrayIcons(WindowDpi(hwnd()));
-        break;
-    case WM_SETTINGCHANGE:
-        if (wParam == SPI_SETICONMETRICS || wParam == SPI_SETNONCLIENTMETRICS)
-            ReloadTrayIcons(WindowDpi(hwnd()));
-        break;
     case WM_CLOSE:
         // Asked from outside (a task manager, the session): leave as "Exit" does, not as a
         // window-less process with no icon that nobody can reach any more.
@@ -277,10 +184,7 @@ LRESULT Form1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         // Exit's first step: the key goes back to the system and the icon leaves the tray.
         printScreen_.Unregister();
-        ::KillTimer(hwnd(), kIconRetryTimer);
-        (void)trayShell_.Notify(NIM_DELETE, MakeTrayDeleteRecord(iconOwner_));
-        shownIcon_ = nullptr;
-        iconRetriesLeft_ = 0;
+        trayIcon_.Delete();
         return 0;
     default:
         break;

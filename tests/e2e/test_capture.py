@@ -3,12 +3,13 @@
 pattern, and a JPEG on the desktop holding exactly the pixels that were under the band."""
 
 import sys
+from contextlib import ExitStack, contextmanager
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import runner  # noqa: E402
-from harness.checks import check_capture, selection  # noqa: E402
+from harness.checks import check_capture, check_quantisation, selection  # noqa: E402
 from harness.display import HEIGHT, WIDTH  # noqa: E402
 from harness.images import decode_jpeg, jpeg_size  # noqa: E402
 from harness.tarnwick import Tarnwick  # noqa: E402
@@ -49,6 +50,7 @@ class CaptureTest(runner.E2ETest):
             pattern=self.case.world.pattern, pattern_origin=self.case.pattern_origin,
         )
         self.assertEqual(problems, [], f"{path.name} should hold the screen's pixels of {rect}")
+        self.assertEqual(check_quantisation(path), [], f"{path.name} is encoded at quality 90")
 
 
 class FirstStart(CaptureTest):
@@ -150,15 +152,34 @@ def magnifier_shown(shot, before, pointer) -> bool:
             shot.pixel(box[0] + 1 + HALF * ZOOM + 3, box[1] + 1 + HALF * ZOOM + 3) == before.pixel(*pointer))
 
 
+def view_cell(view, dx: int, dy: int):
+    """A point inside the magnifier's enlarged square of the pixel (dx, dy) from the pointer, clear of
+    the crosshair's arms and rings."""
+    return view[0] + (HALF + dx) * ZOOM + 3, view[1] + (HALF + dy) * ZOOM + 3
+
+
+def new_pixels(shot, before, x: int, y: int, width: int, height: int, kind) -> int:
+    """How many pixels of the area are of `kind` ("dark": black, "light": every channel over 200)
+    now and were not in the screenshot before: what the overlay drew there, whatever lay under it."""
+    test = (lambda p: p == BLACK) if kind == "dark" else (lambda p: min(p) > 200)
+    return sum(1 for yy in range(y, y + height) for xx in range(x, x + width)
+               if test(shot.pixel(xx, yy)) and not test(before.pixel(xx, yy)))
+
+
 class AimingAids(CaptureTest):
-    def drag_and_hold(self, start, end, steps: int = 3) -> None:
+    @contextmanager
+    def dragging(self, start, end, steps: int = 3):
+        """The left button pressed at start and the pointer moved to end for the block; the button
+        is let go when the block ends, however it ends."""
         screen = self.case.screen
         self.case.log(f"drag from {start} to {end}, held")
         screen.move(*start)
-        screen.press(1)
-        for i in range(1, steps + 1):
-            screen.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+        with screen.holding(1):
+            for i in range(1, steps + 1):
+                screen.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+            yield
 
+    @runner.timing_sensitive
     def test_arrow_keys_move_the_band_corner_by_one_and_by_ten_pixels(self):
         app = self.start_program()
         cases = [
@@ -175,15 +196,15 @@ class AimingAids(CaptureTest):
                 before = screen.settle()
                 app.open_overlay()
                 self.case.focus_desktop()
-                if start is None:
-                    screen.move(*mouse)
-                else:
-                    self.drag_and_hold(start, mouse)
-                # The keys reach the program by another way than the pointer (the desktop's
-                # keyboard focus): they start once the program has seen the pointer's last place.
-                wait_for(lambda: magnifier_shown(screen.grab(), before, mouse), timeout=10,
-                         what=f"the magnifier at {mouse}")
-                try:
+                with ExitStack() as held:
+                    if start is None:
+                        screen.move(*mouse)
+                    else:
+                        held.enter_context(self.dragging(start, mouse))
+                    # The keys reach the program by another way than the pointer (the desktop's
+                    # keyboard focus): they start once the program has seen the pointer's last place.
+                    wait_for(lambda: magnifier_shown(screen.grab(), before, mouse), timeout=10,
+                             what=f"the magnifier at {mouse}")
                     # One key at a time, each once the last one's step is seen, as a hand presses them:
                     # the pointer there and, in a drag, the band's corner drawn there to the pixel.
                     # A late report of an earlier place that undid a step leaves the pointer or the
@@ -201,11 +222,9 @@ class AimingAids(CaptureTest):
                     if start is None:
                         # Aimed with the keys, then dragged from there with the mouse alone.
                         start, end = corner, (330, 260)
-                        self.drag_and_hold(start, end)
+                        held.enter_context(self.dragging(start, end))
                     else:
                         end = corner
-                finally:
-                    screen.release(1)
                 path = app.wait_file(jpg_name(n))
                 self.assertEqual(jpeg_size(path), selection(start, end)[2:], f"{what}: the band's size")
                 self.assert_file_holds(path, before, start, end)
@@ -214,18 +233,22 @@ class AimingAids(CaptureTest):
     def test_band_label_and_magnifier_show_over_dark_and_light_and_none_is_delivered(self):
         app = self.start_program()
         px, py = self.case.pattern_origin
-        # Block (0, 0) of the pattern is black, block (3, 1) white.
+        # Block (1, 4) of the pattern is black, block (3, 1) white. Each pointer stops two pixels from
+        # a corner where four blocks of different colours meet, so the magnifier shows all four.
         cases = [
-            # (what, start, end, the block the band's top edge crosses)
-            ("dark", (px + 220, py + 180), (px + 16, py + 16), (px, py)),
-            ("light", (px + 80, py + 40), (px + 240, py + 150), (px + 96, py + 32)),
+            # (what, start, end: the pointer, the block the band's top edge crosses)
+            ("dark", (px + 250, py + 310), (px + 30, py + 130), (px + 32, py + 128)),
+            ("light", (px + 80, py + 40), (px + 222, py + 158), (px + 96, py + 32)),
         ]
+        screen = self.case.screen
         for n, (what, start, end, block) in enumerate(cases, start=1):
             with self.subTest(what):
-                before = self.case.screen.settle()
+                before = screen.settle()
                 self.assertEqual(before.pixel(block[0] + 16, block[1] + 16), BLACK if what == "dark" else WHITE)
+                around = {(dx, dy): before.pixel(end[0] + dx, end[1] + dy)
+                          for dy in range(-HALF, HALF + 1) for dx in range(-HALF, HALF + 1)}
+                self.assertEqual(len(set(around.values())), 4, f"the case's pointer must see four colours: {end}")
                 app.open_overlay()
-                self.drag_and_hold(start, end)
                 left, top, width, height = selection(start, end)
                 box = (end[0] + MAGNIFIER_GAP, end[1] + MAGNIFIER_GAP)
                 view = (box[0] + 1, box[1] + 1)
@@ -234,29 +257,33 @@ class AimingAids(CaptureTest):
                 self.assertGreater(len(edge), 8, "the case's band must cross the block")
 
                 def drawn():
-                    shot = self.case.screen.grab()
+                    shot = screen.grab()
                     return shot if (all(shot.pixel(x, y) == band_tone(x, y) for x, y in edge)
-                                    and magnifier_shown(shot, before, end)) else None
+                                    and all(shot.pixel(*view_cell(view, dx, dy)) == colour
+                                            for (dx, dy), colour in around.items())) else None
 
-                shot = wait_for(drawn, timeout=10, what=f"the band and the magnifier over the {what} block")
-                self.case.shot(f"aids-over-{what}")
-                tones = {shot.pixel(x, y) for x, y in edge}
-                self.assertEqual(tones, {BLACK, WHITE}, f"both tones of the band over the {what} block")
-                # The size label above the band's top-left corner: a dark box with light text.
-                label = shot.crop(left, top - 20, 40, 16)
-                dark = sum(1 for i in range(0, len(label.rgb), 3) if label.rgb[i:i + 3] == bytes(BLACK))
-                light = sum(1 for i in range(0, len(label.rgb), 3) if min(label.rgb[i:i + 3]) > 200)
-                self.assertGreater(dark, 200, "the size label's box")
-                self.assertGreater(light, 10, "the size label's text")
-                # The magnifier: the pixels around the pointer enlarged, and the position under them.
-                for dx, dy in ((-5, -5), (4, -6), (-6, 5), (6, 6)):
-                    self.assertEqual(shot.pixel(view[0] + (HALF + dx) * ZOOM + 3, view[1] + (HALF + dy) * ZOOM + 3),
-                                     before.pixel(end[0] + dx, end[1] + dy), f"enlarged pixel {dx},{dy}")
-                strip = shot.crop(view[0], view[1] + MAGNIFIER_VIEW, MAGNIFIER_VIEW, 12)
-                self.assertGreater(sum(1 for i in range(0, len(strip.rgb), 3) if min(strip.rgb[i:i + 3]) > 200), 10,
-                                   "the pointer's position under the magnifier")
+                with self.dragging(start, end):
+                    try:
+                        shot = wait_for(drawn, timeout=10, what=f"the band and the magnifier over the {what} block")
+                    except TimeoutError:
+                        shot = screen.grab()  # the checks below say what is wrong in it
+                    self.case.shot(f"aids-over-{what}")
+                    tones = {shot.pixel(x, y) for x, y in edge}
+                    self.assertEqual(tones, {BLACK, WHITE}, f"both tones of the band over the {what} block")
+                    # The size label above the band's top-left corner: a dark box with light text,
+                    # counted where it differs from what was there before.
+                    label = (left, top - 32, 70, 30)
+                    self.assertGreater(new_pixels(shot, before, *label, "dark"), 200, "the size label's box")
+                    self.assertGreater(new_pixels(shot, before, *label, "light"), 10, "the size label's text")
+                    # The magnifier: every pixel around the pointer enlarged in its place (the blocks'
+                    # four colours), and the position under them.
+                    wrong = [(d, shot.pixel(*view_cell(view, *d)), colour) for d, colour in around.items()
+                             if shot.pixel(*view_cell(view, *d)) != colour]
+                    self.assertEqual(wrong, [], "enlarged pixels (offset, shown, on the screen)")
+                    strip = (view[0], view[1] + MAGNIFIER_VIEW, MAGNIFIER_VIEW, 12)
+                    self.assertGreater(new_pixels(shot, before, *strip, "light"), 10,
+                                       "the pointer's position under the magnifier")
 
-                self.case.screen.release(1)
                 path = app.wait_file(jpg_name(n))
                 self.assert_file_holds(path, before, start, end)
                 picture = decode_jpeg(path)

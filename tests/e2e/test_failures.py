@@ -12,13 +12,14 @@ from harness import runner  # noqa: E402
 from harness.checks import check_capture, selection  # noqa: E402
 from harness.images import decode_jpeg, jpeg_size  # noqa: E402
 from harness.tarnwick import MODE_ITEMS, Tarnwick  # noqa: E402
+from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
 SAVE_FAILED = "Failed to save to JPG"
 CLIPBOARD_FAILED = "Failed to put the picture on the clipboard."
 CANNOT_PRINT = "The form can't be printed."
 # The program's trace line when its first open of the clipboard is refused and it starts retrying.
-CLIPBOARD_BUSY = "clipboard: held by another program, retrying"
+CLIPBOARD_BUSY = EVENTS.clipboard_busy
 
 
 def file_failed(windows_path: str) -> str:
@@ -40,12 +41,11 @@ class FailureTest(runner.E2ETest):
         app.wait_overlay()
         screen = self.case.screen
         screen.move(*start)
-        screen.press(1)
-        screen.move((start[0] + end[0]) // 2, (start[1] + end[1]) // 2)
-        screen.move(*end)
-        if release:
-            release()
-        screen.release(1)
+        with screen.holding(1):
+            screen.move((start[0] + end[0]) // 2, (start[1] + end[1]) // 2)
+            screen.move(*end)
+            if release:
+                release()
         return before
 
     def assert_clipboard_holds(self, before, rect, what: str) -> None:
@@ -58,13 +58,16 @@ class WriteFailures(FailureTest):
     def test_a_desktop_folder_that_cannot_be_written(self):
         app = self.start_program()
         self.case.make_unwritable(self.case.desktop)
+        self.case.probes.put_text("copied before the failed save")
         start, end = (240, 180), (360, 280)
         self.capture_in(app, "jpg", start, end)
         messages = app.collect_messages(shot="write-failure")
         expected_path = self.case.desktop_windows_path + "\\Tarnwick.jpg"
         self.assertEqual(messages, [("tarnwick", SAVE_FAILED), ("tarnwick", file_failed(expected_path))])
         self.assertEqual(self.case.desktop_files(), [])
-        self.assertEqual(self.case.probes.clipboard().formats, [], "the jpg mode does not use the clipboard")
+        clipboard = self.case.probes.clipboard()
+        self.assertEqual(clipboard.text, "copied before the failed save", "a failed save keeps the user's clipboard")
+        self.assertNotIn("CF_DIB", clipboard.formats, "the jpg mode does not use the clipboard")
 
         # Once the folder takes files again, so does the program.
         self.case.make_writable(self.case.desktop)
@@ -93,7 +96,10 @@ class WriteFailures(FailureTest):
         # answers nothing, and the capture would land at the root of the current drive.
         app = self.start_program()
         shutil.rmtree(self.case.desktop)
-        roots = [Path("/"), self.case.wine.prefix / "drive_c", self.case.desktop.parent]
+        # A relative path lands in the program's current folder; the program's own folder is where
+        # it keeps its temporary print file.
+        roots = [Path("/"), self.case.wine.prefix / "drive_c", self.case.desktop.parent, app.working_folder,
+                 app.exe.parent]
         stray = lambda: [p for root in roots for p in root.glob("Tarnwick*.jpg")]  # noqa: E731
         self.assertEqual(stray(), [], "a Tarnwick.jpg left over from elsewhere would hide the fault")
         # Whatever the program strays into those places is this case's own, and goes with it.
@@ -131,7 +137,7 @@ class TakenNames(FailureTest):
         path = app.wait_file("Tarnwick4.jpg")
         self.assertEqual(jpeg_size(path), selection(start, end)[2:])
         self.assertEqual(check_capture(decode_jpeg(path), before, selection(start, end), lossless=False), [])
-        self.assertEqual(app.message_boxes(), [])
+        self.assertTrue(stays(lambda: not app.message_boxes(), 1.0), "skipping taken names shows no message")
         self.assertEqual(self.case.desktop_files(), sorted([*taken, "Tarnwick4.jpg"]))
         for name, content in taken.items():
             if content is None:
@@ -150,6 +156,7 @@ class ClipboardHeld(FailureTest):
         self.case.log(f"another program holds the clipboard ({milliseconds} ms)")
         return holder
 
+    @runner.timing_sensitive
     def test_a_clipboard_held_for_a_moment_still_gets_the_capture(self):
         # The other program lets go only once the program's first open has been refused (its trace
         # says so), however long the start-up took: the capture can then only arrive by the retry.

@@ -11,10 +11,11 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import runner  # noqa: E402
-from harness.checks import check_capture, selection  # noqa: E402
+from harness.checks import check_capture, check_quantisation, selection  # noqa: E402
 from harness.display import WIDTH  # noqa: E402
 from harness.images import decode_jpeg, jpeg_size  # noqa: E402
 from harness.tarnwick import MODE_ITEMS, PRINT_SCREEN_ITEM, Tarnwick  # noqa: E402
+from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
 
@@ -45,6 +46,7 @@ class MenuTest(runner.E2ETest):
             pattern=self.case.world.pattern, pattern_origin=self.case.pattern_origin,
         )
         self.assertEqual(problems, [], f"{what}: {name} should hold the screen's pixels of {rect}")
+        self.assertEqual(check_quantisation(path), [], f"{what}: {name} is encoded at quality 90")
 
 
 class TrayMenu(MenuTest):
@@ -59,7 +61,7 @@ class TrayMenu(MenuTest):
             "a first start ticks the default mode and takes the Print Screen key",
         )
         app.close_menu()
-        self.assertIsNone(app.overlay(), "closing the menu starts no capture")
+        self.assertTrue(stays(lambda: app.overlay() is None, 1.0), "closing the menu starts no capture")
         self.assertEqual(self.case.desktop_files(), [])
 
     def test_each_mode_item_starts_a_capture_at_once(self):
@@ -94,6 +96,10 @@ class TrayMenu(MenuTest):
 
     def test_the_chosen_mode_is_kept_across_a_restart(self):
         app = self.start_program()
+        # A first start shows the monitor alone, the jpg mode's icon; every start does, whatever
+        # mode was saved, until a capture switches it.
+        monitor_place = app.icon_rect
+        monitor_only = app.icon_picture()
         for mode in ("copy", "print", "jpg"):
             with self.subTest(mode):
                 menu = app.open_menu(shot=None)
@@ -103,7 +109,13 @@ class TrayMenu(MenuTest):
                 self.case.focus_desktop()
                 self.case.screen.key("Escape")
                 app.wait_overlay_closed()
+                if mode != "jpg":
+                    # The icons differ where they are compared, so a start with the mode's icon is seen.
+                    wait_for(lambda: app.icon_picture(monitor_place) != monitor_only, timeout=10,
+                             what=f"the {mode} mode's icon once the mode is chosen")
                 self.restart(app)
+                self.assertTrue(stays(lambda: app.icon_picture(monitor_place) == monitor_only, 1.0),
+                                f"a start with {mode} saved shows the monitor alone")
                 menu = app.open_menu(shot=f"menu-after-restart-{mode}")
                 self.assertEqual(
                     menu.ticked(), {MODE_ITEMS[mode], PRINT_SCREEN_ITEM}, f"after choosing {MODE_ITEMS[mode]!r}"
@@ -130,7 +142,7 @@ class OverlayWaysOut(MenuTest):
         app.open_overlay()
         self.case.screen.click(300, 200, button=3)
         menu = app.wait_menu(shot="menu-from-overlay")
-        self.assertIsNone(app.overlay(), "the right press closes the overlay")
+        self.assertTrue(stays(lambda: app.overlay() is None, 1.0), "the right press closes the overlay")
         self.assertEqual(menu.window.rect[:2], (300, 175), "the menu opens 25 pixels above the pointer")
         app.close_menu()
         self.assertTrue(stays(lambda: self.case.desktop_files() == [], 1.0), "nothing is captured")
@@ -189,7 +201,7 @@ class AutoStart(MenuTest):
 
         app.choose(menu, "AutoStart")
         self.assertIsNone(app.run_value(), "switching AutoStart off deletes the Run value")
-        self.assertEqual(app.message_boxes(), [], "no message when the value was there to delete")
+        self.assertTrue(stays(lambda: not app.message_boxes(), 1.0), "no message when the value was there to delete")
         menu = app.open_menu(shot="menu-autostart-off")
         self.assertNotIn("AutoStart", menu.ticked())
         app.close_menu()
@@ -224,7 +236,7 @@ class PrintScreenKey(MenuTest):
         menu = app.open_menu(shot="menu-key-off-after-restart")
         self.assertNotIn(PRINT_SCREEN_ITEM, menu.ticked(), "the choice is kept across a restart")
         app.choose(menu, PRINT_SCREEN_ITEM)
-        self.assertEqual(app.message_boxes(), [])
+        self.assertTrue(stays(lambda: not app.message_boxes(), 1.0), "a free key is taken back without a word")
         self.restart(app)
         menu = app.open_menu(shot="menu-key-on-after-restart")
         self.assertIn(PRINT_SCREEN_ITEM, menu.ticked())
@@ -245,7 +257,7 @@ class PrintScreenKey(MenuTest):
             app = self.start_program()
             menu = app.open_menu(shot="menu-key-held-elsewhere")
             self.assertNotIn(PRINT_SCREEN_ITEM, menu.ticked())
-            self.assertEqual(app.message_boxes(), [], "silent at start")
+            self.assertTrue(stays(lambda: not app.message_boxes(), 1.0), "silent at start")
             app.choose(menu, PRINT_SCREEN_ITEM)
             self.assertEqual(
                 [text for _, text in app.collect_messages(shot="key-in-use")],
@@ -267,19 +279,26 @@ class PrintScreenKey(MenuTest):
         app.wait_overlay()
 
 
+# How long the stand-in fade stays after the menu has closed. The command reaches the program well
+# within it, so the program sees the fade; and the fade is gone well before the program's own limit
+# on the wait (300 ms from the command), so the trace tells a wait for the fade from a wait cut off.
+FADE_LINGER_MS = 120
+
+
 class MenuFade(MenuTest):
+    @runner.timing_sensitive
     def test_a_capture_chosen_from_the_menu_waits_for_the_fade_and_does_not_hold_it(self):
         trace = self.case.dir / "trace.txt"
         self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(trace)
         app = self.start_program()
         ready = self.case.dir / "fader-ready"
-        fader = self.case.probes.fade_next_menu(ready, 200, self.case.dir / "fader.log")
+        fader = self.case.probes.fade_next_menu(ready, FADE_LINGER_MS, self.case.dir / "fader.log")
         wait_for(ready.exists, timeout=30, what="the fade stand-in")
         menu = app.open_menu(shot="menu-with-fade")
         left, top = menu.window.rect[:2]
         faded = (left - 140, top, left - 20, top + 90)  # where the stand-in shows itself
-        self.assertEqual(self.case.screen.grab().pixel(faded[0] + 60, faded[1] + 45), (255, 0, 255),
-                         "the fade stand-in is on the screen while the menu is open")
+        wait_for(lambda: self.case.screen.grab().pixel(faded[0] + 60, faded[1] + 45) == (255, 0, 255), timeout=10,
+                 what="the fade stand-in on the screen while the menu is open")
         app.choose(menu, MODE_ITEMS["copy"])
         app.wait_overlay()
         self.case.shot("overlay-after-fade")
@@ -291,8 +310,8 @@ class MenuFade(MenuTest):
         self.assertIsNotNone(picture)
         events = [line.split(" ", 1)[1] for line in trace.read_text().splitlines() if " " in line]
         self.case.log(f"trace: {events}")
-        fade = [e for e in events if e.startswith("menu fade") or e == "snapshot taken"]
-        self.assertEqual(fade[:3], ["menu fade seen", "menu fade gone", "snapshot taken"],
+        fade = [e for e in events if e.startswith("menu fade") or e == EVENTS.snapshot_taken]
+        self.assertEqual(fade[:3], [EVENTS.menu_fade_seen, EVENTS.menu_fade_gone, EVENTS.snapshot_taken],
                          "the snapshot waits until the fade has gone")
         magenta = sum(1 for y in range(picture.height) for x in range(picture.width)
                       if picture.pixel(x, y) == (255, 0, 255))

@@ -9,9 +9,9 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import runner  # noqa: E402
-from harness.checks import check_capture, selection  # noqa: E402
-from harness.images import Image  # noqa: E402
-from harness.tarnwick import MODE_ITEMS, Tarnwick  # noqa: E402
+from harness.checks import check_capture, check_quantisation, selection  # noqa: E402
+from harness.images import Image, decode_jpeg, jpeg_complete, jpeg_size  # noqa: E402
+from harness.tarnwick import MODE_ITEMS, FileCatcher, Tarnwick  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
 TEMP_PRINT_FILE = "tarnwick-print.jpg"
@@ -69,13 +69,20 @@ class Printing(PrintTest):
         app.start()
         start, end = (230, 170), (390, 300)
         rect = selection(start, end)
-        before = self.print_capture(app, start, end)
-
-        new_jobs = wait_for(
-            lambda: set(world.cups.completed_jobs()) - jobs_before, timeout=60, what="the print job to complete"
-        )
+        with FileCatcher(self.temp_print_file(), self.case.dir / "temporary-print-file.jpg") as caught:
+            before = self.print_capture(app, start, end)
+            new_jobs = wait_for(
+                lambda: set(world.cups.completed_jobs()) - jobs_before, timeout=60, what="the print job to complete"
+            )
         self.assertEqual(len(new_jobs), 1, f"one job per capture, got {sorted(new_jobs)}")
-        self.assertEqual(app.message_boxes(), [], "a good print shows no message")
+        self.assertTrue(stays(lambda: not app.message_boxes(), 1.0), "a good print shows no message")
+        # The file the page was printed from: the capture, whole, at quality 90.
+        self.assertIsNotNone(caught.kept, caught.error or f"{self.temp_print_file()} never appeared")
+        self.assertTrue(jpeg_complete(caught.kept), "the temporary print file is a whole JPEG")
+        self.assertEqual(jpeg_size(caught.kept), rect[2:])
+        self.assertEqual(check_capture(decode_jpeg(caught.kept), before, rect, lossless=False,
+                                       pattern=world.pattern, pattern_origin=self.case.pattern_origin), [])
+        self.assertEqual(check_quantisation(caught.kept), [], "the temporary print file is encoded at quality 90")
         pages = render_pages(world.printer_output, self.case.dir)
         self.assertEqual(len(pages), 1, "one page per capture")
         page = pages[0]

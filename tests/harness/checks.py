@@ -2,13 +2,15 @@
 
 from __future__ import annotations
 
-from .images import Image, best_offset
+from .images import Image, best_offset, quantisation_tables, reference_quantisation
 
 # JPEG at quality 90 over saturated solid blocks: about 1 per channel on average with full-resolution
 # colour, about 6 with the usual halved chroma. A crop one pixel off is caught by best_offset, which
 # compares the neighbouring placements, rather than by this bound.
 JPEG_MEAN_ERROR = 10.0
 BLOCK = 32  # the test pattern's block size
+# The quality every file the program writes is encoded at.
+JPEG_QUALITY = 90
 
 
 def selection(start: tuple[int, int], end: tuple[int, int]) -> tuple[int, int, int, int]:
@@ -84,4 +86,19 @@ def _check_blocks(picture, rect, pattern, origin) -> list[str]:
                 problems.append(f"block ({bx}, {by}) reads {tuple(round(v) for v in seen)}, expected {want}")
     if checked == 0 and width >= 40 and height >= 40:
         problems.append("the selection holds no whole pattern block: the case is set up wrongly")
+    return problems
+
+
+def check_quantisation(path, quality: int = JPEG_QUALITY) -> list[str]:
+    """The ways the file's quantisation tables differ, byte for byte, from those of libjpeg's encoder
+    at `quality` with the same settings; empty when they are the same. The pixels cannot show the
+    quality: a file of solid blocks at quality 50 still matches the screen closely."""
+    got, want = quantisation_tables(path), list(reference_quantisation(quality))
+    if len(got) != len(want):
+        return [f"{len(got)} quantisation tables, expected {len(want)} as at quality {quality}"]
+    problems = []
+    for number, (table, reference) in enumerate(zip(got, want)):
+        if table != reference:
+            problems.append(f"quantisation table {number} is not the one of quality {quality}: "
+                            f"{table.hex()} instead of {reference.hex()}")
     return problems

@@ -6,7 +6,9 @@ djpeg, the clipboard's bitmap dumped by a probe, printed pages rendered by Ghost
 
 from __future__ import annotations
 
+import functools
 import subprocess
+import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -165,6 +167,69 @@ def jpeg_size(path: Path) -> tuple[int, int]:
             return width, height
         pos += 2 + length
     raise ImageError(f"{path}: no frame header")
+
+
+def jpeg_complete(path: Path) -> bool:
+    """True once the file holds a whole JPEG: its start marker first and its end marker (FF D9) last.
+    Inside the coded data an FF byte is always followed by 00 or a restart marker, so a file caught
+    while it is being written never ends in FF D9."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(2)
+            f.seek(0, 2)
+            if f.tell() < 4:
+                return False
+            f.seek(-2, 2)
+            tail = f.read(2)
+    except FileNotFoundError:
+        return False
+    return head == b"\xff\xd8" and tail == b"\xff\xd9"
+
+
+def quantisation_tables(path: Path) -> list[bytes]:
+    """Every quantisation table of the JPEG's DQT segments (FF DB) in file order, each as its bytes:
+    the precision and table number byte, then its 64 values (one byte each at 8-bit precision, two at
+    16-bit) in zigzag order."""
+    data = Path(path).read_bytes()
+    if data[:2] != b"\xff\xd8":
+        raise ImageError(f"{path} does not start with a JPEG marker")
+    tables = []
+    pos = 2
+    while pos + 4 <= len(data):
+        if data[pos] != 0xFF:
+            raise ImageError(f"{path}: lost JPEG marker sync at {pos}")
+        marker = data[pos + 1]
+        if marker == 0xDA:  # start of scan: no tables come after it in a baseline file
+            break
+        length = int.from_bytes(data[pos + 2 : pos + 4], "big")
+        if marker == 0xDB:
+            segment, at = data[pos + 4 : pos + 2 + length], 0
+            while at < len(segment):
+                size = 1 + 64 * (2 if segment[at] >> 4 else 1)
+                if at + size > len(segment):
+                    raise ImageError(f"{path}: a DQT segment at {pos} ends inside a table")
+                tables.append(segment[at : at + size])
+                at += size
+        pos += 2 + length
+    return tables
+
+
+@functools.lru_cache(maxsize=None)
+def reference_quantisation(quality: int) -> tuple[bytes, ...]:
+    """The tables libjpeg's own encoder (cjpeg) writes at this quality with the program's settings:
+    baseline, full-resolution colour (1x1 sampling), the accurate integer transform. They are the
+    standard tables of the JPEG specification scaled for the quality, whatever the pixels."""
+    with tempfile.TemporaryDirectory(prefix="tarnwick-dqt-") as folder:
+        source, out = Path(folder) / "grey.ppm", Path(folder) / "reference.jpg"
+        source.write_bytes(b"P6\n16 16\n255\n" + bytes([128, 64, 200]) * 256)
+        result = subprocess.run(
+            ["cjpeg", "-quality", str(quality), "-baseline", "-sample", "1x1", "-dct", "int", "-outfile", str(out),
+             str(source)],
+            capture_output=True, timeout=60,
+        )
+        if result.returncode != 0:
+            raise ImageError(f"cjpeg failed: {result.stderr.decode(errors='replace').strip()}")
+        return tuple(quantisation_tables(out))
 
 
 def decode_jpeg(path: Path) -> Image:

@@ -6,7 +6,9 @@ failure the report names the case, what was expected and where its screenshots a
 from __future__ import annotations
 
 import argparse
+import fcntl
 import sys
+import tempfile
 import time
 import traceback
 import unittest
@@ -34,6 +36,20 @@ def stop_world() -> None:
         _world = None
 
 
+# One lock for the whole machine: the cases whose outcome hangs on the program keeping up with a
+# hand (the arrow keys' steps, a clipboard let go at the moment of a retry, the menu's fade) hold it,
+# so the two targets' runs side by side in scripts/test, or anyone else's run, never load the
+# machine with another such case at the same time. Every other case runs alongside freely.
+TIMING_LOCK = Path(tempfile.gettempdir()) / "tarnwick-e2e-timing.lock"
+TIMING_LOCK_WAIT = 900  # seconds: longer than any one case takes
+
+
+def timing_sensitive(test):
+    """Marks a test method to run under TIMING_LOCK."""
+    test.timing_sensitive = True
+    return test
+
+
 class E2ETest(unittest.TestCase):
     """A test with a fresh case world of its own: self.case."""
 
@@ -41,8 +57,11 @@ class E2ETest(unittest.TestCase):
 
     def setUp(self) -> None:
         name = f"{type(self).__name__}.{self._testMethodName}"
+        self._timing_lock = None
         self.case = world().begin_case(name, printer=self.printer)
         self.case.log(f"--- {self.id()}")
+        if getattr(getattr(self, self._testMethodName), "timing_sensitive", False):
+            self._timing_lock = _take_timing_lock(self.case.log)
 
     def tearDown(self) -> None:
         outcome = getattr(self, "_outcome", None)
@@ -51,7 +70,28 @@ class E2ETest(unittest.TestCase):
             result = getattr(outcome, "result", None)
             errors = list(getattr(result, "errors", [])) + list(getattr(result, "failures", []))
             failed = any(test is self for test, _ in errors) or not getattr(outcome, "success", True)
-        self.case.finish(failed=failed)
+        try:
+            self.case.finish(failed=failed)
+        finally:
+            if self._timing_lock is not None:
+                self._timing_lock.close()  # closing the file lets go of the lock
+                self._timing_lock = None
+
+
+def _take_timing_lock(log):
+    lock = open(TIMING_LOCK, "a")
+    started = time.monotonic()
+    while True:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            break
+        except BlockingIOError:
+            if time.monotonic() - started > TIMING_LOCK_WAIT:
+                lock.close()
+                raise TimeoutError(f"{TIMING_LOCK} stayed taken for {TIMING_LOCK_WAIT} s") from None
+            time.sleep(0.2)
+    log(f"timing lock {TIMING_LOCK} taken after {time.monotonic() - started:.1f} s")
+    return lock
 
 
 class _Result(unittest.TextTestResult):
@@ -101,7 +141,8 @@ def main(module_name: str = "__main__") -> None:
         sys.exit(2)
     stop_world()
     ran = result.testsRun
-    failed = len(result.failures) + len(result.errors)
+    # A test counts once however many of its subtests failed.
+    failed = len({id(getattr(test, "test_case", test)) for test, _ in result.failures + result.errors})
     skipped = len(result.skipped)
     print(f"run took {time.monotonic() - started:.0f} s")
     print(f"e2e: {ran - failed - skipped} passed, {failed} failed, {skipped} skipped")

@@ -3,12 +3,14 @@ a band over, a menu, message boxes and the files it leaves behind."""
 
 from __future__ import annotations
 
+import os
+import threading
 import time
 from dataclasses import dataclass
 from pathlib import Path
 
 from .display import HEIGHT, WIDTH
-from .images import Image
+from .images import Image, jpeg_complete
 from .probes import Window
 from .waiting import stays, wait_for
 from .world import TRAY_AREA, Case
@@ -88,12 +90,54 @@ def read_menu_rows(picture: Image) -> list[tuple[int, int, bool]]:
     return out
 
 
+class FileCatcher:
+    """Keeps what the program writes to a file it deletes again soon (the temporary print file): a
+    second name for the file, made the moment the file appears, holds it after the program's delete.
+    The program writes through the same file, so the kept one is whole once the program is done.
+
+        with FileCatcher(folder / "tarnwick-print.jpg", case.dir / "kept.jpg") as caught:
+            ...
+        caught.kept  # the kept file, or None when the file never appeared
+    """
+
+    def __init__(self, path: Path, keep_as: Path):
+        self.path = Path(path)
+        self.keep_as = Path(keep_as)
+        self.kept: Path | None = None
+        self.error: str | None = None
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+
+    def _watch(self) -> None:
+        while not self._stop.is_set():
+            try:
+                os.link(self.path, self.keep_as)
+            except FileNotFoundError:
+                time.sleep(0.002)  # the file lives for the length of a print job: poll closely
+                continue
+            except OSError as error:  # another file system than the kept name's, say
+                self.error = f"could not keep {self.path}: {error}"
+                return
+            self.kept = self.keep_as
+            return
+
+    def __enter__(self) -> "FileCatcher":
+        self.keep_as.unlink(missing_ok=True)
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self._stop.set()
+        self._thread.join(timeout=5)
+
+
 class Tarnwick:
     def __init__(self, case: Case, exe: Path | None = None):
         self.case = case
         self.exe = Path(exe) if exe else case.world.exe
         self.process = None
         self.icon_point: tuple[int, int] | None = None
+        self.icon_rect: tuple[int, int, int, int] | None = None
         self.tray_baseline: Image | None = None
 
     # ---- the program's life -----------------------------------------------------------------
@@ -106,14 +150,21 @@ class Tarnwick:
             raise FileNotFoundError(f"{self.exe} is not built")
         if self.tray_baseline is None:
             self.tray_baseline = self.tray_picture()
-        self.case.log(f"starting {self.case.wine.windows_path(self.exe)}")
-        self.process = self.case.wine.spawn([str(self.exe)], self.case.dir / "tarnwick.log")
+        self.case.log(f"starting {self.case.wine.windows_path(self.exe)} in {self.working_folder}")
+        self.process = self.case.wine.spawn([str(self.exe)], self.case.dir / "tarnwick.log", cwd=self.working_folder)
         if wait_icon:
             self.wait_icon()
 
+    @property
+    def working_folder(self) -> Path:
+        """The program's current folder: one of the case's own, where a relative path would land."""
+        folder = self.case.dir / "working-folder"
+        folder.mkdir(exist_ok=True)
+        return folder
+
     def launch_second(self):
         """Starts another copy while one runs; returns the Popen of the wine launcher."""
-        return self.case.wine.spawn([str(self.exe)], self.case.dir / "tarnwick-second.log")
+        return self.case.wine.spawn([str(self.exe)], self.case.dir / "tarnwick-second.log", cwd=self.working_folder)
 
     def icon_box(self) -> tuple[int, int, int, int] | None:
         box = self.tray_picture().changed_box(self.tray_baseline, tolerance=16)
@@ -133,9 +184,15 @@ class Tarnwick:
             return box if steady else None
 
         box = wait_for(settled, timeout=timeout, what="Tarnwick's icon in the tray")
+        self.icon_rect = box
         self.icon_point = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
         self.case.log(f"tray icon at {box}")
         return self.icon_point
+
+    def icon_picture(self, rect: tuple[int, int, int, int] | None = None) -> Image:
+        """What the tray shows at `rect` (by default where the icon was last found)."""
+        x0, y0, x1, y1 = rect or self.icon_rect
+        return self.case.screen.grab().crop(x0, y0, x1 - x0, y1 - y0)
 
     def icon_gone(self) -> bool:
         return self.icon_box() is None
@@ -183,20 +240,19 @@ class Tarnwick:
         self.case.log(f"drag button {button} from {start} to {end}")
         screen.move(*start)
         before = screen.grab() if shot else None
-        screen.press(button)
-        for i in range(1, steps + 1):
-            screen.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
-        if shot:
-            # The band is drawn by the program as it handles the moves: wait until the screen shows
-            # something new around the far corner before keeping the picture.
-            x, y = min(max(end[0] - 3, 0), WIDTH - 7), min(max(end[1] - 3, 0), HEIGHT - 7)
-            wait_for(
-                lambda: screen.grab().crop(x, y, 7, 7).rgb != before.crop(x, y, 7, 7).rgb,
-                timeout=10,
-                what="the rubber band on the overlay",
-            )
-            self.case.shot(shot)
-        screen.release(button)
+        with screen.holding(button):
+            for i in range(1, steps + 1):
+                screen.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+            if shot:
+                # The band is drawn by the program as it handles the moves: wait until the screen shows
+                # something new around the far corner before keeping the picture.
+                x, y = min(max(end[0] - 3, 0), WIDTH - 7), min(max(end[1] - 3, 0), HEIGHT - 7)
+                wait_for(
+                    lambda: screen.grab().crop(x, y, 7, 7).rgb != before.crop(x, y, 7, 7).rgb,
+                    timeout=10,
+                    what="the rubber band on the overlay",
+                )
+                self.case.shot(shot)
 
     # ---- the menu ------------------------------------------------------------------------------
     def menu_window(self) -> Window | None:
@@ -299,15 +355,8 @@ class Tarnwick:
     # ---- files ---------------------------------------------------------------------------------------
     def wait_file(self, name: str, timeout: float = 20) -> Path:
         path = self.case.desktop / name
-
-        def complete():
-            if not path.is_file():
-                return None
-            size = path.stat().st_size
-            time.sleep(0.1)
-            return path if size > 0 and path.stat().st_size == size else None
-
-        return wait_for(complete, timeout=timeout, what=f"{name} on the desktop")
+        return wait_for(lambda: path if jpeg_complete(path) else None, timeout=timeout,
+                        what=f"{name} on the desktop, whole")
 
     def exit(self) -> None:
         menu = self.open_menu(shot=None)

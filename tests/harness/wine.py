@@ -66,11 +66,12 @@ class Wine:
         finally:
             self.children.append(process)
 
-    def spawn(self, args: list[str], log: Path) -> subprocess.Popen:
-        """Starts a long-lived Wine process; it ends with this prefix's wineserver."""
+    def spawn(self, args: list[str], log: Path, cwd: Path | None = None) -> subprocess.Popen:
+        """Starts a long-lived Wine process; it ends with this prefix's wineserver. Wine makes the
+        Unix folder `cwd` (by default this process's own) the Windows program's current folder."""
         out = open(log, "ab")
         process = subprocess.Popen(
-            ["wine", *args], env=self.env, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL
+            ["wine", *args], env=self.env, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, cwd=cwd
         )
         out.close()
         self.children.append(process)

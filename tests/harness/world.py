@@ -212,6 +212,9 @@ class Case:
         return path
 
     def start(self) -> None:
+        # A button or Shift that an earlier case left down (its check failed mid-drag) would turn
+        # this case's clicks into drags; nothing of Wine runs yet to see the releases.
+        self.screen.release_all()
         self.log("resetting the Wine prefix")
         copy_prefix(self.world.pristine, self.wine.prefix)
         self.wine.spawn(["explorer", f"/desktop=shell,{WIDTH}x{HEIGHT}"], self.dir / "explorer.log")

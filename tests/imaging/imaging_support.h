@@ -1,32 +1,31 @@
 #pragma once
-// Helpers shared by the imaging tests: a message-box recorder, a scratch folder, pictures drawn into
-// a section by picture coordinates (top row first), and libjpeg-turbo's own encoder and decoder as
-// the reference the writer and reader are held against.
+// Helpers shared by the imaging tests: a scratch folder, pictures drawn into a section by picture
+// coordinates (top row first), libjpeg-turbo's own encoder and decoder as the reference the JPEG
+// writer and reader are held against, and PNG decoders that are not the writer's.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "imaging/dib_section.h"
-#include "services/services.h"
+#include "imaging/jpeg_reader.h"
+#include "imaging/jpeg_writer.h"
+
+namespace tarnwick {
+
+// Readable failures: the result's number and libjpeg's code.
+inline void PrintTo(const JpegWriteOutcome& o, std::ostream* os) {
+    *os << "{result " << static_cast<int>(o.result) << ", libjpeg code " << o.libjpegCode << "}";
+}
+inline void PrintTo(const JpegReadOutcome& o, std::ostream* os) {
+    *os << "{result " << static_cast<int>(o.result) << ", libjpeg code " << o.libjpegCode << "}";
+}
+
+} // namespace tarnwick
 
 namespace tarnwick::test {
-
-struct RecordedMessage {
-    std::wstring text;
-    MessageIcon icon;
-    std::wstring title;
-    bool operator==(const RecordedMessage&) const = default;
-};
-
-class MessageRecorder final : public IMessageBox {
-  public:
-    void Show(std::wstring_view text, MessageIcon icon, std::wstring_view title) override {
-        shown.push_back({std::wstring(text), icon, std::wstring(title)});
-    }
-    std::vector<RecordedMessage> shown;
-};
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchDir {
@@ -87,5 +86,15 @@ std::vector<std::uint8_t> EncodeReference(const cDIBSection& dib, int quality,
                                           ReferenceDct dct = ReferenceDct::Accurate);
 // Mean absolute difference per channel between the section and a picture of its size.
 double MeanError(const cDIBSection& dib, const Picture& decoded);
+
+// A PNG decoded by code that is not the writer's: natively by libpng's reader, whose result must
+// also match the plain decoder below (so the plain one is checked wherever libpng exists); on
+// Windows by the plain decoder: every chunk's CRC checked, the IDAT data inflated by libdeflate's
+// own decompressor, the five filters undone. An empty picture when the file is not a valid 8-bit
+// RGB PNG without alpha, or the two decoders differ.
+Picture DecodePng(const std::vector<std::uint8_t>& png);
+Picture DecodePngPlain(const std::vector<std::uint8_t>& png);
+// Every pixel of the section, exactly.
+bool SamePixels(const cDIBSection& dib, const Picture& decoded);
 
 } // namespace tarnwick::test

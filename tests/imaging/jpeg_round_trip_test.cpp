@@ -1,6 +1,11 @@
 // Pictures written by WriteJpegFile and read back, by libjpeg-turbo's own decoder and by ours.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
 #include "imaging/imaging_support.h"
 #include "imaging/jpeg_reader.h"
 #include "imaging/jpeg_writer.h"
@@ -45,7 +50,6 @@ std::vector<std::uint8_t> WithStrayBytes(std::vector<std::uint8_t> jpeg) {
 class JpegRoundTrip : public testing::Test {
   protected:
     ScratchDir dir_;
-    MessageRecorder messages_;
 };
 
 TEST_F(JpegRoundTrip, PictureComesBackUprightWithItsColoursInPlace) {
@@ -57,7 +61,7 @@ TEST_F(JpegRoundTrip, PictureComesBackUprightWithItsColoursInPlace) {
             Paint(dib, PatchColour);
             const std::wstring path =
                 dir_.File(L"rt" + std::to_wstring(width) + L"x" + std::to_wstring(height) + L".jpg");
-            ASSERT_EQ(WriteJpegFile(dib, path, kQuality, JpegFileMode::CreateNew, messages_),
+            ASSERT_EQ(WriteJpegFile(dib, path, kQuality, JpegFileMode::CreateNew).result,
                       JpegWriteResult::Written);
 
             const Picture decoded = DecodeReference(ReadBytes(path));
@@ -73,7 +77,6 @@ TEST_F(JpegRoundTrip, PictureComesBackUprightWithItsColoursInPlace) {
             EXPECT_LE(MeanError(dib, decoded), MeanError(dib, reference) + 0.5);
         }
     }
-    EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(JpegRoundTrip, PureColourPatchesKeepTheirChannels) {
@@ -84,7 +87,7 @@ TEST_F(JpegRoundTrip, PureColourPatchesKeepTheirChannels) {
     ASSERT_TRUE(dib.Create(48, 16));
     Paint(dib, [&](int x, int) { return patches[x / 16]; });
     const std::wstring path = dir_.File(L"patches.jpg");
-    ASSERT_TRUE(WriteJpegFile(dib, path, kQuality, messages_));
+    ASSERT_TRUE(WriteJpegFile(dib, path, kQuality));
     const Picture decoded = DecodeReference(ReadBytes(path));
     ASSERT_EQ(decoded.width, 48);
     for (int i = 0; i < 3; ++i) {
@@ -104,7 +107,7 @@ TEST_F(JpegRoundTrip, PhotoLikeContentStaysClose) {
                    static_cast<std::uint8_t>(128 + (x - y))};
     });
     const std::wstring path = dir_.File(L"gradient.jpg");
-    ASSERT_TRUE(WriteJpegFile(dib, path, kQuality, messages_));
+    ASSERT_TRUE(WriteJpegFile(dib, path, kQuality));
     const Picture decoded = DecodeReference(ReadBytes(path));
     ASSERT_EQ(decoded.height, 48);
     // A smooth gradient at quality 90 loses about a level; rows in the wrong order would lose tens.
@@ -119,7 +122,7 @@ TEST_F(JpegRoundTrip, ReaderFillsASectionBottomUpExactlyAsTheLibraryDecodes) {
             ASSERT_TRUE(dib.Create(width, height));
             Paint(dib, PatchColour);
             const std::wstring path = dir_.File(L"read.jpg");
-            ASSERT_TRUE(WriteJpegFile(dib, path, kQuality, messages_));
+            ASSERT_TRUE(WriteJpegFile(dib, path, kQuality));
 
             cDIBSection loaded;
             ASSERT_TRUE(ReadJpegFile(path, loaded));
@@ -139,23 +142,31 @@ TEST_F(JpegRoundTrip, ReaderRefusesWhatIsNoCompletePicture) {
     ASSERT_TRUE(dib.Create(64, 64));
     Paint(dib, NoiseColour);
     const std::wstring good = dir_.File(L"good.jpg");
-    ASSERT_TRUE(WriteJpegFile(dib, good, kQuality, messages_));
+    ASSERT_TRUE(WriteJpegFile(dib, good, kQuality));
     const std::vector<std::uint8_t> bytes = ReadBytes(good);
     ASSERT_GT(bytes.size(), 1000u);
 
+    // What stopped the reader, so the print job's trace can say which of these it was.
+    const JpegReadOutcome missing{JpegReadResult::OpenFailed, 0};
+    const JpegReadOutcome truncated{JpegReadResult::DecodeFailed, JERR_INPUT_EOF};
+    const JpegReadOutcome noJpeg{JpegReadResult::DecodeFailed, JERR_NO_SOI};
+    const JpegReadOutcome corrupt{JpegReadResult::DecodeFailed, JWRN_EXTRANEOUS_DATA};
+    const std::vector<std::uint8_t> text{'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'};
+    const auto half = bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2);
     struct Case {
         const wchar_t* name;
         std::vector<std::uint8_t> content;
         bool create;
+        JpegReadOutcome outcome;
     };
     const Case cases[] = {
-        {L"missing.jpg", {}, false},
-        {L"empty.jpg", {}, true},
-        {L"text.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'}, true},
-        {L"header-only.jpg", {bytes.begin(), bytes.begin() + 700}, true},
-        {L"half.jpg", {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)}, true},
-        {L"no-end.jpg", {bytes.begin(), bytes.end() - 2}, true},
-        {L"stray-bytes.jpg", WithStrayBytes(bytes), true},
+        {L"missing.jpg", {}, false, missing},
+        {L"empty.jpg", {}, true, truncated},
+        {L"text.jpg", text, true, noJpeg},
+        {L"header-only.jpg", {bytes.begin(), bytes.begin() + 700}, true, truncated},
+        {L"half.jpg", {bytes.begin(), half}, true, truncated},
+        {L"no-end.jpg", {bytes.begin(), bytes.end() - 2}, true, truncated},
+        {L"stray-bytes.jpg", WithStrayBytes(bytes), true, corrupt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << FsPath(c.name).string());
@@ -164,10 +175,14 @@ TEST_F(JpegRoundTrip, ReaderRefusesWhatIsNoCompletePicture) {
             WriteBytes(path, c.content);
         cDIBSection loaded;
         ASSERT_TRUE(loaded.Create(3, 3)); // whatever it held before is let go as well
-        EXPECT_FALSE(ReadJpegFile(path, loaded));
+        const JpegReadOutcome got = ReadJpegFile(path, loaded);
+        EXPECT_FALSE(got);
+        EXPECT_EQ(got.result, c.outcome.result);
+        EXPECT_EQ(got.libjpegCode, c.outcome.libjpegCode);
         EXPECT_EQ(loaded.DIBSectionBitsPtr(), nullptr);
     }
-    // A folder of that name cannot be read as a picture either.
+    // A folder of that name cannot be read as a picture either (refused at the opening on Windows,
+    // at the first read elsewhere).
     cDIBSection loaded;
     EXPECT_FALSE(ReadJpegFile(dir_.path().wstring(), loaded));
     EXPECT_EQ(loaded.DIBSectionBitsPtr(), nullptr);

@@ -92,12 +92,11 @@ class JpegSettings : public testing::Test {
         // Noise: every coefficient matters, so the two transforms part ways at once.
         Paint(dib_, NoiseColour);
         const std::wstring path = dir_.File(L"settings.jpg");
-        ASSERT_TRUE(WriteJpegFile(dib_, path, 90, messages_));
+        ASSERT_TRUE(WriteJpegFile(dib_, path, 90));
         bytes_ = ReadBytes(path);
         ASSERT_GT(bytes_.size(), 1000u);
     }
     ScratchDir dir_;
-    MessageRecorder messages_;
     cDIBSection dib_;
     std::vector<std::uint8_t> bytes_;
 };

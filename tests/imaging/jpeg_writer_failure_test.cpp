@@ -1,4 +1,4 @@
-// How WriteJpegFile fails: what it tells the user, what it reports, and what it leaves on disk.
+// How WriteJpegFile fails: what it returns, and what it leaves on disk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,11 +23,10 @@ using namespace test;
 namespace fs = std::filesystem;
 
 constexpr int kQuality = 90;
-const RecordedMessage kSaveFailed{std::wstring(kMsgJpegSaveFailed), MessageIcon::Warning, L""};
-
-RecordedMessage InitFailed(int code) {
-    return {std::wstring(kMsgJpegInitFailed) + std::to_wstring(code), MessageIcon::Warning, L""};
-}
+// A failed write carries no libjpeg code: only a refused set-up does.
+const JpegWriteOutcome kWriteFailed{JpegWriteResult::WriteFailed, 0};
+const JpegWriteOutcome kWritten{JpegWriteResult::Written, 0};
+const JpegWriteOutcome kNameTaken{JpegWriteResult::NameTaken, 0};
 
 const std::vector<std::uint8_t> kOldContent(100000, 0x5A);
 
@@ -41,7 +40,6 @@ class JpegWriterFailure : public testing::Test {
         Paint(large_, NoiseColour);
     }
     ScratchDir dir_;
-    MessageRecorder messages_;
     cDIBSection small_;
     cDIBSection large_;
 };
@@ -52,37 +50,30 @@ TEST_F(JpegWriterFailure, CreateNewNeverTouchesAnExistingEntry) {
     const std::wstring folder = dir_.File(L"Tarnwick2.jpg");
     fs::create_directory(FsPath(folder));
 
-    EXPECT_EQ(WriteJpegFile(small_, file, kQuality, JpegFileMode::CreateNew, messages_),
-              JpegWriteResult::NameTaken);
-    EXPECT_EQ(WriteJpegFile(small_, folder, kQuality, JpegFileMode::CreateNew, messages_),
-              JpegWriteResult::NameTaken);
+    EXPECT_EQ(WriteJpegFile(small_, file, kQuality, JpegFileMode::CreateNew), kNameTaken);
+    EXPECT_EQ(WriteJpegFile(small_, folder, kQuality, JpegFileMode::CreateNew), kNameTaken);
 
     EXPECT_EQ(ReadBytes(file), kOldContent);
     EXPECT_TRUE(fs::is_directory(FsPath(folder)));
     EXPECT_TRUE(fs::is_empty(FsPath(folder)));
-    EXPECT_TRUE(messages_.shown.empty()); // the caller moves on to the next name without a word
 }
 
 TEST_F(JpegWriterFailure, ReplaceTruncatesALongerOldFile) {
     const std::wstring path = dir_.File(L"temp.jpg");
     WriteBytes(path, kOldContent);
-    ASSERT_EQ(WriteJpegFile(small_, path, kQuality, JpegFileMode::Replace, messages_),
-              JpegWriteResult::Written);
+    ASSERT_EQ(WriteJpegFile(small_, path, kQuality, JpegFileMode::Replace), kWritten);
 
     const std::wstring fresh = dir_.File(L"fresh.jpg");
-    ASSERT_EQ(WriteJpegFile(small_, fresh, kQuality, JpegFileMode::CreateNew, messages_),
-              JpegWriteResult::Written);
+    ASSERT_EQ(WriteJpegFile(small_, fresh, kQuality, JpegFileMode::CreateNew), kWritten);
     const std::vector<std::uint8_t> replaced = ReadBytes(path);
     EXPECT_LT(replaced.size(), kOldContent.size());
     EXPECT_EQ(replaced, ReadBytes(fresh)); // nothing of the old file is left behind the new picture
     EXPECT_EQ(DecodeReference(replaced).width, 16);
-    EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(JpegWriterFailure, WideNamesAreKeptAsGiven) {
     const std::wstring path = dir_.File(L"T\u00e4rnwick \u65e5\u672c \U0001F4F7.jpg");
-    ASSERT_EQ(WriteJpegFile(small_, path, kQuality, JpegFileMode::CreateNew, messages_),
-              JpegWriteResult::Written);
+    ASSERT_EQ(WriteJpegFile(small_, path, kQuality, JpegFileMode::CreateNew), kWritten);
     // The folder lists exactly that name, characters outside the 8-bit code pages included.
     const std::u8string expected = u8"T\u00e4rnwick \u65e5\u672c \U0001F4F7.jpg";
     std::vector<std::string> names; // as UTF-8 bytes, which the test framework can print
@@ -94,7 +85,7 @@ TEST_F(JpegWriterFailure, WideNamesAreKeptAsGiven) {
     EXPECT_EQ(DecodeReference(ReadBytes(path)).height, 16);
 }
 
-TEST_F(JpegWriterFailure, UnopenablePathsFailWithOneMessageAndNoFile) {
+TEST_F(JpegWriterFailure, UnopenablePathsFailAndLeaveNoFile) {
     const std::wstring folder = dir_.File(L"a folder");
     fs::create_directory(FsPath(folder));
     struct Case {
@@ -110,9 +101,7 @@ TEST_F(JpegWriterFailure, UnopenablePathsFailWithOneMessageAndNoFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        messages_.shown.clear();
-        EXPECT_EQ(WriteJpegFile(small_, c.path, kQuality, c.mode, messages_), JpegWriteResult::WriteFailed);
-        EXPECT_EQ(messages_.shown, std::vector<RecordedMessage>{kSaveFailed});
+        EXPECT_EQ(WriteJpegFile(small_, c.path, kQuality, c.mode), kWriteFailed);
     }
     EXPECT_FALSE(fs::exists(FsPath(dir_.File(L"no such folder"))));
     EXPECT_TRUE(fs::is_directory(FsPath(folder)));
@@ -140,18 +129,15 @@ TEST_F(JpegWriterFailure, SectionWithoutMemoryIsNeverReadAndLeavesNoFile) {
         for (JpegFileMode mode : {JpegFileMode::CreateNew, JpegFileMode::Replace}) {
             SCOPED_TRACE(testing::Message()
                          << c.what << (mode == JpegFileMode::Replace ? ", replace" : ", create-new"));
-            messages_.shown.clear();
             const std::wstring absent = dir_.File(L"absent.jpg");
-            EXPECT_EQ(WriteJpegFile(*c.dib, absent, kQuality, mode, messages_), JpegWriteResult::WriteFailed);
+            EXPECT_EQ(WriteJpegFile(*c.dib, absent, kQuality, mode), kWriteFailed);
             EXPECT_FALSE(fs::exists(FsPath(absent)));
-            EXPECT_EQ(messages_.shown, std::vector<RecordedMessage>{kSaveFailed});
         }
     }
     // Replace does not even truncate an old file when there is no picture to put in it.
     const std::wstring old = dir_.File(L"old.jpg");
     WriteBytes(old, kOldContent);
-    EXPECT_EQ(WriteJpegFile(cleared, old, kQuality, JpegFileMode::Replace, messages_),
-              JpegWriteResult::WriteFailed);
+    EXPECT_EQ(WriteJpegFile(cleared, old, kQuality, JpegFileMode::Replace), kWriteFailed);
     EXPECT_EQ(ReadBytes(old), kOldContent);
 }
 
@@ -167,16 +153,13 @@ TEST_F(JpegWriterFailure, PictureTheEncoderCannotTakeIsAnInitialisationFailure) 
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         cDIBSection huge;
         ASSERT_TRUE(huge.Create(c.width, c.height));
-        messages_.shown.clear();
         const std::wstring fresh = dir_.File(L"fresh.jpg");
-        EXPECT_EQ(WriteJpegFile(huge, fresh, kQuality, JpegFileMode::CreateNew, messages_),
-                  JpegWriteResult::InitFailed);
-        EXPECT_EQ(WriteJpegFile(huge, old, kQuality, JpegFileMode::Replace, messages_),
-                  JpegWriteResult::InitFailed);
+        // libjpeg's own code for the refusal, which the caller puts in its message.
+        const JpegWriteOutcome tooBig{JpegWriteResult::InitFailed, JERR_IMAGE_TOO_BIG};
+        EXPECT_EQ(WriteJpegFile(huge, fresh, kQuality, JpegFileMode::CreateNew), tooBig);
+        EXPECT_EQ(WriteJpegFile(huge, old, kQuality, JpegFileMode::Replace), tooBig);
         EXPECT_FALSE(fs::exists(FsPath(fresh)));
         EXPECT_EQ(ReadBytes(old), kOldContent); // no write was attempted, so nothing was truncated
-        EXPECT_EQ(messages_.shown, (std::vector<RecordedMessage>{InitFailed(JERR_IMAGE_TOO_BIG),
-                                                                 InitFailed(JERR_IMAGE_TOO_BIG)}));
     }
 }
 
@@ -234,14 +217,11 @@ TEST_F(JpegWriterFailure, FailedWriteRemovesThePartialFile) {
         const std::wstring path = dir_.File(L"partial.jpg");
         if (c.mode == JpegFileMode::Replace)
             WriteBytes(path, kOldContent);
-        messages_.shown.clear();
         FailingFile file(c.at);
-        EXPECT_EQ(WriteJpegFile(large_, path, kQuality, c.mode, messages_, file),
-                  JpegWriteResult::WriteFailed);
+        EXPECT_EQ(WriteJpegFile(large_, path, kQuality, c.mode, file), kWriteFailed);
         EXPECT_GE(file.writes, 1);
         EXPECT_EQ(file.discards, 1);
         EXPECT_FALSE(fs::exists(FsPath(path)));
-        EXPECT_EQ(messages_.shown, std::vector<RecordedMessage>{kSaveFailed});
     }
 }
 
@@ -259,8 +239,7 @@ TEST_F(JpegWriterFailure, BytesStreamInSmallPiecesThatAddUpToTheFile) {
         std::vector<std::size_t> sizes;
     } recording;
     const std::wstring path = dir_.File(L"streamed.jpg");
-    ASSERT_EQ(WriteJpegFile(large_, path, kQuality, JpegFileMode::CreateNew, messages_, recording),
-              JpegWriteResult::Written);
+    ASSERT_EQ(WriteJpegFile(large_, path, kQuality, JpegFileMode::CreateNew, recording), kWritten);
     const std::vector<std::uint8_t> bytes = ReadBytes(path);
     ASSERT_GT(recording.sizes.size(), 2u);
     std::size_t sum = 0;
@@ -284,16 +263,13 @@ TEST_F(JpegWriterFailure, FileSizeLimitMidWayIsAFailedSave) {
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = 80 * 1024;
         setrlimit(RLIMIT_FSIZE, &limit);
-        MessageRecorder messages;
-        const JpegWriteResult r = WriteJpegFile(large_, path, kQuality, JpegFileMode::CreateNew, messages);
-        const bool ok =
-            r == JpegWriteResult::WriteFailed && messages.shown == std::vector<RecordedMessage>{kSaveFailed};
+        const bool ok = WriteJpegFile(large_, path, kQuality, JpegFileMode::CreateNew) == kWriteFailed;
         _exit(ok ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "wrong result or messages in the limited child";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "wrong result in the limited child";
     EXPECT_FALSE(fs::exists(FsPath(path)));
 }
 #endif

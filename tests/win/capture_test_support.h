@@ -17,8 +17,11 @@
 #include "platform/handles.h"
 #include "platform/window.h"
 #include "capture/overlay_control.h"
-#include "services/capture_services.h"
-#include "services/services.h"
+#include "services/message_pump.h"
+#include "services/file_system.h"
+#include "services/clipboard.h"
+#include "services/printer.h"
+#include "services/shell_folders.h"
 #include "win/service_fakes.h"
 
 namespace tarnwick::capture_test {

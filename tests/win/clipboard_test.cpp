@@ -12,8 +12,9 @@
 #include "capture_test_support.h"
 #include "clipboard_holder.h"
 #include "pixel_pattern.h"
-#include "services/real_capture_services.h"
-#include "services/trace.h"
+#include "services/clipboard.h"
+#include "platform/trace.h"
+#include "platform/trace_events.h"
 
 namespace tarnwick {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(WinClipboardTest, WaitsForAProgramThatLetsGoAfterTheFirstRefusal) {
     TraceToFile trace(temp_ / L"trace.txt");
     // The other program lets go only once our first open has been refused: the retry is what gets
     // the picture through, however slow the machine.
-    ClipboardHolder holder([&trace] { return trace.Holds(WinClipboard::kClipboardBusyEvent); });
+    ClipboardHolder holder([&trace] { return trace.Holds(trace::kClipboardBusy); });
     ASSERT_TRUE(holder.held());
     WinClipboard clipboard;
     const bool set = clipboard.SetPicture(Pattern(37, 23));

@@ -2,13 +2,20 @@
 // it looks like when read back, and what the user is told when a step fails.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <jerror.h>
+#include <jpeglib.h>
 
 #include "capture/deliver_capture.h"
 #include "capture_test_support.h"
 #include "clipboard_holder.h"
 #include "core/file_naming.h"
 #include "imaging/jpeg_writer.h"
-#include "services/real_capture_services.h"
+#include "services/message_box.h"
+#include "services/file_system.h"
+#include "services/clipboard.h"
+#include "services/shell_folders.h"
 
 namespace tarnwick {
 namespace {
@@ -256,6 +263,63 @@ TEST_F(Delivery, AFolderThatCannotBeWrittenShowsBothMessagesAndTheClipboardStill
     EXPECT_TRUE(ReadClipboardDib());
     EXPECT_FALSE(state_.bBoth);
 }
+
+// What the user reads when the JPEG cannot be made, by what went wrong: first what happened to the
+// JPEG (an encoder that refused the picture says libjpeg's code), then which file it was. The
+// rest of the delivery still runs.
+struct WriteFailure {
+    const char* name;
+    CaptureMode mode;
+    bool tooBigToEncode; // wider than any JPEG may be
+    bool folderMissing;  // the desktop, or the temporary folder in the print mode
+    bool clipboard;
+};
+
+class DeliveryWriteFailures : public Delivery, public ::testing::WithParamInterface<WriteFailure> {};
+
+TEST_P(DeliveryWriteFailures, TellWhatWentWrongThenWhichFile) {
+    const WriteFailure& c = GetParam();
+    cDIBSection tooBig;
+    if (c.tooBigToEncode) {
+        ASSERT_TRUE(tooBig.Create(65501, 1));
+    }
+    const std::wstring missing = desktop_ / L"not-there";
+    std::wstring path;
+    if (c.mode == CaptureMode::Print) {
+        if (c.folderMissing)
+            app_.tempFolder = missing;
+        path = TempPrintFile(app_.tempFolder);
+    } else {
+        if (c.folderMissing)
+            shell_.answer = missing;
+        path = JoinPath(*shell_.answer, L"Tarnwick.jpg");
+    }
+    state_.SelectCaptureMode(c.mode);
+    state_.ApplyOverlayDefault();
+    delivery_.DeliverCapture(c.tooBigToEncode ? tooBig : picture_, state_);
+
+    const ShownMessage first =
+        c.tooBigToEncode
+            ? ShownMessage{L"Failed to initialise the IJL library: " + std::to_wstring(JERR_IMAGE_TOO_BIG),
+                           MessageIcon::Warning, L""}
+            : ShownMessage{L"Failed to save to JPG", MessageIcon::Warning, L""};
+    EXPECT_EQ(
+        messages_.shown,
+        (std::vector<ShownMessage>{
+            first, {L"Failed to save the picture to the file: '" + path + L"'", MessageIcon::Warning, L""}}));
+    EXPECT_FALSE(FileExists(path)) << "nothing half-written stays";
+    EXPECT_TRUE(DesktopFiles().empty());
+    EXPECT_EQ(ReadClipboardDib().has_value(), c.clipboard);
+    EXPECT_FALSE(state_.bJpg || state_.bCopy || state_.bBoth) << "the reset runs as always";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, DeliveryWriteFailures,
+    ::testing::Values(WriteFailure{"desktop_encoder_refused", CaptureMode::Jpg, true, false, false},
+                      WriteFailure{"desktop_not_written", CaptureMode::Jpg, false, true, false},
+                      WriteFailure{"print_file_encoder_refused", CaptureMode::Print, true, false, true},
+                      WriteFailure{"print_file_not_written", CaptureMode::Print, false, true, true}),
+    [](const ::testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(Delivery, AClipboardHeldByAnotherProgramIsReportedAndTheFileStays) {
     clipboard_test::ClipboardHolder holder;

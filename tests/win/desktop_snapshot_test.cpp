@@ -61,6 +61,16 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"zero_size", {10, 10, 0, 0}, 0, 0, 0, 0}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
+TEST(DesktopSnapshot, TheVirtualScreenIsWhatTheSystemCallsIt) {
+    // The monitors together are the system's virtual screen, negative origins included.
+    const int x = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int y = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const PixelRect expected{x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                             y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    ASSERT_FALSE(expected.IsEmpty());
+    EXPECT_EQ(FindVirtualScreen(), expected);
+}
+
 TEST(DesktopSnapshot, TakesTheScreenOneToOne) {
     // A part of the screen well inside it, away from the origin, so an offset copy shows.
     const RECT area{200, 150, 520, 390};

@@ -66,7 +66,7 @@ TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenI
             ASSERT_EQ(trayShell.calls.size(), 1u);
             EXPECT_EQ(trayShell.calls[0].message, static_cast<DWORD>(NIM_MODIFY));
             EXPECT_EQ(trayShell.calls[0].record.hWnd, form1.picture1());
-            EXPECT_EQ(trayShell.calls[0].record.hIcon, form1.ModeIcon(c.mode));
+            EXPECT_EQ(trayShell.calls[0].record.hIcon, trayIcon.ModeIcon(c.mode));
         } else {
             EXPECT_TRUE(trayShell.calls.empty());
         }
@@ -98,9 +98,9 @@ TEST_F(NotificationTest, NothingOfACaptureUnderWayChangesUntilItIsDelivered) {
 
 TEST_F(NotificationTest, EachModeHasItsOwnIconAndARefusedSwitchIsTriedAgain) {
     ASSERT_EQ(Start(), StartResult::Running);
-    const HICON jpg = form1.ModeIcon(CaptureMode::Jpg);
-    const HICON copy = form1.ModeIcon(CaptureMode::Copy);
-    const HICON print = form1.ModeIcon(CaptureMode::Print);
+    const HICON jpg = trayIcon.ModeIcon(CaptureMode::Jpg);
+    const HICON copy = trayIcon.ModeIcon(CaptureMode::Copy);
+    const HICON print = trayIcon.ModeIcon(CaptureMode::Print);
     ASSERT_TRUE(jpg && copy && print);
     EXPECT_NE(jpg, copy);
     EXPECT_NE(jpg, print);
@@ -153,9 +153,15 @@ TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
     ::GetMenuStringW(bar, 0, text, 64, MF_BYPOSITION);
     EXPECT_STREQ(text, L"Popup");
     HMENU menu = form2.TrayMenu();
-    const wchar_t* captions[] = {
-        L"AutoStart",       L"Print Screen Key", nullptr, L"Send to ClipBoard", L"Save to Desktop",
-        L"Send to Printer", nullptr,             L"About", L"Exit"};
+    const wchar_t* captions[] = {L"AutoStart",
+                                 L"Print Screen Key",
+                                 nullptr,
+                                 L"Send to ClipBoard",
+                                 L"Save to Desktop",
+                                 L"Send to Printer",
+                                 nullptr,
+                                 L"About",
+                                 L"Exit"};
     ASSERT_EQ(::GetMenuItemCount(menu), static_cast<int>(std::size(captions)));
     for (int i = 0; i < static_cast<int>(std::size(captions)); ++i) {
         UINT menuState = ::GetMenuState(menu, i, MF_BYPOSITION);
@@ -255,7 +261,7 @@ TEST_F(CommandTest, ModeItemsSaveTickSelectSwitchAndOpenTheOverlayUnfocused) {
         EXPECT_EQ(state.bBoth, expected.bBoth);
         if (c.modifies) {
             ASSERT_EQ(trayShell.calls.size(), 1u);
-            EXPECT_EQ(trayShell.calls[0].record.hIcon, form1.ModeIcon(c.mode));
+            EXPECT_EQ(trayShell.calls[0].record.hIcon, trayIcon.ModeIcon(c.mode));
             EXPECT_EQ(log, (EventLog{"icon modify", "overlay open"}));
         } else {
             EXPECT_TRUE(trayShell.calls.empty());
@@ -342,17 +348,17 @@ TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
     const AutoStartKey unwritable(scratch.Sub(L"Volatile\\Run"));
     form1.Unload();
     form2.Unload();
-    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, unwritable, about, icons, trayShell,
-                 menuPlatform, overlay);
-    ASSERT_EQ(probed.Load(), StartResult::Running);
-    Form2& menu = probed.MenuWindow();
+    TrayWindows probed(app, messages, settings, state, unwritable, about, trayIcon, menuPlatform, overlay);
+    ASSERT_EQ(probed.form1.Load(), StartResult::Running);
+    Form2& menu = probed.form2;
     messages.texts.clear();
     ::SendMessageW(menu.hwnd(), WM_COMMAND, MAKEWPARAM(IDM_AUTOSTART, 0), 0);
-    EXPECT_EQ(messages.texts, std::vector<std::wstring>{L"AutoStart could not be turned on: the value could not "
-                                                        L"be written to the key "
-                                                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Run."});
+    EXPECT_EQ(messages.texts,
+              std::vector<std::wstring>{L"AutoStart could not be turned on: the value could not "
+                                        L"be written to the key "
+                                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Run."});
     EXPECT_FALSE(menu.AutoStartTicked()) << "the tick shows what is stored";
-    probed.Unload();
+    probed.form1.Unload();
 }
 
 TEST_F(CommandTest, AutoStartTickIsSetBeforeTheMessage) {
@@ -373,7 +379,7 @@ TEST_F(CommandTest, ExitUnloadsInOrderAndEndsTheLoop) {
     HWND f1 = form1.hwnd();
     HWND f2 = form2.hwnd();
     Command(IDM_EXIT);
-    EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload", "print window unload"}));
+    EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload"}));
     EXPECT_FALSE(::IsWindow(f1));
     EXPECT_FALSE(::IsWindow(f2));
     EXPECT_FALSE(about.IsLoaded()) << "an open About box closes with the program";
@@ -392,16 +398,16 @@ TEST_F(CommandTest, ExitRemovesTheIconBeforeForm2Goes) {
             return true;
         }
     };
-    // Build a second Form1 over the probe: the order of the two unloads is what is checked.
+    // Build a second pair of windows over the probe: the order of the two unloads is what is checked.
     form1.Unload();
     form2.Unload();
     OrderProbe probe;
     probe.alive = &form2AliveAtDelete;
-    Form1 probed(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, icons, probe,
-                 menuPlatform, overlay);
-    Form2& probedForm2 = probed.MenuWindow();
+    TrayIcon probedIcon(::GetModuleHandleW(nullptr), probe);
+    TrayWindows probed(app, messages, settings, state, autostart, about, probedIcon, menuPlatform, overlay);
+    Form2& probedForm2 = probed.form2;
     probe.form2 = &probedForm2;
-    ASSERT_EQ(probed.Load(), StartResult::Running);
+    ASSERT_EQ(probed.form1.Load(), StartResult::Running);
     probedForm2.ExitClick();
     EXPECT_TRUE(form2AliveAtDelete);
     EXPECT_FALSE(probedForm2.IsLoaded());
@@ -413,7 +419,7 @@ TEST_F(CommandTest, ClosingEitherHiddenWindowFromOutsideExitsLikeTheMenu) {
         SCOPED_TRACE(viaForm1 ? "Form1" : "Form2");
         ASSERT_EQ(Start(), StartResult::Running);
         ::SendMessageW(viaForm1 ? form1.hwnd() : form2.hwnd(), WM_CLOSE, 0, 0);
-        EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload", "print window unload"}));
+        EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload"}));
         EXPECT_FALSE(form1.IsLoaded());
         EXPECT_FALSE(form2.IsLoaded());
         EXPECT_TRUE(TakeQuit());
@@ -423,6 +429,7 @@ TEST_F(CommandTest, ClosingEitherHiddenWindowFromOutsideExitsLikeTheMenu) {
 TEST_F(CommandTest, AModeChosenFromTheMenuWaitsForTheMenusFadeToGo) {
     ASSERT_EQ(Start(), StartResult::Running);
     menuPlatform.fadeLooks = 3;
+    const ULONGLONG chosenAt = ::GetTickCount64();
     Command(IDM_COPY);
     EXPECT_TRUE(overlay.opens.empty()) << "no snapshot while the chosen item still fades out";
     EXPECT_TRUE(state.bCopy) << "the mode itself is taken at once";
@@ -431,7 +438,9 @@ TEST_F(CommandTest, AModeChosenFromTheMenuWaitsForTheMenusFadeToGo) {
     ASSERT_NE(menuPlatform.fadeGoneAt, 0u);
     // Then a moment more, for the windows under the fade to draw that place again.
     EXPECT_GE(overlay.openedAt[0] - menuPlatform.fadeGoneAt, Form2::kFadeSettleMs);
-    EXPECT_LT(overlay.openedAt[0] - menuPlatform.fadeGoneAt, Form2::kFadeSettleMs + 200) << "not held to the deadline";
+    // Bounded by the wait's own limit only: a busy machine may stretch the settle, but an overlay
+    // held until the deadline opens at it.
+    EXPECT_LT(overlay.openedAt[0] - chosenAt, Form2::kFadeWaitMs) << "not held to the deadline";
 }
 
 TEST_F(CommandTest, TheFadeWaitIsBounded) {
@@ -500,7 +509,8 @@ TEST_F(CommandTest, APrintScreenKeyHeldElsewhereIsUntickedSilentlyAndToldWhenTur
     EXPECT_TRUE(messages.texts.empty()) << "silent at start";
 
     Command(IDM_PRINTSCREEN);
-    EXPECT_EQ(messages.texts, std::vector<std::wstring>{L"The Print Screen key is in use by another program."});
+    EXPECT_EQ(messages.texts,
+              std::vector<std::wstring>{L"The Print Screen key is in use by another program."});
     EXPECT_FALSE(form2.PrintScreenTicked());
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"on") << "the user's choice is kept";
 

@@ -9,7 +9,10 @@
 #include "capture_test_support.h"
 #include "clipboard_holder.h"
 #include "core/file_naming.h"
-#include "services/real_capture_services.h"
+#include "services/message_box.h"
+#include "services/message_pump.h"
+#include "services/file_system.h"
+#include "services/clipboard.h"
 
 namespace tarnwick {
 
@@ -81,7 +84,7 @@ class Overlay : public ::testing::Test {
     }
     void TearDown() override {
         overlay_.Unload();
-        overlay_.UnloadPrintWindow();
+        printWindow_.Unload();
     }
 
     void OpenIn(CaptureMode mode) {
@@ -126,7 +129,8 @@ class Overlay : public ::testing::Test {
     CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_};
     frmPrint printWindow_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
     DesktopSnapshot snapshot_;
-    OneClik overlay_{::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, delivery_, printWindow_};
+    CaptureOutput output_{snapshot_, delivery_, printWindow_};
+    OneClik overlay_{::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_};
 };
 
 TEST_F(Overlay, OpensOverTheWholeDesktopBorderlessTopmostWithoutTaskbarButton) {
@@ -227,7 +231,8 @@ class UnreadableSnapshot final : public DesktopSnapshot {
 
 TEST_F(Overlay, AScreenThatCannotBeReadIsReportedAndEndsTheCapture) {
     UnreadableSnapshot unreadable;
-    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, unreadable, delivery_, printWindow_);
+    CaptureOutput output(unreadable, delivery_, printWindow_);
+    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, unreadable, output);
     state_.SelectCaptureMode(CaptureMode::Copy);
     overlay.Open(menu_, true);
     EXPECT_EQ(unreadable.takes, 1);
@@ -274,7 +279,8 @@ TEST_F(Overlay, AClipboardHeldByAnotherProgramNeitherDelaysNorSpoilsACaptureThat
     ASSERT_TRUE(holder.held());
     WinClipboard realClipboard;
     CaptureDelivery delivery{shell_, files_, realClipboard, messages_, app_};
-    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, delivery, printWindow_);
+    CaptureOutput output(snapshot_, delivery, printWindow_);
+    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output);
     ParkPointerAt(140, 120);
     state_.SelectCaptureMode(CaptureMode::Jpg);
     overlay.Open(menu_, true);

@@ -14,7 +14,9 @@
 #include "core/file_naming.h"
 #include "imaging/dib_section.h"
 #include "imaging/jpeg_writer.h"
-#include "services/real_capture_services.h"
+#include "services/message_box.h"
+#include "services/file_system.h"
+#include "services/printer.h"
 
 namespace tarnwick {
 namespace {
@@ -32,8 +34,7 @@ bool WritePrintFile(const std::wstring& path, int width, int height) {
     unique_hbitmap picture = MakeBitmap(width, height, Halves);
     cDIBSection dib;
     dib.CreateFromPicture(picture.get());
-    RecordingMessageBox quiet;
-    return WriteJpegFile(dib, path, 90, JpegFileMode::Replace, quiet) == JpegWriteResult::Written;
+    return WriteJpegFile(dib, path, 90);
 }
 
 class PrintJob : public ::testing::Test {

@@ -20,7 +20,7 @@
 #include "imaging/dib_section.h"
 #include "imaging/jpeg_reader.h"
 #include "imaging/jpeg_writer.h"
-#include "services/real_capture_services.h"
+#include "services/printer.h"
 
 namespace tarnwick {
 namespace {
@@ -211,8 +211,7 @@ TEST(WinPrinterOnARealQueue, PrintsFourQuadrantsUprightAtTheirPlace) {
     const std::wstring file = temp / L"quadrants.jpg";
     {
         const cDIBSection made = MakeSection(kQuadW, kQuadH, Quadrants);
-        RecordingMessageBox quiet;
-        ASSERT_EQ(WriteJpegFile(made, file, 90, JpegFileMode::Replace, quiet), JpegWriteResult::Written);
+        ASSERT_TRUE(WriteJpegFile(made, file, 90));
     }
     cDIBSection picture;
     ASSERT_TRUE(ReadJpegFile(file, picture));

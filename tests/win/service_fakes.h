@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "services/services.h"
+#include "services/application.h"
+#include "services/message_box.h"
 
 namespace tarnwick::fakes {
 

@@ -11,15 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "core/capture_mode.h"
 #include "capture/overlay_control.h"
-#include "services/app_services.h"
-#include "tray/autostart_key.h"
-#include "tray/tray_window.h"
-#include "tray/menu_window.h"
+#include "core/capture_mode.h"
+#include "services/message_box.h"
+#include "services/message_pump.h"
+#include "services/settings_store.h"
 #include "tray/about_box.h"
+#include "tray/autostart_key.h"
+#include "tray/menu_window.h"
 #include "tray/taskbar_menu.h"
+#include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
+#include "tray/tray_window.h"
 #include "win/service_fakes.h"
 
 namespace tarnwick::tray_test {
@@ -101,7 +104,7 @@ class RecordingMenuPlatform final : public IMenuPlatform {
 class FakeOverlay final : public IOverlay {
   public:
     explicit FakeOverlay(EventLog& log) : log_(log) {}
-    std::vector<bool> opens; // the focusAndProcessMessages of each Open
+    std::vector<bool> opens;       // the focusAndProcessMessages of each Open
     std::vector<ITrayMenu*> menus; // the menu each Open was given
     bool loaded = false;
     std::vector<ULONGLONG> openedAt;
@@ -119,7 +122,6 @@ class FakeOverlay final : public IOverlay {
     bool IsLoaded() const override { return loaded; }
     bool IsCapturing() const override { return loaded || delivering; }
     bool delivering = false; // as from a release to the end of its delivery
-    void UnloadPrintWindow() override { log_.push_back("print window unload"); }
 
   private:
     EventLog& log_;
@@ -221,16 +223,29 @@ inline bool TakeQuit() {
     return ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
 }
 
+// Form1 and Form2 wired to each other as the program wires them: Form1 is Form2's host and the
+// menu its overlay opens.
+struct TrayWindows {
+    TrayWindows(IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
+                const AutoStartKey& autostart, FrmAbout& about, TrayIcon& trayIcon,
+                IMenuPlatform& menuPlatform, IOverlay& overlay)
+        : form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, trayIcon,
+                menuPlatform, overlay, form2),
+          form2(::GetModuleHandleW(nullptr), form1, form1, app, messages, settings, state, autostart, about,
+                menuPlatform, overlay) {}
+    Form1 form1;
+    Form2 form2;
+};
+
 // The tray windows over recorders, with the settings and the Run key in a scratch key.
 class TrayFixture : public ::testing::Test {
   protected:
     TrayFixture()
         : trayShell(log), menuPlatform(log), overlay(log), messages(&log), settings(scratch.path()),
           autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
-          icons(::GetModuleHandleW(nullptr)),
-          form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, about, icons, trayShell,
-                menuPlatform, overlay),
-          form2(form1.MenuWindow()) {
+          trayIcon(::GetModuleHandleW(nullptr), trayShell),
+          windows(app, messages, settings, state, autostart, about, trayIcon, menuPlatform, overlay),
+          form1(windows.form1), form2(windows.form2) {
         scratch.CreateKey(kRunSub);
     }
     ~TrayFixture() override {
@@ -266,9 +281,10 @@ class TrayFixture : public ::testing::Test {
     ShowInTray state;
     AutoStartKey autostart;
     FrmAbout about;
-    TrayIcons icons;
-    Form1 form1;
-    Form2& form2; // Form1's own
+    TrayIcon trayIcon;
+    TrayWindows windows;
+    Form1& form1;
+    Form2& form2;
 };
 
 } // namespace tarnwick::tray_test

@@ -44,7 +44,7 @@ TEST_F(StartupTest, FirstStartAddsTheIconTicksSaveToDesktopAndSaysNothing) {
     EXPECT_EQ(add.record.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
     EXPECT_EQ(add.record.uCallbackMessage, 513u);
     EXPECT_NE(add.record.hIcon, nullptr);
-    EXPECT_EQ(add.record.hIcon, form1.ModeIcon(CaptureMode::Jpg));
+    EXPECT_EQ(add.record.hIcon, trayIcon.ModeIcon(CaptureMode::Jpg));
     EXPECT_STREQ(add.record.szTip, L"Tarnwick!");
 }
 
@@ -174,7 +174,7 @@ TEST_F(StartupTest, ShellRestartAddsTheIconAgain) {
     EXPECT_EQ(again.message, static_cast<DWORD>(NIM_ADD));
     EXPECT_EQ(again.record.hWnd, form1.picture1());
     EXPECT_EQ(again.record.uCallbackMessage, 513u);
-    EXPECT_EQ(again.record.hIcon, form1.ModeIcon(CaptureMode::Print));
+    EXPECT_EQ(again.record.hIcon, trayIcon.ModeIcon(CaptureMode::Print));
     EXPECT_STREQ(again.record.szTip, L"Tarnwick!");
 }
 
@@ -191,8 +191,8 @@ TEST_F(StartupTest, ARefusedIconIsAskedForAgainOnATimerUntilTheShellTakesIt) {
     // At logon the shell is often not ready: the first add is refused.
     trayShell.result = false;
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_FALSE(form1.IconInTray());
-    const auto tick = [&] { ::SendMessageW(form1.hwnd(), WM_TIMER, Form1::kIconRetryTimer, 0); };
+    EXPECT_FALSE(trayIcon.InTray());
+    const auto tick = [&] { ::SendMessageW(form1.hwnd(), WM_TIMER, TrayIcon::kRetryTimer, 0); };
 
     tick();
     // Still refused: an add, then a modify in case an add that timed out did reach the tray.
@@ -201,9 +201,9 @@ TEST_F(StartupTest, ARefusedIconIsAskedForAgainOnATimerUntilTheShellTakesIt) {
     log.clear();
     tick();
     EXPECT_EQ(log, (EventLog{"icon add"}));
-    EXPECT_TRUE(form1.IconInTray());
-    EXPECT_EQ(trayShell.calls.back().record.hIcon, form1.ModeIcon(CaptureMode::Jpg));
-    EXPECT_FALSE(::KillTimer(form1.hwnd(), Form1::kIconRetryTimer)) << "the timer stops once the icon is in";
+    EXPECT_TRUE(trayIcon.InTray());
+    EXPECT_EQ(trayShell.calls.back().record.hIcon, trayIcon.ModeIcon(CaptureMode::Jpg));
+    EXPECT_FALSE(::KillTimer(form1.hwnd(), TrayIcon::kRetryTimer)) << "the timer stops once the icon is in";
     log.clear();
     tick();
     EXPECT_TRUE(log.empty()) << "nothing more is asked";
@@ -212,16 +212,17 @@ TEST_F(StartupTest, ARefusedIconIsAskedForAgainOnATimerUntilTheShellTakesIt) {
 TEST_F(StartupTest, TheIconRetriesStopAfterTheirTime) {
     trayShell.result = false;
     ASSERT_EQ(Start(), StartResult::Running);
-    ASSERT_TRUE(::KillTimer(form1.hwnd(), Form1::kIconRetryTimer)) << "a refused add starts the timer";
-    for (int i = 0; i < Form1::kIconRetries; ++i)
-        ::SendMessageW(form1.hwnd(), WM_TIMER, Form1::kIconRetryTimer, 0);
-    EXPECT_EQ(trayShell.Count(NIM_ADD), 1 + Form1::kIconRetries);
-    ::SendMessageW(form1.hwnd(), WM_TIMER, Form1::kIconRetryTimer, 0);
-    EXPECT_EQ(trayShell.Count(NIM_ADD), 1 + Form1::kIconRetries) << "given up; the shell's restart still brings it";
+    ASSERT_TRUE(::KillTimer(form1.hwnd(), TrayIcon::kRetryTimer)) << "a refused add starts the timer";
+    for (int i = 0; i < TrayIcon::kRetries; ++i)
+        ::SendMessageW(form1.hwnd(), WM_TIMER, TrayIcon::kRetryTimer, 0);
+    EXPECT_EQ(trayShell.Count(NIM_ADD), 1 + TrayIcon::kRetries);
+    ::SendMessageW(form1.hwnd(), WM_TIMER, TrayIcon::kRetryTimer, 0);
+    EXPECT_EQ(trayShell.Count(NIM_ADD), 1 + TrayIcon::kRetries)
+        << "given up; the shell's restart still brings it";
     // The shell announcing itself later still brings the icon.
     trayShell.result = true;
     ::SendMessageW(form1.hwnd(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
-    EXPECT_TRUE(form1.IconInTray());
+    EXPECT_TRUE(trayIcon.InTray());
 }
 
 TEST_F(StartupTest, EachModeShowsTheIconOfItsOwnResource) {
@@ -241,7 +242,8 @@ TEST_F(StartupTest, EachModeShowsTheIconOfItsOwnResource) {
             ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0)));
         return Pixels(icon.get(), size);
     };
-    EXPECT_EQ(Pixels(trayShell.calls[0].record.hIcon, size), own(IDI_TARNWICK)) << "the first icon is the program's";
+    EXPECT_EQ(Pixels(trayShell.calls[0].record.hIcon, size), own(IDI_TARNWICK))
+        << "the first icon is the program's";
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         overlay.loaded = false;
@@ -262,7 +264,8 @@ TEST_F(StartupTest, TheTrayIconFollowsTheDpi) {
     const SIZE drawn = IconSize(trayShell.calls[0].record.hIcon);
     EXPECT_EQ(drawn.cx, TrayIcons::SmallIconSize(192));
     EXPECT_EQ(drawn.cy, TrayIcons::SmallIconSize(192));
-    EXPECT_EQ(trayShell.calls[0].record.hIcon, form1.ModeIcon(CaptureMode::Copy)) << "still the mode's icon";
+    EXPECT_EQ(trayShell.calls[0].record.hIcon, trayIcon.ModeIcon(CaptureMode::Copy))
+        << "still the mode's icon";
     // The same DPI again needs no new icon.
     ::SendMessageW(form1.hwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192), 0);
     EXPECT_EQ(trayShell.calls.size(), 1u);

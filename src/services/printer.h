@@ -1,6 +1,6 @@
 #pragma once
-// The real file system, clipboard, printer and shell folder behind the capture's service interfaces.
-// Each is default-constructible and holds nothing until first used.
+// The default printer, one document at a time, over a seam of the GDI calls a print job makes so
+// tests can refuse any of them.
 #include <windows.h>
 
 #include <optional>
@@ -8,36 +8,20 @@
 
 #include "core/print_layout.h"
 #include "platform/handles.h"
-#include "services/capture_services.h"
 
 namespace tarnwick {
 
-class WinFileSystem final : public IFileSystem {
-  public:
-    std::wstring EntryName(const std::wstring& path) override;
-    std::optional<std::wstring> Dir(const std::wstring& path) override;
-    bool Kill(const std::wstring& path) override;
-};
-
-class WinClipboard final : public IClipboard {
-  public:
-    // How long another program may hold the clipboard open before we give up.
-    static constexpr DWORD kOpenTimeoutMs = 1000;
-    static constexpr DWORD kOpenRetryMs = 20;
-    // The trace event written once per attempt when the first open is refused: the clipboard is
-    // held and the retries begin.
-    static constexpr char kClipboardBusyEvent[] = "clipboard: held by another program, retrying";
-
-    bool SetPicture(const cDIBSection& picture) override;
-
-  private:
-    // The clipboard's owner: a message-only window made on first use and kept, since every
-    // EmptyClipboard makes its caller's window the owner.
-    HWND Owner();
-    // OpenClipboard, retried until the timeout.
-    bool OpenWithRetry();
-
-    unique_hwnd owner_;
+// The system's default printer, one document at a time. The first drawing starts the document and
+// its page; EndDoc ends it and readies the printer for the next job.
+class IPrinter {
+public:
+    virtual ~IPrinter() = default;
+    // Coordinates from here on are printer pixels; false when there is no usable default printer.
+    virtual bool SetScaleModePixels() = 0;
+    // Draws the bitmap with its top-left corner at (x, y) printer pixels, at its own size (its size
+    // at 96 pixels per inch, shrunk to fit the page when needed).
+    virtual bool PaintPicture(HBITMAP picture, int x, int y) = 0;
+    virtual bool EndDoc() = 0;
 };
 
 // The GDI calls a print job makes, one virtual each, so that tests can refuse any of them. Each
@@ -100,11 +84,6 @@ class WinPrinter final : public IPrinter {
     PrinterPage page_{};
     bool docStarted_ = false;
     bool pageStarted_ = false;
-};
-
-class WinShellFolders final : public IShellFolders {
-  public:
-    std::optional<std::wstring> DesktopFolder() override;
 };
 
 } // namespace tarnwick

@@ -1,4 +1,4 @@
-#include "services/trace.h"
+#include "platform/trace.h"
 
 #include <windows.h>
 

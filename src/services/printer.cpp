@@ -1,143 +1,11 @@
-#include "services/real_capture_services.h"
+#include "services/printer.h"
 
-#include <shlobj.h>
-
-#include <knownfolders.h>
-
-#include <cstdint>
-#include <cstring>
-#include <optional>
 #include <vector>
 
 #include "platform/system_library.h"
-#include "services/trace.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
-
-// ---- file system ---------------------------------------------------------------------------------
-
-std::wstring WinFileSystem::EntryName(const std::wstring& path) {
-    WIN32_FIND_DATAW fd{};
-    unique_hfind find(::FindFirstFileW(path.c_str(), &fd));
-    if (!find)
-        return {};
-    return fd.cFileName;
-}
-
-std::optional<std::wstring> WinFileSystem::Dir(const std::wstring& path) {
-    WIN32_FIND_DATAW fd{};
-    unique_hfind find(::FindFirstFileW(path.c_str(), &fd));
-    if (!find) {
-        const DWORD error = ::GetLastError();
-        // "Nothing there" is an answer; anything else (a drive that is not ready, no access, a bad
-        // name) means the look-up itself failed.
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES)
-            return std::wstring{};
-        trace::Failure("look up file", "FindFirstFileW", error);
-        return std::nullopt;
-    }
-    constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    do {
-        if ((fd.dwFileAttributes & kNotOrdinary) == 0)
-            return std::wstring(fd.cFileName);
-    } while (::FindNextFileW(find.get(), &fd));
-    return std::wstring{};
-}
-
-bool WinFileSystem::Kill(const std::wstring& path) {
-    if (::DeleteFileW(path.c_str()))
-        return true;
-    trace::FailureLastError("delete file", "DeleteFileW");
-    return false;
-}
-
-// ---- clipboard -----------------------------------------------------------------------------------
-
-namespace {
-
-constexpr char kClipboardStep[] = "clipboard";
-
-} // namespace
-
-HWND WinClipboard::Owner() {
-    if (!owner_) {
-        // A plain system class is enough: the owner only has to exist, it renders nothing late.
-        owner_.reset(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                       ::GetModuleHandleW(nullptr), nullptr));
-    }
-    return owner_.get();
-}
-
-bool WinClipboard::OpenWithRetry() {
-    const HWND owner = Owner();
-    if (!owner)
-        trace::FailureLastError(kClipboardStep, "CreateWindowExW");
-    const ULONGLONG deadline = ::GetTickCount64() + kOpenTimeoutMs;
-    for (bool first = true;; first = false) {
-        if (::OpenClipboard(owner))
-            return true;
-        const DWORD error = ::GetLastError();
-        // Another program holds it open; they usually let go within a few milliseconds.
-        if (first)
-            trace::Event(kClipboardBusyEvent);
-        if (::GetTickCount64() >= deadline) {
-            trace::Failure(kClipboardStep, "OpenClipboard", error);
-            return false;
-        }
-        ::Sleep(kOpenRetryMs);
-    }
-}
-
-bool WinClipboard::SetPicture(const cDIBSection& picture) {
-    const std::uint8_t* bits = picture.DIBSectionBitsPtr();
-    const DibHeader& h = picture.Header();
-    if (!bits || h.biWidth <= 0 || h.biHeight <= 0)
-        return false;
-    // The clipboard takes ownership of what it is given and the caller keeps its section, so the
-    // clipboard gets its own CF_DIB: the section's header and rows as they are, one copy. Windows
-    // offers CF_BITMAP and CF_DIBV5 from it to programs that ask for those.
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = h.biWidth;
-    header.biHeight = h.biHeight;
-    header.biPlanes = h.biPlanes;
-    header.biBitCount = h.biBitCount;
-    header.biCompression = h.biCompression;
-    header.biSizeImage = h.biSizeImage;
-    unique_hglobal memory(::GlobalAlloc(GMEM_MOVEABLE, sizeof header + h.biSizeImage));
-    if (!memory) {
-        trace::FailureLastError(kClipboardStep, "GlobalAlloc");
-        return false;
-    }
-    {
-        auto* out = static_cast<std::uint8_t*>(::GlobalLock(memory.get()));
-        if (!out) {
-            trace::FailureLastError(kClipboardStep, "GlobalLock");
-            return false;
-        }
-        // BitBlt into the section may still be queued; its rows must be complete before they are read.
-        ::GdiFlush();
-        std::memcpy(out, &header, sizeof header);
-        std::memcpy(out + sizeof header, bits, h.biSizeImage);
-        ::GlobalUnlock(memory.get());
-    }
-    const ClipboardGuard open(OpenWithRetry());
-    if (!open.is_open())
-        return false;
-    if (!::EmptyClipboard()) {
-        trace::FailureLastError(kClipboardStep, "EmptyClipboard");
-        return false;
-    }
-    if (!::SetClipboardData(CF_DIB, memory.get())) {
-        trace::FailureLastError(kClipboardStep, "SetClipboardData");
-        return false;
-    }
-    // The system owns it now.
-    [[maybe_unused]] HGLOBAL handedOver = memory.release();
-    return true;
-}
-
-// ---- printer -------------------------------------------------------------------------------------
 
 std::optional<std::wstring> GdiPrintCalls::DefaultPrinterName() {
     using GetDefaultPrinterFn = BOOL(WINAPI*)(LPWSTR, LPDWORD);
@@ -357,28 +225,6 @@ bool WinPrinter::EndDoc() {
     // Each job opens the default printer afresh, so a changed default is picked up next time.
     dc_.reset();
     return ok;
-}
-
-// ---- shell ---------------------------------------------------------------------------------------
-
-std::optional<std::wstring> WinShellFolders::DesktopFolder() {
-    PWSTR path = nullptr;
-    const HRESULT hr = ::SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &path);
-    std::optional<std::wstring> result;
-    if (SUCCEEDED(hr) && path)
-        result = std::wstring(path);
-    else
-        trace::FailureHr("desktop folder", "SHGetKnownFolderPath", hr);
-    // The shell allocates the text even on some failures. Freed through the shell's own allocator
-    // (the task allocator as well) so that ole32 is not loaded for this one call.
-    if (path) {
-        IMalloc* malloc = nullptr;
-        if (SUCCEEDED(::SHGetMalloc(&malloc)) && malloc) {
-            malloc->Free(path);
-            malloc->Release();
-        }
-    }
-    return result;
 }
 
 } // namespace tarnwick

@@ -1,0 +1,48 @@
+#pragma once
+// CaptureOutput: the end of a capture, wherever it was aimed. From a crop rectangle of the held
+// snapshot it makes the cut-out, lets the snapshot go, hands the cut-out to the delivery (file,
+// clipboard) with the flags of that moment, and runs the print job when those flags print.
+//
+// It is not a window and lives as long as the program, so the picture it delivers does not depend
+// on the window that asked for it: the delivery's message boxes and the print job run nested
+// message loops, and the overlay may be unloaded from inside them while the picture is in use.
+//
+// The print window is loaded only inside Deliver, and unloaded there once its job is over. Exit
+// chosen from inside the job (its message processing, one of its message boxes) lets the job run to
+// its end, since the program's loop sees the quit only afterwards; nothing of the program outlives
+// it loaded.
+#include "capture/deliver_capture.h"
+#include "capture/desktop_snapshot.h"
+#include "capture/print_job.h"
+#include "core/capture_mode.h"
+#include "core/selection_rect.h"
+
+namespace tarnwick {
+
+class CaptureOutput {
+  public:
+    // `snapshot` is the one the overlay fills; `printWindow` prints a print-mode capture.
+    CaptureOutput(DesktopSnapshot& snapshot, CaptureDelivery& delivery, frmPrint& printWindow)
+        : snapshot_(snapshot), delivery_(delivery), printWindow_(printWindow) {}
+    CaptureOutput(const CaptureOutput&) = delete;
+    CaptureOutput& operator=(const CaptureOutput&) = delete;
+
+    // Cuts `crop` (snapshot pixels) out of the snapshot, releases the snapshot and delivers the
+    // cut-out as `state`'s flags route it, then prints it when they say so; the flags of one
+    // capture are reset. A crop that lies wholly off the snapshot delivers nothing and resets no
+    // flag. Does nothing while another delivery is under way. Returns when the delivery and the
+    // print job are over.
+    void Deliver(const CropRect& crop, ShowInTray& state);
+
+    // From the cut-out to the end of the print job: no other capture may start, nor change the
+    // mode flags, meanwhile.
+    bool IsDelivering() const { return delivering_; }
+
+  private:
+    DesktopSnapshot& snapshot_;
+    CaptureDelivery& delivery_;
+    frmPrint& printWindow_;
+    bool delivering_ = false;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,14 @@
+#pragma once
+// The user's choices about what a delivery makes, beside the mode: kept by the tray (its menu's
+// ticks, stored per user) and read by the delivery at each capture. The application owns one.
+namespace tarnwick {
+
+struct OutputOptions {
+    // "Save as PNG": a capture that goes to a file on the desktop is a lossless PNG instead of the
+    // JPEG. The print mode's temporary file stays a JPEG.
+    bool savePng = false;
+    // "Notifications": a balloon from the tray icon after each delivery.
+    bool notifications = true;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,52 @@
+#pragma once
+// Every text the user reads, in one place: the messages of the program's boxes and the tray menu's
+// items. The menu items are macros, since the resource script that builds the menu reads this file
+// too; everything else is for the C++ code only. Texts that tell the user about a failure say
+// what did not happen and, where there is one, what to do.
+
+// The tray menu (resources/tarnwick.rc).
+#define TARNWICK_MENU_AUTOSTART "AutoStart"
+#define TARNWICK_MENU_PRINTSCREEN "Print Screen Key"
+#define TARNWICK_MENU_COPY "Send to ClipBoard"
+#define TARNWICK_MENU_JPG "Save to Desktop"
+#define TARNWICK_MENU_PRINT "Send to Printer"
+#define TARNWICK_MENU_ABOUT "About"
+#define TARNWICK_MENU_EXIT "Exit"
+
+#ifndef RC_INVOKED
+#include <string_view>
+
+namespace tarnwick {
+
+// The tray icon's tip.
+inline constexpr wchar_t kTrayTip[] = L"Tarnwick!";
+
+// Start-up.
+inline constexpr std::wstring_view kMsgOneInstance = L"Only One Instance of this program is allowed!!";
+inline constexpr std::wstring_view kMsgNoRunKey =
+    L"Unable to find Software\\Microsoft\\Windows\\CurrentVersion\\Run key";
+
+// The menu's commands.
+inline constexpr std::wstring_view kMsgNoKey = L"Unable to find key";
+inline constexpr std::wstring_view kMsgNoValue = L"Unable to find value";
+inline constexpr std::wstring_view kMsgAutoStartNotStored =
+    L"AutoStart could not be turned on: the value could not be written to the key "
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Run.";
+inline constexpr std::wstring_view kMsgAutoStartNotRemoved =
+    L"AutoStart could not be turned off: the value could not be removed from the key "
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Run.";
+inline constexpr std::wstring_view kMsgPrintScreenInUse = L"The Print Screen key is in use by another program.";
+
+// A capture.
+inline constexpr std::wstring_view kMsgScreenNotCaptured = L"The screen could not be captured.";
+inline constexpr std::wstring_view kMsgDesktopNotFound = L"Desktop Directory NOT found";
+inline constexpr std::wstring_view kTitleDesktopNotFound = L"Error";
+inline constexpr std::wstring_view kMsgJpegInitFailed = L"Failed to initialise the IJL library: ";
+inline constexpr std::wstring_view kMsgJpegSaveFailed = L"Failed to save to JPG";
+inline constexpr std::wstring_view kMsgSaveFailedBefore = L"Failed to save the picture to the file: '";
+inline constexpr std::wstring_view kMsgSaveFailedAfter = L"'";
+inline constexpr std::wstring_view kMsgClipboardFailed = L"Failed to put the picture on the clipboard.";
+inline constexpr std::wstring_view kMsgCantPrint = L"The form can't be printed.";
+
+} // namespace tarnwick
+#endif

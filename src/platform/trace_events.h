@@ -1,0 +1,30 @@
+#pragma once
+// The names of the trace's timing events (platform/trace.h): a contract with the benchmarks and the
+// end-to-end tests, which read them from this file (tests/harness/trace_events.py) rather than
+// repeat them. A name is only ever added; changing one breaks every reader of old traces.
+namespace tarnwick::trace {
+
+// The tray: a press on the icon, the Print Screen key, the menu's fade-out.
+inline constexpr char kNotificationReceived[] = "notification received";
+inline constexpr char kPrintScreenKey[] = "print screen key";
+inline constexpr char kMenuFadeSeen[] = "menu fade seen";
+inline constexpr char kMenuFadeGone[] = "menu fade gone";
+inline constexpr char kMenuFadeWaitedOut[] = "menu fade waited out";
+
+// The overlay.
+inline constexpr char kSnapshotTaken[] = "snapshot taken";
+inline constexpr char kOverlayFirstPainted[] = "overlay first painted";
+inline constexpr char kPointerMoveReceived[] = "pointer move received";
+inline constexpr char kPointerMoveRepainted[] = "pointer move repainted";
+inline constexpr char kReleaseReceived[] = "release received";
+inline constexpr char kOverlayUnloaded[] = "overlay unloaded";
+
+// The delivery.
+inline constexpr char kCropDone[] = "crop done";
+inline constexpr char kFileClosed[] = "file closed";
+inline constexpr char kClipboardSet[] = "clipboard set";
+// Once per attempt, when the clipboard's first open is refused and the retries begin.
+inline constexpr char kClipboardBusy[] = "clipboard: held by another program, retrying";
+inline constexpr char kPrintJobEnded[] = "print job ended";
+
+} // namespace tarnwick::trace

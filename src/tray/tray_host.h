@@ -1,0 +1,22 @@
+#pragma once
+// What the tray menu's window (Form2) asks of the window that hosts the tray (Form1): the icon a
+// mode command switches to, the Print Screen key its item turns on and off, and the unload that
+// is Exit's first step. Form2 knows its host by this alone, so the host can hold Form2 without the
+// two depending on each other.
+#include "core/capture_mode.h"
+
+namespace tarnwick {
+
+class ITrayHost {
+  public:
+    virtual ~ITrayHost() = default;
+    // The tray icon to the mode's icon, right after SelectCaptureMode.
+    virtual void SwitchTrayIcon(CaptureMode mode) = 0;
+    // Takes the Print Screen key (true when it is now ours) or gives it back (false).
+    [[nodiscard]] virtual bool UsePrintScreenKey(bool on) = 0;
+    // Unloads the host, which removes the tray icon and gives the key back; nothing when it is not
+    // loaded.
+    virtual void Unload() = 0;
+};
+
+} // namespace tarnwick
