@@ -308,11 +308,13 @@ def report(runs: list[SizeRun], peer_name: str) -> list[str]:
         out.append(f"{r.label:<10} {median(r.ours) / 1000:9.1f} {quartiles(r.ours):>12} {median(r.peer) / 1000:10.1f}"
                    f" {quartiles(r.peer):>12} {median(r.ours) / median(r.peer):6.3f}")
     out.append("")
-    out.append("== Tarnwick's steps on the same clock, median ms from the key (its trace)")
+    out.append("== Tarnwick's steps on the same clock (its trace), median ms: from the key to each step, and from")
+    out.append("   the end of the first paint to the pixel")
     names = list(runs[0].steps)
-    out.append(f"{'screen':<10} " + " ".join(f"{n.replace('key -> ', ''):>22}" for n in names))
+    heads = [n.replace("key -> ", "to ") for n in names]
+    out.append(f"{'screen':<10} " + "  ".join(heads))
     for r in runs:
-        out.append(f"{r.label:<10} " + " ".join(f"{median(r.steps[n]) / 1000:22.1f}" for n in names))
+        out.append(f"{r.label:<10} " + "  ".join(f"{median(r.steps[n]) / 1000:{len(h)}.1f}" for n, h in zip(names, heads)))
     out.append("")
     for r in runs:
         out.append(figure(f"key to first pixel against Flameshot {r.label}", median(r.ours) / median(r.peer),
