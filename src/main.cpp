@@ -9,15 +9,16 @@
 #include "capture/overlay.h"
 #include "capture/print_job.h"
 #include "core/capture_mode.h"
+#include "core/output_options.h"
+#include "platform/trace.h"
 #include "services/application.h"
+#include "services/clipboard.h"
+#include "services/file_system.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
-#include "services/settings_store.h"
-#include "services/file_system.h"
-#include "services/clipboard.h"
 #include "services/printer.h"
+#include "services/settings_store.h"
 #include "services/shell_folders.h"
-#include "platform/trace.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
 #include "tray/menu_window.h"
@@ -38,12 +39,11 @@ class TarnwickApp {
         : delivery_(shell_, files_, clipboard_, messages_, app_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           output_(snapshot_, delivery_, printWindow_),
-          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_),
-          about_(instance), trayIcon_(instance, trayShell_),
-          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, menuPlatform_,
-                 overlay_, form2_),
-          form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, autostart_, about_,
-                 menuPlatform_, overlay_) {}
+          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_), about_(instance),
+          trayIcon_(instance, trayShell_), form1_(instance, app_, messages_, settings_, showInTray_,
+                                                  autostart_, trayIcon_, menuPlatform_, overlay_, form2_),
+          form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, outputOptions_,
+                 autostart_, about_, menuPlatform_, overlay_) {}
 
     int Run() {
         switch (form1_.Load()) {
@@ -67,6 +67,8 @@ class TarnwickApp {
     WinPrinter printer_;
     WinShellFolders shell_;
     ShowInTray showInTray_;
+    // Written by the menu's ticks (Form2), read by the delivery at each capture.
+    OutputOptions outputOptions_;
     AutoStartKey autostart_;
     ShellTrayIcon trayShell_;
     DesktopMenuPlatform menuPlatform_;

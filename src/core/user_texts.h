@@ -7,8 +7,10 @@
 // The tray menu (resources/tarnwick.rc).
 #define TARNWICK_MENU_AUTOSTART "AutoStart"
 #define TARNWICK_MENU_PRINTSCREEN "Print Screen Key"
+#define TARNWICK_MENU_SAVEPNG "Save as PNG"
 #define TARNWICK_MENU_COPY "Send to ClipBoard"
 #define TARNWICK_MENU_JPG "Save to Desktop"
+#define TARNWICK_MENU_BOTH "Save and Copy"
 #define TARNWICK_MENU_PRINT "Send to Printer"
 #define TARNWICK_MENU_ABOUT "About"
 #define TARNWICK_MENU_EXIT "Exit"
@@ -35,7 +37,9 @@ inline constexpr std::wstring_view kMsgAutoStartNotStored =
 inline constexpr std::wstring_view kMsgAutoStartNotRemoved =
     L"AutoStart could not be turned off: the value could not be removed from the key "
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Run.";
-inline constexpr std::wstring_view kMsgPrintScreenInUse = L"The Print Screen key is in use by another program.";
+inline constexpr std::wstring_view kMsgPrintScreenInUse =
+    L"The Print Screen key is in use by another program. Your choice is kept: Tarnwick takes the key "
+    L"at its next start if the key is free then.";
 
 // A capture.
 inline constexpr std::wstring_view kMsgScreenNotCaptured = L"The screen could not be captured.";

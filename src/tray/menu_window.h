@@ -1,11 +1,13 @@
 #pragma once
 // Form2, the hidden window whose menu bar's first menu is the tray menu. The ticks of the menu's
-// items are the program's state of AutoStart and of the mode a left press captures in; the items'
-// commands arrive here as WM_COMMAND once the menu has closed.
+// items are the program's state of AutoStart, of the Print Screen key's and Save as PNG's stored
+// choices and of the mode a left press captures in; the items' commands arrive here as WM_COMMAND
+// once the menu has closed.
 #include <windows.h>
 
 #include "capture/overlay_control.h"
 #include "core/capture_mode.h"
+#include "core/output_options.h"
 #include "core/tray_logic.h"
 #include "core/user_texts.h"
 #include "platform/window.h"
@@ -23,14 +25,15 @@ class Form2 final : public Window {
   public:
     // `host` switches the tray icon for the mode commands, holds the Print Screen key and is what
     // "Exit" unloads first; the overlay is what a mode command opens, once `menuPlatform` sees the
-    // closed menu's fade gone, and `trayMenu` is the menu a right press inside that overlay shows.
+    // closed menu's fade gone, and `trayMenu` is the menu a right press inside that overlay shows;
+    // `options` takes the Save as PNG tick, which the delivery reads.
     Form2(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app, IMessageBox& messages,
-          RegistrySettingsStore& settings, ShowInTray& state, const AutoStartKey& autostart, FrmAbout& about,
-          IMenuPlatform& menuPlatform, IOverlay& overlay);
+          RegistrySettingsStore& settings, ShowInTray& state, OutputOptions& options,
+          const AutoStartKey& autostart, FrmAbout& about, IMenuPlatform& menuPlatform, IOverlay& overlay);
 
     // A capture chosen from the menu waits for the menu's fade-out, for kFadeWaitMs at the most,
     // and then for kFadeSettleMs more while what lay under it is drawn again; checked every
-    // kFadePollMs.
+    // kFadePollMs. While a menu of this thread is open it waits for that menu to close first.
     static constexpr UINT_PTR kFadeTimer = 1;
     static constexpr UINT kFadePollMs = 15;
     static constexpr ULONGLONG kFadeSettleMs = 40;
@@ -50,11 +53,23 @@ class Form2 final : public Window {
     void SetModeTicks(ModeTicks ticks);
     bool PrintScreenTicked() const;
     void SetPrintScreenTick(bool ticked);
+    // The Save as PNG tick and the delivery's option together, so the two never differ.
+    bool SavePngTicked() const;
+    void SetSavePng(bool on);
+
+    // A capture asked for while a menu is open (the Print Screen key inside the menu's loop): it
+    // opens, with the focus as from the key, once the menu has closed and its fade has gone.
+    void OpenAfterMenu();
+    // Drops a capture still waiting for a menu or its fade: the tray menu opened again is the
+    // user's next step, and a capture under way is dropped when it opens.
+    void DropWaitingCapture();
+    bool CaptureWaiting() const { return fadeDeadline_ != 0; }
 
     // The items' Click handlers.
     void ModeClick(CaptureMode mode);
     void AutoStartClick();
     void PrintScreenClick();
+    void SavePngClick();
     void AboutClick();
     // Unloads the host (removing the icon), Form2, the overlay, the printing window and the About
     // box, in that order, then ends the program's message loop.
@@ -67,9 +82,11 @@ class Form2 final : public Window {
     bool Ticked(UINT id) const;
     void Tick(UINT id, bool ticked);
     void OnCommand(UINT id);
-    // Opens the overlay for a capture chosen from the menu, now or once the fade is gone.
-    void OpenWhenMenuHasFaded();
+    // Opens the overlay for a capture chosen from the menu (or asked for inside it), now or once
+    // the menu and its fade are gone.
+    void OpenWhenMenuHasFaded(bool focus);
     void OnFadeTimer();
+    void StopWaiting();
 
     HINSTANCE instance_;
     ITrayHost& host_;
@@ -78,12 +95,14 @@ class Form2 final : public Window {
     IMessageBox& messages_;
     RegistrySettingsStore& settings_;
     ShowInTray& state_;
+    OutputOptions& options_;
     const AutoStartKey& autostart_;
     FrmAbout& about_;
     IMenuPlatform& menuPlatform_;
     IOverlay& overlay_;
     ULONGLONG fadeDeadline_ = 0;  // non-zero while a capture waits for the fade
     ULONGLONG fadeGoneSince_ = 0; // when the fade was first seen gone, while waiting
+    bool focusWhenOpen_ = false;  // the waiting capture's focusAndProcessMessages
 };
 
 } // namespace tarnwick

@@ -2,9 +2,9 @@
 
 #include "core/tray_logic.h"
 #include "core/user_texts.h"
-#include "resource.h"
 #include "platform/trace.h"
 #include "platform/trace_events.h"
+#include "resource.h"
 
 namespace tarnwick {
 namespace {
@@ -94,11 +94,18 @@ StartResult Form1::Load() {
     std::wstring saved = settings_.Read(app_.Title(), kSettingSection, kSettingKey, kSettingDefault);
     form2_.SetModeTicks(TicksForMode(ModeFromText(saved)));
 
-    // The Print Screen key, unless the user turned it off; held by another program, it is simply
-    // not ticked (the user learns of it on turning it on).
-    const std::wstring printScreen =
-        settings_.Read(app_.Title(), kSettingSection, kPrintScreenSettingKey, kPrintScreenOn);
-    form2_.SetPrintScreenTick(PrintScreenWanted(printScreen) && UsePrintScreenKey(true));
+    // Save as PNG, off unless the user turned it on; an unrecognised text is off and left as it is.
+    form2_.SetSavePng(
+        SavePngWanted(settings_.Read(app_.Title(), kSettingSection, kSavePngSettingKey, kSavePngDefault)));
+
+    // The Print Screen key, unless the user turned it off. The tick shows the choice; held by
+    // another program the key is silently not ours (the trace has the refusal), and turning the
+    // item off and on again tries it once more.
+    const bool printScreen = PrintScreenWanted(
+        settings_.Read(app_.Title(), kSettingSection, kPrintScreenSettingKey, kPrintScreenOn));
+    form2_.SetPrintScreenTick(printScreen);
+    if (printScreen)
+        (void)UsePrintScreenKey(true);
 
     // 6. Hidden, and never shown again.
     ::ShowWindow(hwnd(), SW_HIDE);
@@ -118,14 +125,26 @@ bool Form1::UsePrintScreenKey(bool on) {
 }
 
 void Form1::StartCapture() {
-    std::optional<CaptureMode> mode = ModeToCapture(form2_.ModeTicksNow());
-    if (!mode)
-        return;
+    const ModeTicks ticks = form2_.ModeTicksNow();
+    const CaptureMode mode = ModeToCapture(ticks);
+    // An unrecognised saved mode ticks nothing: the press captures in jpg, and the menu then shows
+    // it. The saved text is the user's to replace by choosing a mode.
+    if (ticks == ModeTicks{})
+        form2_.SetModeTicks(TicksForMode(mode));
     // A press while a capture is under way changes nothing of it (the overlay only comes
     // forward); the flags and the icon belong to that capture until it is delivered.
     if (!overlay_.IsCapturing()) {
-        state_.SelectCaptureMode(*mode);
-        SwitchTrayIcon(*mode);
+        state_.SelectCaptureMode(mode);
+        SwitchTrayIcon(mode);
+    }
+    if (menuPlatform_.MenuOpen()) {
+        // Here inside a menu's own loop, which dispatches the key and the icon's messages: a
+        // snapshot now would hold the menu, and the menu would keep the mouse and the keys meant
+        // for aiming. The menu closes, and the capture opens once it and its fade have gone.
+        trace::Event(trace::kMenuClosedForCapture);
+        menuPlatform_.CloseMenu();
+        form2_.OpenAfterMenu();
+        return;
     }
     overlay_.Open(*this, true);
 }
@@ -154,14 +173,19 @@ void Form1::MyPopupmenu(int, int) {
     if (overlay_.IsLoaded())
         ::SetForegroundWindow(form2_.hwnd());
     overlay_.Unload();
+    // A capture chosen from the menu and still waiting for its fade is under way too: it is dropped
+    // like the overlay, rather than left to open inside the menu's loop.
+    form2_.DropWaitingCapture();
     HMENU menu = form2_.TrayMenu();
     if (!menu)
         return; // Form2 is gone: the program is exiting
     std::optional<RECT> taskbar = menuPlatform_.RaiseTaskbar();
-    if (!taskbar)
-        return; // no menu; an anchor from the overlay stays pending for the next call
-    MenuPoint at = PlaceTrayMenu(state_, taskbar->right, taskbar->bottom);
-    menuPlatform_.TrackMenu(menu, at.x, at.y, form2_.hwnd());
+    std::optional<MenuPoint> at =
+        TrayMenuPoint(state_, taskbar ? std::optional<MenuPoint>(MenuPoint{taskbar->right, taskbar->bottom})
+                                      : std::nullopt);
+    if (!at)
+        return; // no taskbar and no press in the overlay to open at
+    menuPlatform_.TrackMenu(menu, at->x, at->y, form2_.hwnd());
 }
 
 LRESULT Form1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

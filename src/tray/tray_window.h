@@ -29,16 +29,17 @@ enum class StartResult { Running, AnotherInstance, NoWindows };
 class Form1 final : public Window, public ITrayMenu, public ITrayHost {
   public:
     // `app` answers the single-instance question and names the program; `settings` holds the saved
-    // mode and the Print Screen key's choice; `autostart` is read for the AutoStart tick;
-    // `trayIcon` is the tray icon, attached to Picture1's window; `form2` is the menu's window, which this one loads,
-    // ticks and shows the menu of; `overlay` is what a left press opens.
+    // mode and the choices of the Print Screen key and of Save as PNG; `autostart` is read for the
+    // AutoStart tick; `trayIcon` is the tray icon, attached to Picture1's window; `form2` is the
+    // menu's window, which this one loads, ticks and shows the menu of; `overlay` is what a left
+    // press opens.
     Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
           ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon, IMenuPlatform& menuPlatform,
           IOverlay& overlay, Form2& form2);
     ~Form1() override;
 
     // The start-up: refuses a second instance, clears the mode flags, adds the icon, loads Form2,
-    // restores the AutoStart and mode ticks and stays hidden.
+    // restores the AutoStart, mode, Save as PNG and Print Screen Key ticks and stays hidden.
     StartResult Load();
 
     // ITrayHost. Unloading removes the tray icon; unloading what is not loaded does nothing.

@@ -19,13 +19,20 @@ RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 
 # The items of the tray menu that carry text, top to bottom (the two separators carry none).
 MENU_ITEMS = (
-    "AutoStart", "Print Screen Key", "Send to ClipBoard", "Save to Desktop", "Send to Printer", "About", "Exit",
+    "AutoStart", "Print Screen Key", "Save as PNG",
+    "Send to ClipBoard", "Save to Desktop", "Save and Copy", "Send to Printer",
+    "About", "Exit",
 )
 PRINT_SCREEN_ITEM = "Print Screen Key"
+SAVE_PNG_ITEM = "Save as PNG"
+# Where the program keeps its settings (mode "function", "printscreen", "png").
+SETTINGS_KEY = r"HKCU\Software\tarnwick\Startup"
 ABOUT_CAPTION = "About Tarnwick!"
 # A point of the desktop that no window of a case covers.
 EMPTY_DESKTOP_POINT = (620, 520)
-MODE_ITEMS = {"copy": "Send to ClipBoard", "jpg": "Save to Desktop", "print": "Send to Printer"}
+MODE_ITEMS = {
+    "copy": "Send to ClipBoard", "jpg": "Save to Desktop", "both": "Save and Copy", "print": "Send to Printer",
+}
 
 
 @dataclass
@@ -351,6 +358,14 @@ class Tarnwick:
     # ---- the registry ----------------------------------------------------------------------------
     def run_value(self) -> tuple[str, str] | None:
         return self.case.wine.reg_query(RUN_KEY, "tarnwick")
+
+    def setting(self, name: str) -> tuple[str, str] | None:
+        """(type, data) of one of the program's settings, or None when nothing is stored."""
+        return self.case.wine.reg_query(SETTINGS_KEY, name)
+
+    def store_setting(self, name: str, data: str) -> None:
+        """Stores a setting as a hand edit (or another version of the program) would."""
+        self.case.wine.reg_add(SETTINGS_KEY, name, data)
 
     # ---- files ---------------------------------------------------------------------------------------
     def wait_file(self, name: str, timeout: float = 20) -> Path:

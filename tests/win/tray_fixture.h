@@ -13,6 +13,7 @@
 
 #include "capture/overlay_control.h"
 #include "core/capture_mode.h"
+#include "core/output_options.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
 #include "services/settings_store.h"
@@ -69,8 +70,13 @@ class RecordingMenuPlatform final : public IMenuPlatform {
         HWND owner;
     };
     std::vector<Track> tracks;
-    // Runs while the menu is "open", as the user's choice would.
+    // Runs while the menu is "open", as the user's choice would, or a key dispatched inside the
+    // menu's loop.
     std::function<void()> whileOpen;
+    // Whether a menu of the thread is open: during TrackMenu, or as a test says (another menu).
+    bool open = false;
+    // CloseMenu's calls; the menu of TrackMenu closes when whileOpen returns.
+    int closes = 0;
 
     std::optional<RECT> RaiseTaskbar() override {
         log_.push_back("taskbar");
@@ -79,8 +85,16 @@ class RecordingMenuPlatform final : public IMenuPlatform {
     void TrackMenu(HMENU menu, int x, int y, HWND owner) override {
         log_.push_back("menu");
         tracks.push_back({menu, x, y, owner});
+        const bool before = open;
+        open = true;
         if (whileOpen)
             whileOpen();
+        open = before;
+    }
+    bool MenuOpen() override { return open; }
+    void CloseMenu() override {
+        ++closes;
+        log_.push_back("menu closed by the program");
     }
     // How many more times a closed menu's fade is seen on the screen.
     int fadeLooks = 0;
@@ -227,12 +241,12 @@ inline bool TakeQuit() {
 // menu its overlay opens.
 struct TrayWindows {
     TrayWindows(IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
-                const AutoStartKey& autostart, FrmAbout& about, TrayIcon& trayIcon,
+                OutputOptions& options, const AutoStartKey& autostart, FrmAbout& about, TrayIcon& trayIcon,
                 IMenuPlatform& menuPlatform, IOverlay& overlay)
         : form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, trayIcon,
                 menuPlatform, overlay, form2),
-          form2(::GetModuleHandleW(nullptr), form1, form1, app, messages, settings, state, autostart, about,
-                menuPlatform, overlay) {}
+          form2(::GetModuleHandleW(nullptr), form1, form1, app, messages, settings, state, options, autostart,
+                about, menuPlatform, overlay) {}
     Form1 form1;
     Form2 form2;
 };
@@ -244,7 +258,7 @@ class TrayFixture : public ::testing::Test {
         : trayShell(log), menuPlatform(log), overlay(log), messages(&log), settings(scratch.path()),
           autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
           trayIcon(::GetModuleHandleW(nullptr), trayShell),
-          windows(app, messages, settings, state, autostart, about, trayIcon, menuPlatform, overlay),
+          windows(app, messages, settings, state, options, autostart, about, trayIcon, menuPlatform, overlay),
           form1(windows.form1), form2(windows.form2) {
         scratch.CreateKey(kRunSub);
     }
@@ -279,6 +293,7 @@ class TrayFixture : public ::testing::Test {
     RegistrySettingsStore settings;
     WinMessagePump pump;
     ShowInTray state;
+    OutputOptions options;
     AutoStartKey autostart;
     FrmAbout about;
     TrayIcon trayIcon;
