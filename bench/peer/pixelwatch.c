@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     pid_t child = -1;
     long long trigger;
     if (is_key) {
+        /* A tap: the release follows at once. What the key starts (a hot key) starts at the press. */
         trigger = now_ns();
         XTestFakeKeyEvent(dpy, keycode, True, CurrentTime);
         XTestFakeKeyEvent(dpy, keycode, False, CurrentTime);
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
     }
 
     const long long deadline = trigger + (long long)(timeout_s * 1e9);
-    const struct timespec pause = {0, (long)(pause_us * 1000)};
+    const long long pause_ns = (long long)(pause_us * 1000);
+    const struct timespec pause = {(time_t)(pause_ns / 1000000000LL), (long)(pause_ns % 1000000000LL)};
     long long before = trigger, seen = trigger;
     long polls = 0;
     for (;;) {
