@@ -235,7 +235,8 @@ def report_size(run: SizeRun) -> list[str]:
                f" {ms(hot.capture)} ms (ratio {overlay / median(hot.capture):.3f})")
     # What the design allows: the window waits hidden between captures, so every capture pays a show
     # and a first paint into the surface the show makes; the goal above stays printed as the aim.
-    out.append(figure(f"capture to overlay {run.label} against a hidden window shown", overlay / median(cold.shown), 1.1))
+    out.append(figure(f"capture to overlay {run.label} against a hidden window shown",
+                      overlay / median(cold.shown), 1.1))
     out.append(f"    cold floor with a hidden window shown {ms(cold.shown)} ms (copy {ms(cold.shown_copy)} + show"
                f" {ms(cold.shown_show)} + paint {ms(cold.shown_paint)}) of {len(cold.shown)} samples; in a tight loop"
                f" {ms(hot.shown)} ms (ratio {overlay / median(hot.shown):.3f})")

@@ -147,16 +147,18 @@ class Flameshot:
     def start(self) -> None:
         env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
         env.update(self.env)
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                     f"--address={self.env['DBUS_SESSION_BUS_ADDRESS']}"],
-                                    env=env, stdout=open(self.dir / "bus.log", "wb"), stderr=subprocess.STDOUT,
-                                    stdin=subprocess.DEVNULL)
+        with open(self.dir / "bus.log", "wb") as log_file:
+            self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                         f"--address={self.env['DBUS_SESSION_BUS_ADDRESS']}"],
+                                        env=env, stdout=log_file, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         wait_for(lambda: self.socket.exists() or self.bus.poll() is not None, timeout=30, what="the session bus")
         if self.bus.poll() is not None:
             raise RuntimeError(f"dbus-daemon ended at once: {(self.dir / 'bus.log').read_text()[-500:]}")
-        self.daemon = subprocess.Popen(["flameshot"], env=env, stdout=open(self.dir / "daemon.log", "wb"),
-                                       stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        wait_for(lambda: self.daemon.poll() is not None or self.owned(), timeout=60, what="Flameshot's daemon on the bus")
+        with open(self.dir / "daemon.log", "wb") as log_file:
+            self.daemon = subprocess.Popen(["flameshot"], env=env, stdout=log_file, stderr=subprocess.STDOUT,
+                                           stdin=subprocess.DEVNULL)
+        wait_for(lambda: self.daemon.poll() is not None or self.owned(), timeout=60,
+                 what="Flameshot's daemon on the bus")
         if self.daemon.poll() is not None:
             raise RuntimeError(f"Flameshot's daemon ended: {(self.dir / 'daemon.log').read_text()[-500:]}")
 
@@ -284,7 +286,8 @@ def measure_size(args, width: int, height: int) -> SizeRun:
         flameshot_run(world, watch, peer, None)
         log(f"== {run.label}: {args.runs} rounds")
         for i in range(args.runs):
-            sides = [lambda: tarnwick_run(world, trace, watch, peer, run.pointer, run), lambda: flameshot_run(world, watch, peer, run)]
+            sides = [lambda: tarnwick_run(world, trace, watch, peer, run.pointer, run),
+                     lambda: flameshot_run(world, watch, peer, run)]
             for side in sides if i % 2 == 0 else reversed(sides):
                 side()
             log(f"  round {i + 1}: Tarnwick {run.ours[-1] / 1000:.1f} ms, Flameshot {run.peer[-1] / 1000:.1f} ms")
@@ -314,7 +317,8 @@ def report(runs: list[SizeRun], peer_name: str) -> list[str]:
     heads = [n.replace("key -> ", "to ") for n in names]
     out.append(f"{'screen':<10} " + "  ".join(heads))
     for r in runs:
-        out.append(f"{r.label:<10} " + "  ".join(f"{median(r.steps[n]) / 1000:{len(h)}.1f}" for n, h in zip(names, heads)))
+        cells = (f"{median(r.steps[n]) / 1000:{len(h)}.1f}" for n, h in zip(names, heads))
+        out.append(f"{r.label:<10} " + "  ".join(cells))
     out.append("")
     for r in runs:
         out.append(figure(f"key to first pixel against Flameshot {r.label}", median(r.ours) / median(r.peer),
