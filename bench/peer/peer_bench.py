@@ -20,6 +20,7 @@ from __future__ import annotations
 
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -107,10 +108,21 @@ class Pixelwatch:
         except BaseException:
             process.kill()
             process.wait()
+            # The command is pixelwatch's child and outlives it.
+            child = parse_results(lines).get("child_pid")
+            if isinstance(child, int):
+                try:
+                    os.kill(child, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
             raise
         if process.returncode != 0 or "seen_ns" not in values:
             raise RuntimeError(f"pixelwatch launch {command[0]}: exit {process.returncode}: {errors.strip()}")
         values.update(parse_results(rest.splitlines()))
+        # A command that had to be stopped was not closed: what it showed may still be on the screen.
+        if values.get("child_status") != 0:
+            raise RuntimeError(f"{' '.join(command)} did not end when closed (status {values.get('child_status')}):"
+                               f" {errors.strip()}")
         return values
 
 
