@@ -56,6 +56,11 @@ class Floors:
     capture: list[int] = field(default_factory=list)
     copy: list[int] = field(default_factory=list)
     paint: list[int] = field(default_factory=list)
+    # show_floor.exe: the same copy, then a hidden window shown and painted.
+    shown: list[int] = field(default_factory=list)
+    shown_copy: list[int] = field(default_factory=list)
+    shown_show: list[int] = field(default_factory=list)
+    shown_paint: list[int] = field(default_factory=list)
     file: list[int] = field(default_factory=list)
     crop: list[int] = field(default_factory=list)
     encode: list[int] = field(default_factory=list)
@@ -150,6 +155,12 @@ def run_floors(world: BenchWorld, run: SizeRun, reps: int) -> None:
         side.capture += samples(floor, "floor_us")
         side.copy += samples(floor, "copy_us")
         side.paint += samples(floor, "paint_us")
+        world.wait_quiet()
+        show = world.run_probe("show_floor", [str(reps), str(idle), temperature])
+        side.shown += samples(show, "floor_us")
+        side.shown_copy += samples(show, "copy_us")
+        side.shown_show += samples(show, "show_us")
+        side.shown_paint += samples(show, "paint_us")
         # The same selection the drag makes: the whole screen less the last row and column.
         world.wait_quiet()
         files = world.run_probe("file_floor", [jpeg, *size, str(reps), str(idle), temperature])
@@ -268,6 +279,13 @@ def report_size(run: SizeRun) -> list[str]:
                f" captures (quartiles {quartiles(run.overlay_us)}); cold floor ({IDLE_MS} ms idle, new memory) {ms(cold.capture)} ms"
                f" (copy {ms(cold.copy)} + paint {ms(cold.paint)}) of {len(cold.capture)} samples; in a tight loop"
                f" {ms(hot.capture)} ms (ratio {overlay / median(hot.capture):.3f})")
+    # What the design allows: the window waits hidden between captures, so every capture pays a show
+    # and a first paint into the surface the show makes; the goal above stays printed as the aim.
+    out.append(figure(f"capture to overlay {run.label} against a hidden window shown",
+                      overlay / median(cold.shown), 1.1))
+    out.append(f"    cold floor with a hidden window shown {ms(cold.shown)} ms (copy {ms(cold.shown_copy)} + show"
+               f" {ms(cold.shown_show)} + paint {ms(cold.shown_paint)}) of {len(cold.shown)} samples; in a tight loop"
+               f" {ms(hot.shown)} ms (ratio {overlay / median(hot.shown):.3f})")
     release = median(run.file_us)
     out.append(figure(f"release to file {run.label}", release / median(cold.file), 1.15))
     out.append(f"    release -> file closed: median {release / 1000:.2f} ms of {len(run.file_us)} captures"

@@ -92,7 +92,7 @@ class BenchWorld:
         self.wine = Wine(prefix, self.xvfb.name, home, env)
         self.probes = Probes(self.wine, self.build_dir / "probes", self.run_dir)
         self.wine.spawn(["explorer", f"/desktop=shell,{size}"], self.run_dir / "explorer.log")
-        wait_for_desktop(self.screen)
+        self.desktop_window = wait_for_desktop(self.screen)
         wait_for(lambda: any(w.cls == "Shell_TrayWnd" and w.visible for w in self.probes.windows()),
                  timeout=60, what="the taskbar")
         folders = self.probes.folders()
@@ -190,12 +190,17 @@ class BenchWorld:
                                       if w.cls == cls and (visible is None or w.visible == visible)), None),
                         timeout=timeout, what=f"a window of class {cls}")
 
-    def wait_quiet(self) -> None:
-        """Waits until the X server and every Wine process of the world are idle. A window that
-        closes makes the windows under it repaint the area it covered, which on a large desktop keeps
-        the X server busy for tens of milliseconds; a measurement started in that wake would time the
-        repaint too."""
-        procmem.wait_quiet([self.xvfb.process.pid, *procmem.prefix_pids(self.wine.prefix)])
+    def wait_quiet(self, also: list[int] = ()) -> None:
+        """Waits until the X server and every Wine process of the world (and the processes `also`
+        names) are idle. A window that closes makes the windows under it repaint the area it covered,
+        which on a large desktop keeps the X server busy for tens of milliseconds; a measurement
+        started in that wake would time the repaint too."""
+        procmem.wait_quiet([self.xvfb.process.pid, *procmem.prefix_pids(self.wine.prefix), *also])
+
+    def focus_desktop(self) -> None:
+        """Xvfb has no window manager, so no X window has the keyboard until we give it; keys for
+        Wine's windows go to the desktop's X window."""
+        self.screen.xdotool("windowfocus", self.desktop_window)
 
     # ---- the hands ---------------------------------------------------------------------------------
     def press_tray(self) -> None:

@@ -1,8 +1,8 @@
 #pragma once
-// The window the paint floors paint into: a shown full-screen popup of the overlay's kind (topmost,
-// no taskbar button, no border, no background erase), whose WM_PAINT copies the dirty area from a
-// borrowed picture and does nothing else. It is made and shown once, before any sample, so its
-// creation and its surface are no part of what a floor times.
+// The window the paint floors paint into: a full-screen popup of the overlay's kind (topmost, no
+// taskbar button, no border, no background erase), whose WM_PAINT copies the dirty area from a
+// borrowed picture and does nothing else. It is made once, before any sample, so its creation is no
+// part of what a floor times; most floors also show it once, so its surface is not either.
 #include <windows.h>
 
 #include "platform/handles.h"
@@ -19,12 +19,14 @@ inline RECT VirtualScreen() {
 
 class FloorWindow final : public Window {
   public:
-    bool Create(HINSTANCE instance, const wchar_t* className, RECT screen) {
+    // Shown at once, unless `hidden`: then it waits hidden, as the overlay does between captures.
+    bool Create(HINSTANCE instance, const wchar_t* className, RECT screen, bool hidden = false) {
         if (!RegisterWindowClass(instance, className, 0, ::LoadCursorW(nullptr, IDC_CROSS), nullptr, nullptr))
             return false;
         return CreateWindowObject(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, className, L"paint floor",
-                                  WS_POPUP | WS_VISIBLE, screen.left, screen.top, screen.right - screen.left,
-                                  screen.bottom - screen.top, nullptr, nullptr, instance);
+                                  WS_POPUP | (hidden ? 0 : WS_VISIBLE), screen.left, screen.top,
+                                  screen.right - screen.left, screen.bottom - screen.top, nullptr, nullptr,
+                                  instance);
     }
     // The picture the next WM_PAINT copies from; borrowed.
     void Show(HDC source) { source_ = source; }
