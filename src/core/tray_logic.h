@@ -20,6 +20,13 @@ inline constexpr std::int64_t kTrayLeftDoubleClick = 0x203;
 inline constexpr std::int64_t kTrayRightDown = 0x204;
 inline constexpr std::int64_t kTrayRightUp = 0x205;
 
+// The event a tray callback carries in its lParam. The icon asks for the shell's current layout
+// (NOTIFYICON_VERSION_4), where the low word is the event and the high word the icon's id; a shell
+// that keeps the older layout sends the event alone, which the low word holds all the same.
+inline std::int64_t TrayCallbackEvent(std::int64_t lParam) {
+    return lParam & 0xFFFF;
+}
+
 enum class TrayAction { None, StartCapture, ShowMenu };
 
 // Only a left press captures and only a right release opens the menu, so a double click starts one

@@ -20,15 +20,37 @@ TEST(TrayNotification, OnlyLeftPressCapturesAndOnlyRightReleaseOpensTheMenu) {
         {kTrayLeftDoubleClick, TrayAction::None},
         {kTrayRightDown, TrayAction::None},
         {kTrayRightUp, TrayAction::ShowMenu},
-        {0x206, TrayAction::None},   // right double click
-        {0x207, TrayAction::None},   // middle press
-        {0x400, TrayAction::None},   // NIN_SELECT
+        {0x206, TrayAction::None}, // right double click
+        {0x207, TrayAction::None}, // middle press
+        {0x400, TrayAction::None}, // NIN_SELECT
+        {0x401, TrayAction::None}, // NIN_KEYSELECT
+        {0x402, TrayAction::None}, // NIN_BALLOONSHOW
+        {0x403, TrayAction::None}, // NIN_BALLOONHIDE
+        {0x404, TrayAction::None}, // NIN_BALLOONTIMEOUT
+        {0x7B, TrayAction::None},    // WM_CONTEXTMENU, which the current layout adds after a right release
         {0x10201, TrayAction::None}, // not the bare message: no capture
         {0, TrayAction::None},
         {-1, TrayAction::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TrayNotificationAction(c.lParam), c.action) << "lParam " << std::hex << c.lParam;
+}
+
+TEST(TrayNotification, TheEventIsTheLowWordInEitherCallbackLayout) {
+    struct Case {
+        std::int64_t lParam;
+        std::int64_t event;
+    };
+    const Case cases[] = {
+        {kTrayLeftDown, kTrayLeftDown},                // the older layout: the event alone
+        {(9999 << 16) | kTrayLeftDown, kTrayLeftDown}, // the current one: the icon's id above it
+        {(9999 << 16) | kTrayRightUp, kTrayRightUp},
+        {(9999 << 16) | 0x405, 0x405}, // NIN_BALLOONUSERCLICK
+        {0xFFFF0201, kTrayLeftDown},
+        {0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TrayCallbackEvent(c.lParam), c.event) << "lParam " << std::hex << c.lParam;
 }
 
 TEST(TrayNotification, DoubleClickSequenceStartsOneCapture) {

@@ -18,6 +18,7 @@ TEST_F(NotificationTest, OnlyALeftPressStartsACaptureAndOnlyARightReleaseOpensTh
     };
     const Case cases[] = {
         {WM_MOUSEMOVE, {}},
+        {MAKELPARAM(WM_MOUSEMOVE, TrayIconId), {}},
         {WM_LBUTTONUP, {}},
         {WM_LBUTTONDBLCLK, {}},
         {WM_RBUTTONDOWN, {}},
@@ -25,6 +26,11 @@ TEST_F(NotificationTest, OnlyALeftPressStartsACaptureAndOnlyARightReleaseOpensTh
         // The desktop mode is ticked and its icon already shown: the shell is not asked again.
         {WM_LBUTTONDOWN, {"overlay open focused"}},
         {WM_RBUTTONUP, {"overlay unload", "taskbar", "menu"}},
+        // The same two in the layout the icon asks the shell for: the icon's id in the high word.
+        {MAKELPARAM(WM_LBUTTONDOWN, TrayIconId), {"overlay open focused"}},
+        {MAKELPARAM(WM_RBUTTONUP, TrayIconId), {"overlay unload", "taskbar", "menu"}},
+        {MAKELPARAM(WM_CONTEXTMENU, TrayIconId), {}}, // sent after the right release: one menu
+        {MAKELPARAM(NIN_SELECT, TrayIconId), {}},     // sent after the left release: one capture
     };
     for (const Case& c : cases) {
         log.clear();
@@ -116,7 +122,7 @@ TEST_F(NotificationTest, EachModeHasItsOwnIconAndARefusedSwitchIsTriedAgain) {
     overlay.loaded = false;
     Notify(WM_LBUTTONDOWN);
     ASSERT_EQ(trayShell.Count(NIM_MODIFY), 2) << "the refused icon is asked for again";
-    EXPECT_EQ(trayShell.calls.back().record.hIcon, copy);
+    EXPECT_EQ(trayShell.Last(NIM_MODIFY)->record.hIcon, copy);
     overlay.loaded = false;
     Notify(WM_LBUTTONDOWN);
     EXPECT_EQ(trayShell.Count(NIM_MODIFY), 2) << "and once accepted, not again";

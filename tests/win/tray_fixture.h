@@ -45,11 +45,21 @@ class RecordingTrayShell final : public ITrayIconShell {
             n += c.message == message;
         return n;
     }
+    // The last call of this kind; null when there is none.
+    const Call* Last(DWORD message) const {
+        for (auto c = calls.rbegin(); c != calls.rend(); ++c) {
+            if (c->message == message)
+                return &*c;
+        }
+        return nullptr;
+    }
     bool Notify(DWORD message, const NOTIFYICONDATAW& record) override {
         calls.push_back({message, record});
-        log_.push_back(message == NIM_ADD      ? "icon add"
-                       : message == NIM_MODIFY ? "icon modify"
-                                               : "icon delete");
+        log_.push_back(message == NIM_ADD                                    ? "icon add"
+                       : message == NIM_MODIFY && (record.uFlags & NIF_INFO) ? "icon balloon"
+                       : message == NIM_MODIFY                               ? "icon modify"
+                       : message == NIM_SETVERSION                           ? "icon version"
+                                                                             : "icon delete");
         return result;
     }
     // What the shell answers; false as when the taskbar is not there.
