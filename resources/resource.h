@@ -17,6 +17,8 @@
 #define IDM_ABOUT 105
 #define IDM_EXIT 106
 #define IDM_PRINTSCREEN 107
+#define IDM_NOTIFICATIONS 110
+#define IDM_LASTREGION 111
 
 // The About box. Its OK button is IDOK, so Enter and Esc reach it through the dialog manager.
 #define IDD_ABOUT 200

@@ -9,18 +9,23 @@
 #include "capture/overlay.h"
 #include "capture/print_job.h"
 #include "core/capture_mode.h"
+#include "core/output_options.h"
+#include "platform/trace.h"
 #include "services/application.h"
+#include "services/clipboard.h"
+#include "services/file_system.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
-#include "services/settings_store.h"
-#include "services/file_system.h"
-#include "services/clipboard.h"
 #include "services/printer.h"
+#include "services/settings_store.h"
 #include "services/shell_folders.h"
-#include "platform/trace.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
+#include "tray/last_delivery.h"
 #include "tray/menu_window.h"
+#include "tray/notification_shell.h"
+#include "tray/print_screen_key.h"
+#include "tray/region_capture.h"
 #include "tray/taskbar_menu.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
@@ -38,12 +43,13 @@ class TarnwickApp {
         : delivery_(shell_, files_, clipboard_, messages_, app_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           output_(snapshot_, delivery_, printWindow_),
-          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_),
-          about_(instance), trayIcon_(instance, trayShell_),
-          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, menuPlatform_,
-                 overlay_, form2_),
+          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_), about_(instance),
+          trayIcon_(instance, trayShell_), regionCapture_(snapshot_, output_),
+          lastDelivery_(trayIcon_, options_, settings_, app_, notificationShell_, messages_, regionCapture_),
+          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, lastDelivery_,
+                 menuPlatform_, overlay_, form2_),
           form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, autostart_, about_,
-                 menuPlatform_, overlay_) {}
+                 menuPlatform_, overlay_, options_, snipping_) {}
 
     int Run() {
         switch (form1_.Load()) {
@@ -67,7 +73,10 @@ class TarnwickApp {
     WinPrinter printer_;
     WinShellFolders shell_;
     ShowInTray showInTray_;
+    OutputOptions options_;
     AutoStartKey autostart_;
+    SnippingToolSetting snipping_;
+    WinNotificationShell notificationShell_;
     ShellTrayIcon trayShell_;
     DesktopMenuPlatform menuPlatform_;
 
@@ -78,6 +87,9 @@ class TarnwickApp {
     OneClik overlay_;
     FrmAbout about_;
     TrayIcon trayIcon_;
+    OutputRegionCapture regionCapture_;
+    // Told by the delivery at the end of each capture; shows the balloon and keeps the band.
+    LastDelivery lastDelivery_;
     // Form2 is made after its host Form1, whose constructor only keeps the reference to it (Load is
     // the first use). At the end Form2 goes first; Form1's own end, the icon's delete, needs nothing
     // of it.

@@ -19,6 +19,8 @@ inline constexpr std::int64_t kTrayLeftUp = 0x202;
 inline constexpr std::int64_t kTrayLeftDoubleClick = 0x203;
 inline constexpr std::int64_t kTrayRightDown = 0x204;
 inline constexpr std::int64_t kTrayRightUp = 0x205;
+// NIN_BALLOONUSERCLICK: the user clicked the balloon the icon last showed.
+inline constexpr std::int64_t kTrayBalloonClick = 0x405;
 
 // The event a tray callback carries in its lParam. The icon asks for the shell's current layout
 // (NOTIFYICON_VERSION_4), where the low word is the event and the high word the icon's id; a shell
@@ -27,10 +29,11 @@ inline std::int64_t TrayCallbackEvent(std::int64_t lParam) {
     return lParam & 0xFFFF;
 }
 
-enum class TrayAction { None, StartCapture, ShowMenu };
+enum class TrayAction { None, StartCapture, ShowMenu, BalloonClicked };
 
 // Only a left press captures and only a right release opens the menu, so a double click starts one
-// capture (from its first press) and a right click opens one menu.
+// capture (from its first press) and a right click opens one menu. A click on the balloon is told
+// (what it opens depends on what the balloon said).
 TrayAction TrayNotificationAction(std::int64_t mouseMessage);
 
 struct MenuPoint {

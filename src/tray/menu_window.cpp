@@ -1,8 +1,9 @@
 #include "tray/menu_window.h"
 
-#include "resource.h"
+#include "core/delivery_notice.h"
 #include "platform/trace.h"
 #include "platform/trace_events.h"
+#include "resource.h"
 
 namespace tarnwick {
 namespace {
@@ -14,10 +15,11 @@ constexpr wchar_t kCaption[] = L"Options";
 
 Form2::Form2(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app,
              IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
-             const AutoStartKey& autostart, FrmAbout& about, IMenuPlatform& menuPlatform, IOverlay& overlay)
+             const AutoStartKey& autostart, FrmAbout& about, IMenuPlatform& menuPlatform, IOverlay& overlay,
+             OutputOptions& options, const SnippingToolSetting& snipping)
     : instance_(instance), host_(host), trayMenu_(trayMenu), app_(app), messages_(messages),
       settings_(settings), state_(state), autostart_(autostart), about_(about), menuPlatform_(menuPlatform),
-      overlay_(overlay) {}
+      overlay_(overlay), options_(options), snipping_(snipping) {}
 
 Form2::~Form2() {
     Destroy();
@@ -71,6 +73,14 @@ void Form2::SetPrintScreenTick(bool ticked) {
     Tick(IDM_PRINTSCREEN, ticked);
 }
 
+bool Form2::NotificationsTicked() const {
+    return Ticked(IDM_NOTIFICATIONS);
+}
+void Form2::RestoreNotifications(bool on) {
+    Tick(IDM_NOTIFICATIONS, on);
+    options_.notifications = on;
+}
+
 ModeTicks Form2::ModeTicksNow() const {
     return {Ticked(IDM_COPY), Ticked(IDM_PRINT), Ticked(IDM_JPG)};
 }
@@ -94,16 +104,30 @@ void Form2::ModeClick(CaptureMode mode) {
     OpenWhenMenuHasFaded();
 }
 
-void Form2::OpenWhenMenuHasFaded() {
+void Form2::OpenWhenMenuHasFaded(AfterFade what) {
     // A timer rather than a wait here: the fade is drawn by this thread's own message processing,
-    // and nothing else of the program is held up meanwhile.
+    // and nothing else of the program is held up meanwhile. A second command while one waits
+    // replaces it: the user chose again.
+    afterFade_ = what;
     if (menuPlatform_.MenuFadeShowing() && ::SetTimer(hwnd(), kFadeTimer, kFadePollMs, nullptr) != 0) {
         trace::Event(trace::kMenuFadeSeen);
         fadeDeadline_ = ::GetTickCount64() + kFadeWaitMs;
         return;
     }
-    // Unlike a press on the icon: no focus for the overlay and no nested message processing.
-    overlay_.Open(trayMenu_, false);
+    RunAfterFade(what);
+}
+
+void Form2::RunAfterFade(AfterFade what) {
+    switch (what) {
+    case AfterFade::OpenOverlay:
+        // Unlike a press on the icon: no focus for the overlay and no nested message processing.
+        overlay_.Open(trayMenu_, false);
+        break;
+    case AfterFade::CaptureLastRegion:
+        // The snapshot is taken straight away: the fade would be in it as much as in the overlay's.
+        host_.CaptureLastRegion(true);
+        break;
+    }
 }
 
 void Form2::OnFadeTimer() {
@@ -127,7 +151,7 @@ void Form2::OnFadeTimer() {
     ::KillTimer(hwnd(), kFadeTimer);
     fadeDeadline_ = 0;
     fadeGoneSince_ = 0;
-    overlay_.Open(trayMenu_, false);
+    RunAfterFade(afterFade_);
 }
 
 void Form2::PrintScreenClick() {
@@ -138,8 +162,24 @@ void Form2::PrintScreenClick() {
                    on ? kPrintScreenOn : kPrintScreenOff);
     const bool ours = host_.UsePrintScreenKey(on);
     SetPrintScreenTick(ours);
+    // Read now, not at start: the user may have just changed it in Windows' settings.
     if (on && !ours)
-        messages_.Show(kMsgPrintScreenInUse);
+        messages_.Show(snipping_.HoldsPrintScreen() ? kMsgPrintScreenSnipping : kMsgPrintScreenInUse);
+}
+
+void Form2::NotificationsClick() {
+    const bool on = !NotificationsTicked();
+    settings_.Save(app_.Title(), kSettingSection, kNotificationsSettingKey,
+                   on ? kNotificationsOn : kNotificationsOff);
+    RestoreNotifications(on);
+}
+
+void Form2::LastRegionClick() {
+    // Chosen from inside a message box of a delivery: that capture keeps its flags, and this one
+    // is not started.
+    if (overlay_.IsCapturing())
+        return;
+    OpenWhenMenuHasFaded(AfterFade::CaptureLastRegion);
 }
 
 void Form2::AutoStartClick() {
@@ -192,6 +232,12 @@ void Form2::OnCommand(UINT id) {
         break;
     case IDM_PRINTSCREEN:
         PrintScreenClick();
+        break;
+    case IDM_NOTIFICATIONS:
+        NotificationsClick();
+        break;
+    case IDM_LASTREGION:
+        LastRegionClick();
         break;
     case IDM_COPY:
         ModeClick(CaptureMode::Copy);

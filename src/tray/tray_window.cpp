@@ -1,10 +1,11 @@
 #include "tray/tray_window.h"
 
+#include "core/delivery_notice.h"
 #include "core/tray_logic.h"
 #include "core/user_texts.h"
-#include "resource.h"
 #include "platform/trace.h"
 #include "platform/trace_events.h"
+#include "resource.h"
 
 namespace tarnwick {
 namespace {
@@ -19,11 +20,12 @@ HICON LoadSharedIcon(HINSTANCE instance, int id, int cx, int cy) {
 } // namespace
 
 Form1::Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
-             ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon,
+             ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon, LastDelivery& lastDelivery,
              IMenuPlatform& menuPlatform, IOverlay& overlay, Form2& form2)
     : instance_(instance), app_(app), messages_(messages), settings_(settings), state_(state),
-      autostart_(autostart), trayIcon_(trayIcon), menuPlatform_(menuPlatform), overlay_(overlay),
-      form2_(form2), picture1_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }) {}
+      autostart_(autostart), trayIcon_(trayIcon), lastDelivery_(lastDelivery), menuPlatform_(menuPlatform),
+      overlay_(overlay), form2_(form2),
+      picture1_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }) {}
 
 Form1::~Form1() {
     Destroy();
@@ -100,6 +102,10 @@ StartResult Form1::Load() {
         settings_.Read(app_.Title(), kSettingSection, kPrintScreenSettingKey, kPrintScreenOn);
     form2_.SetPrintScreenTick(PrintScreenWanted(printScreen) && UsePrintScreenKey(true));
 
+    // The balloons after each delivery, unless the user turned them off.
+    form2_.RestoreNotifications(NotificationsWanted(
+        settings_.Read(app_.Title(), kSettingSection, kNotificationsSettingKey, kNotificationsOn)));
+
     // 6. Hidden, and never shown again.
     ::ShowWindow(hwnd(), SW_HIDE);
     return StartResult::Running;
@@ -117,7 +123,7 @@ bool Form1::UsePrintScreenKey(bool on) {
     return printScreen_.Register(hwnd());
 }
 
-void Form1::StartCapture() {
+void Form1::StartCapture(CaptureStart how) {
     std::optional<CaptureMode> mode = ModeToCapture(form2_.ModeTicksNow());
     if (!mode)
         return;
@@ -126,8 +132,17 @@ void Form1::StartCapture() {
     if (!overlay_.IsCapturing()) {
         state_.SelectCaptureMode(*mode);
         SwitchTrayIcon(*mode);
+        // Delivered here and now; without a band on today's screen the user aims one instead.
+        if (how != CaptureStart::Overlay && lastDelivery_.CaptureAgain(state_))
+            return;
+    } else if (how != CaptureStart::Overlay) {
+        return; // the band of the open capture is the user's to finish
     }
-    overlay_.Open(*this, true);
+    overlay_.Open(*this, how != CaptureStart::LastRegionFromMenu);
+}
+
+void Form1::CaptureLastRegion(bool fromMenu) {
+    StartCapture(fromMenu ? CaptureStart::LastRegionFromMenu : CaptureStart::LastRegion);
 }
 
 void Form1::OnTrayNotification(std::int64_t mouseMessage) {
@@ -142,6 +157,9 @@ void Form1::OnTrayNotification(std::int64_t mouseMessage) {
         MyPopupmenu(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
         break;
     }
+    case TrayAction::BalloonClicked:
+        lastDelivery_.BalloonClicked();
+        break;
     case TrayAction::None:
         break;
     }
@@ -175,6 +193,9 @@ LRESULT Form1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             trace::Event(trace::kPrintScreenKey);
             StartCapture();
         }
+        // Shift+Print Screen: the last band again.
+        if (wParam == PrintScreenKey::kLastRegionHotKeyId && !overlay_.IsCapturing())
+            CaptureLastRegion(false);
         return 0;
     case WM_CLOSE:
         // Asked from outside (a task manager, the session): leave as "Exit" does, not as a

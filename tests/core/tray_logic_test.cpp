@@ -27,6 +27,7 @@ TEST(TrayNotification, OnlyLeftPressCapturesAndOnlyRightReleaseOpensTheMenu) {
         {0x402, TrayAction::None}, // NIN_BALLOONSHOW
         {0x403, TrayAction::None}, // NIN_BALLOONHIDE
         {0x404, TrayAction::None}, // NIN_BALLOONTIMEOUT
+        {kTrayBalloonClick, TrayAction::BalloonClicked},
         {0x7B, TrayAction::None},    // WM_CONTEXTMENU, which the current layout adds after a right release
         {0x10201, TrayAction::None}, // not the bare message: no capture
         {0, TrayAction::None},
@@ -45,7 +46,7 @@ TEST(TrayNotification, TheEventIsTheLowWordInEitherCallbackLayout) {
         {kTrayLeftDown, kTrayLeftDown},                // the older layout: the event alone
         {(9999 << 16) | kTrayLeftDown, kTrayLeftDown}, // the current one: the icon's id above it
         {(9999 << 16) | kTrayRightUp, kTrayRightUp},
-        {(9999 << 16) | 0x405, 0x405}, // NIN_BALLOONUSERCLICK
+        {(9999 << 16) | kTrayBalloonClick, kTrayBalloonClick},
         {0xFFFF0201, kTrayLeftDown},
         {0, 0},
     };

@@ -31,6 +31,8 @@ TEST_F(NotificationTest, OnlyALeftPressStartsACaptureAndOnlyARightReleaseOpensTh
         {MAKELPARAM(WM_RBUTTONUP, TrayIconId), {"overlay unload", "taskbar", "menu"}},
         {MAKELPARAM(WM_CONTEXTMENU, TrayIconId), {}}, // sent after the right release: one menu
         {MAKELPARAM(NIN_SELECT, TrayIconId), {}},     // sent after the left release: one capture
+        // No balloon was shown, so its click has nothing to open.
+        {MAKELPARAM(NIN_BALLOONUSERCLICK, TrayIconId), {}},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -161,10 +163,13 @@ TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
     HMENU menu = form2.TrayMenu();
     const wchar_t* captions[] = {L"AutoStart",
                                  L"Print Screen Key",
+                                 L"Notifications",
                                  nullptr,
                                  L"Send to ClipBoard",
                                  L"Save to Desktop",
                                  L"Send to Printer",
+                                 nullptr,
+                                 L"Capture Last Region",
                                  nullptr,
                                  L"About",
                                  L"Exit"};
@@ -354,7 +359,8 @@ TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
     const AutoStartKey unwritable(scratch.Sub(L"Volatile\\Run"));
     form1.Unload();
     form2.Unload();
-    TrayWindows probed(app, messages, settings, state, unwritable, about, trayIcon, menuPlatform, overlay);
+    TrayWindows probed(app, messages, settings, state, unwritable, about, trayIcon, lastDelivery,
+                       menuPlatform, overlay, options, snipping);
     ASSERT_EQ(probed.form1.Load(), StartResult::Running);
     Form2& menu = probed.form2;
     messages.texts.clear();
@@ -410,7 +416,8 @@ TEST_F(CommandTest, ExitRemovesTheIconBeforeForm2Goes) {
     OrderProbe probe;
     probe.alive = &form2AliveAtDelete;
     TrayIcon probedIcon(::GetModuleHandleW(nullptr), probe);
-    TrayWindows probed(app, messages, settings, state, autostart, about, probedIcon, menuPlatform, overlay);
+    TrayWindows probed(app, messages, settings, state, autostart, about, probedIcon, lastDelivery,
+                       menuPlatform, overlay, options, snipping);
     Form2& probedForm2 = probed.form2;
     probe.form2 = &probedForm2;
     ASSERT_EQ(probed.form1.Load(), StartResult::Running);
@@ -461,11 +468,12 @@ TEST_F(CommandTest, TheFadeWaitIsBounded) {
     EXPECT_FALSE(::KillTimer(form2.hwnd(), Form2::kFadeTimer)) << "the timer is gone once the overlay opened";
 }
 
-// The Print Screen key, as another program holding it would make it: this thread registers it
-// first (on Windows and Wine alike a second registration of the same key fails).
+// The Print Screen key (or Shift+Print Screen), as another program holding it would make it: this
+// thread registers it first (on Windows and Wine alike a second registration of the same key fails).
 class HeldPrintScreen {
   public:
-    HeldPrintScreen() : held_(::RegisterHotKey(nullptr, 0x7001, MOD_NOREPEAT, VK_SNAPSHOT) != FALSE) {}
+    explicit HeldPrintScreen(UINT modifiers = 0)
+        : held_(::RegisterHotKey(nullptr, 0x7001, modifiers | MOD_NOREPEAT, VK_SNAPSHOT) != FALSE) {}
     ~HeldPrintScreen() { Release(); }
     void Release() {
         if (held_)
@@ -482,22 +490,38 @@ TEST_F(CommandTest, ThePrintScreenKeyIsOursAtStartAndItsItemTurnsItOffAndOn) {
     ASSERT_EQ(Start(), StartResult::Running);
     EXPECT_TRUE(form2.PrintScreenTicked()) << "on unless the user turned it off";
     EXPECT_TRUE(form1.PrintScreenKeyOurs());
+    EXPECT_TRUE(form1.LastRegionKeyOurs());
     EXPECT_FALSE(HeldPrintScreen().held()) << "the key is taken while the item is ticked";
+    EXPECT_FALSE(HeldPrintScreen(MOD_SHIFT).held()) << "and Shift+Print Screen with it";
 
     Command(IDM_PRINTSCREEN);
     EXPECT_FALSE(form2.PrintScreenTicked());
     EXPECT_FALSE(form1.PrintScreenKeyOurs());
+    EXPECT_FALSE(form1.LastRegionKeyOurs());
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"off");
     EXPECT_TRUE(HeldPrintScreen().held()) << "turned off, the key is free for others";
+    EXPECT_TRUE(HeldPrintScreen(MOD_SHIFT).held()) << "Shift+Print Screen too";
 
     Command(IDM_PRINTSCREEN);
     EXPECT_TRUE(form2.PrintScreenTicked());
+    EXPECT_TRUE(form1.LastRegionKeyOurs());
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"on");
     EXPECT_TRUE(messages.texts.empty());
 
-    // Exit gives it back.
+    // Exit gives both back.
     Command(IDM_EXIT);
     EXPECT_TRUE(HeldPrintScreen().held());
+    EXPECT_TRUE(HeldPrintScreen(MOD_SHIFT).held());
+}
+
+TEST_F(CommandTest, ShiftPrintScreenHeldElsewhereLeavesPrintScreenOurs) {
+    HeldPrintScreen other(MOD_SHIFT);
+    ASSERT_TRUE(other.held());
+    ASSERT_EQ(Start(), StartResult::Running);
+    EXPECT_TRUE(form2.PrintScreenTicked());
+    EXPECT_TRUE(form1.PrintScreenKeyOurs());
+    EXPECT_FALSE(form1.LastRegionKeyOurs());
+    EXPECT_TRUE(messages.texts.empty()) << "the menu item still captures the last region";
 }
 
 TEST_F(CommandTest, TheChoiceOfThePrintScreenKeyIsKeptAcrossStarts) {
@@ -522,6 +546,51 @@ TEST_F(CommandTest, APrintScreenKeyHeldElsewhereIsUntickedSilentlyAndToldWhenTur
 
     other.Release();
     messages.texts.clear();
+    Command(IDM_PRINTSCREEN);
+    EXPECT_TRUE(form2.PrintScreenTicked());
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(CommandTest, AKeyHeldWhileWindowsKeepsItForTheSnippingToolSaysWhereToTurnThatOff) {
+    constexpr wchar_t kSnipping[] =
+        L"Windows uses the Print Screen key to open its Snipping Tool. To let Tarnwick have the key, turn "
+        L"that off in Settings, Accessibility, Keyboard, then choose \"Print Screen Key\" again.";
+    constexpr wchar_t kOther[] = L"The Print Screen key is in use by another program.";
+    constexpr wchar_t kName[] = L"PrintScreenKeyForSnippingEnabled";
+    struct Case {
+        const char* what;
+        std::optional<DWORD> dword;    // nullopt: no value
+        const wchar_t* text = nullptr; // a REG_SZ instead
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {"on", 1, nullptr, kSnipping},
+        {"off", 0, nullptr, kOther},
+        {"no value", std::nullopt, nullptr, kOther},
+        {"another number", 2, nullptr, kOther},
+        {"a text that says 1", std::nullopt, L"1", kOther},
+    };
+    HeldPrintScreen other;
+    ASSERT_TRUE(other.held());
+    ASSERT_EQ(Start(), StartResult::Running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch.DeleteKey(kKeyboardSub);
+        scratch.CreateKey(kKeyboardSub);
+        if (c.dword)
+            scratch.SetRaw(kKeyboardSub, kName, REG_DWORD, &*c.dword, sizeof(DWORD));
+        if (c.text)
+            scratch.SetText(kKeyboardSub, kName, c.text);
+        messages.texts.clear();
+        // Read when the item is chosen: the user may have just changed it in Windows' settings.
+        Command(IDM_PRINTSCREEN);
+        EXPECT_EQ(messages.texts, std::vector<std::wstring>{c.message});
+        EXPECT_FALSE(form2.PrintScreenTicked());
+    }
+    // A key that is free is taken without a word, whatever Windows' setting says.
+    other.Release();
+    messages.texts.clear();
+    scratch.SetRaw(kKeyboardSub, kName, REG_DWORD, &cases[0].dword.value(), sizeof(DWORD));
     Command(IDM_PRINTSCREEN);
     EXPECT_TRUE(form2.PrintScreenTicked());
     EXPECT_TRUE(messages.texts.empty());
