@@ -1,6 +1,6 @@
 #pragma once
-// Get_Desktop_Dir: where the desktop folder is, as last learnt from the shell. It lives as long as
-// the overlay object (the whole process), so a shell failure falls back to the folder of the last
+// Get_Desktop_Dir: where the desktop folder is, as last learnt from the shell. It lives inside
+// CaptureDelivery, for the whole process, so a shell failure falls back to the folder of the last
 // success, or to an empty folder (the current drive's root) before any.
 #include <string>
 #include <string_view>

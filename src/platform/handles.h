@@ -101,6 +101,27 @@ using unique_hrgn = UniqueHandle<HRGN, handle_traits::Basic<HRGN, HandleKind::Gd
 using unique_hdc = UniqueHandle<HDC, handle_traits::Basic<HDC, HandleKind::Gdi, handle_traits::DeleteMemDC>>;
 using unique_hicon = UniqueHandle<HICON, handle_traits::Basic<HICON, HandleKind::User, handle_traits::DestroyIconHandle>>;
 using unique_hwnd = UniqueHandle<HWND, handle_traits::Basic<HWND, HandleKind::User, handle_traits::DestroyWnd>>;
+
+// A window owned while it exists, so the live counts see it. Destroy() destroys it; a window
+// destroyed by someone else (the system, its parent, DefWindowProc's WM_CLOSE) is only given up,
+// by Gone() at its WM_NCDESTROY, which also arrives inside Destroy() and then changes nothing.
+class OwnedWindow {
+public:
+    void Adopt(unique_hwnd window) { window_ = std::move(window); }
+    void Destroy() {
+        destroying_ = true;
+        window_.reset();
+        destroying_ = false;
+    }
+    void Gone() {
+        if (!destroying_)
+            (void)window_.release();
+    }
+
+private:
+    unique_hwnd window_;
+    bool destroying_ = false;
+};
 using unique_hkey = UniqueHandle<HKEY, handle_traits::Basic<HKEY, HandleKind::Kernel, handle_traits::CloseKey>>;
 using unique_hglobal = UniqueHandle<HGLOBAL, handle_traits::Basic<HGLOBAL, HandleKind::Kernel, handle_traits::FreeGlobal>>;
 using unique_handle = UniqueHandle<HANDLE, handle_traits::Basic<HANDLE, HandleKind::Kernel, handle_traits::CloseKernel>>;

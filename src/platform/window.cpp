@@ -11,10 +11,7 @@ Window::~Window() { Destroy(); }
 void Window::Destroy() {
     if (!hwnd_)
         return;
-    // WM_NCDESTROY, which arrives inside the reset, leaves the handle to the reset.
-    destroying_ = true;
-    window_.reset();
-    destroying_ = false;
+    window_.Destroy();
 }
 
 bool Window::RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT style, HCURSOR cursor,
@@ -49,7 +46,7 @@ bool Window::CreateWindowObject(DWORD exStyle, const wchar_t* className, const w
         trace::FailureLastError("window", "CreateWindowExW");
         return false;
     }
-    window_ = std::move(made);
+    window_.Adopt(std::move(made));
     return true;
 }
 
@@ -72,10 +69,7 @@ LRESULT CALLBACK Window::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     if (msg == WM_NCDESTROY) {
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         self->hwnd_ = nullptr;
-        // Destroyed by someone else (the system, a parent, DefWindowProc's WM_CLOSE): the handle is
-        // gone already, so it is given up rather than destroyed again.
-        if (!self->destroying_)
-            (void)self->window_.release();
+        self->window_.Gone();
         LRESULT r = ::DefWindowProcW(hwnd, msg, wParam, lParam);
         self->OnDestroyed();
         return r;

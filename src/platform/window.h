@@ -37,9 +37,7 @@ protected:
 private:
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
     HWND hwnd_ = nullptr;
-    // Owns the window while it exists, so the live-handle counts see it.
-    unique_hwnd window_;
-    bool destroying_ = false;
+    OwnedWindow window_;
 };
 
 } // namespace tarnwick

@@ -97,7 +97,7 @@ void FrmAbout::Show(HWND owner) {
                                               &FrmAbout::StaticDialogProc, reinterpret_cast<LPARAM>(this)));
         if (!made)
             return;
-        dialog_ = std::move(made);
+        dialog_.Adopt(std::move(made));
     }
     ::ShowWindow(hwnd_, SW_SHOWNORMAL);
     ::SetForegroundWindow(hwnd_);
@@ -106,10 +106,7 @@ void FrmAbout::Show(HWND owner) {
 void FrmAbout::Unload() {
     if (!hwnd_)
         return;
-    // WM_NCDESTROY, which arrives inside the reset, leaves the handle to the reset.
-    destroying_ = true;
-    dialog_.reset();
-    destroying_ = false;
+    dialog_.Destroy();
 }
 
 void FrmAbout::OnInitDialog() {
@@ -305,9 +302,7 @@ INT_PTR CALLBACK FrmAbout::StaticDialogProc(HWND hwnd, UINT msg, WPARAM wParam, 
         // controls are destroyed by now, so their fonts can go.
         ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
         self->hwnd_ = nullptr;
-        // Closed by the dialog manager or the system: the handle is gone, so it is only given up.
-        if (!self->destroying_)
-            (void)self->dialog_.release();
+        self->dialog_.Gone();
         self->fonts_ = Fonts{};
         return FALSE;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// frmAbout, the modeless About box. The template comes from the resources; the box then sets its
+// FrmAbout, the modeless About box. The template comes from the resources; the box then sets its
 // client area and every control in pixels, so the layout holds whatever the dialog font is. The
 // pixels are those of a 96-DPI layout scaled to the DPI of the box's monitor, again whenever the
 // box moves to a monitor of another DPI (the program is per-monitor DPI aware).
@@ -70,9 +70,7 @@ class FrmAbout {
 
     HINSTANCE instance_;
     HWND hwnd_ = nullptr;
-    // Owns the box while it exists, so the live-handle counts see it.
-    unique_hwnd dialog_;
-    bool destroying_ = false;
+    OwnedWindow dialog_;
     UINT dpi_ = 96;
     // The template's dialog font, which the button shows, and the DPI the dialog manager made it
     // for; the button's font at another DPI is this one scaled.

@@ -1,7 +1,7 @@
 #pragma once
-// Picture1, the child of Form1 whose window owns the tray icon: the shell sends the icon's
-// notifications here as kTrayCallbackMessage, with the event in lParam (TrayCallbackEvent), and
-// Picture1 hands that event on to whoever made it.
+// Picture1, the child of Form1 whose window the shell knows the tray icon by: the shell sends the
+// icon's notifications here as kTrayCallbackMessage, with the event in lParam (TrayCallbackEvent),
+// and Picture1 hands that event on to whoever made it.
 #include <cstdint>
 #include <functional>
 #include <utility>

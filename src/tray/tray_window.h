@@ -1,5 +1,6 @@
 #pragma once
-// Form1, the hidden start-up window. Its child Picture1 owns the tray icon; Form1 runs the
+// Form1, the hidden start-up window. The shell knows the tray icon by its child Picture1's
+// window, and TrayIcon keeps the icon's whole life; Form1 runs the
 // start-up, answers the icon's notifications and the Print Screen key, and shows the tray menu
 // (MyPopupmenu, which the overlay calls too). It is the host of Form2, the window that carries the
 // menu: Form1 loads it at start-up, and Form2 reaches back only through ITrayHost.
@@ -30,9 +31,9 @@ class Form1 final : public Window, public ITrayMenu, public ITrayHost {
   public:
     // `app` answers the single-instance question and names the program; `settings` holds the saved
     // mode and the Print Screen key's choice; `autostart` is read for the AutoStart tick;
-    // `trayIcon` is the icon Picture1 owns; `lastDelivery` hears a click on its balloon and takes
-    // the last band again; `form2` is the menu's window, which this one loads, ticks and shows the
-    // menu of; `overlay` is what a left press opens.
+    // `trayIcon` is the tray icon, attached to Picture1's window; `lastDelivery` hears a click on
+    // its balloon and takes the last band again; `form2` is the menu's window, which this one loads,
+    // ticks and shows the menu of; `overlay` is what a left press opens.
     Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
           ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon, LastDelivery& lastDelivery,
           IMenuPlatform& menuPlatform, IOverlay& overlay, Form2& form2);
