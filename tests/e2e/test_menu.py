@@ -211,6 +211,12 @@ class AutoStart(MenuTest):
         app.close_menu()
 
 
+KEYBOARD_KEY = r"HKCU\Control Panel\Keyboard"
+IN_USE_MESSAGE = "The Print Screen key is in use by another program."
+SNIPPING_MESSAGE = ("Windows uses the Print Screen key to open its Snipping Tool. To let Tarnwick have the key, "
+                    "turn that off in Settings, Accessibility, Keyboard, then choose \"Print Screen Key\" again.")
+
+
 class PrintScreenKey(MenuTest):
     def press_print_screen(self) -> None:
         self.case.focus_desktop()
@@ -277,6 +283,26 @@ class PrintScreenKey(MenuTest):
         app.close_menu()
         self.press_print_screen()
         app.wait_overlay()
+
+    def test_a_key_held_while_windows_keeps_it_for_the_snipping_tool_says_where_to_turn_that_off(self):
+        held, release = self.case.dir / "key-held", self.case.dir / "key-release"
+        holder = self.case.probes.hold_print_screen(held, release, self.case.dir / "keyhold.log")
+        try:
+            wait_for(lambda: held.exists() and held.read_text() == "held", timeout=30, what="the other program's key")
+            app = self.start_program()
+            # Windows' own setting, as Windows 11 keeps it; read when the item is chosen.
+            for value, message in (("1", SNIPPING_MESSAGE), ("0", IN_USE_MESSAGE)):
+                with self.subTest(PrintScreenKeyForSnippingEnabled=value):
+                    self.case.wine.reg_add(KEYBOARD_KEY, "PrintScreenKeyForSnippingEnabled", value, "REG_DWORD")
+                    app.choose(app.open_menu(shot=None), PRINT_SCREEN_ITEM)
+                    self.assertEqual([text for _, text in app.collect_messages(shot=f"key-message-{value}")],
+                                     [message])
+            menu = app.open_menu(shot=None)
+            self.assertNotIn(PRINT_SCREEN_ITEM, menu.ticked())
+            app.close_menu()
+        finally:
+            release.write_text("")
+            holder.wait(timeout=30)
 
 
 # How long the stand-in fade stays after the menu has closed. The command reaches the program well
