@@ -54,16 +54,16 @@ class LastDelivery final : public IDeliveryObserver {
     // Nothing when that balloon named no file.
     void BalloonClicked();
 
-    // The band of the last delivery, from this run or, until there is one, as stored; none when
-    // nothing (or nothing readable) is stored.
-    std::optional<PixelRect> Region();
-
     // Captures the last band again with `flags`, at once and without the overlay. False when there
     // is none, or it no longer lies wholly on today's virtual screen: nothing has happened then,
     // and the caller opens the overlay instead.
     [[nodiscard]] bool CaptureAgain(ShowInTray& flags);
 
   private:
+    // The band of the last delivery, from this run or, until there is one, as stored; none when
+    // nothing (or nothing readable) is stored.
+    std::optional<PixelRect> Region();
+
     TrayIcon& icon_;
     const OutputOptions& options_;
     RegistrySettingsStore& settings_;

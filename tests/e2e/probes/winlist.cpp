@@ -186,8 +186,8 @@ int PrintText(HWND hwnd) {
     DWORD_PTR copied = 0;
     // Sent, not read: only the window's own procedure knows the text it shows. A window that does
     // not answer within the time is reported as such.
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, std::size(buf), reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG,
-                             5000, &copied))
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, std::size(buf), reinterpret_cast<LPARAM>(buf),
+                             SMTO_ABORTIFHUNG, 5000, &copied))
         return 1;
     std::printf("{\"text\":%s}\n", Json(buf).c_str());
     return 0;
