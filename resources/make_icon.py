@@ -4,6 +4,8 @@
 tarnwick.ico is the program's icon and the tray icon of the desktop (jpg) mode; mode_copy.ico and
 mode_print.ico are the tray icons of the clipboard and the printer modes: the same monitor with a
 clipboard or a printer in its lower right corner, so the tray tells where the next capture goes.
+mode_both.ico, Save and Copy, has the clipboard and a floppy disk in the lower left corner: the
+file on the desktop and the picture on the clipboard.
 
 Each icon holds the sizes Windows asks for at the usual scales: 16, 20, 24, 32, 40 and 48 pixels
 (the small icon at 100 % to 300 %, the large one at 100 % to 150 %), each drawn for its size rather
@@ -18,7 +20,7 @@ import struct
 import sys
 
 # Palette indices. Index 0 is also what the transparent pixels hold; the AND mask hides them.
-CLEAR, OUTLINE, FRAME, HIGHLIGHT, SHADE, SCREEN, GLARE, POWER, PAPER, BOARD, CLIP = range(11)
+CLEAR, OUTLINE, FRAME, HIGHLIGHT, SHADE, SCREEN, GLARE, POWER, PAPER, BOARD, CLIP, DISK = range(12)
 PALETTE = {
     CLEAR: (0, 0, 0),
     OUTLINE: (48, 48, 48),
@@ -31,6 +33,7 @@ PALETTE = {
     PAPER: (255, 255, 255),
     BOARD: (176, 112, 48),
     CLIP: (200, 200, 200),
+    DISK: (168, 32, 40),
 }
 
 
@@ -146,10 +149,26 @@ def printer_badge(c):
     return c
 
 
+def disk_badge(c):
+    """A floppy disk, the old sign for "save": a red body, its metal shutter and its white label. It
+    stays left of the clipboard badge at every size, so the two never overlap."""
+    if c.size != 16:
+        c.boxed(0, 17, 14, 31, DISK)
+        c.fill(3, 18, 11, 23, CLIP)  # the shutter, with its window
+        c.fill(8, 19, 10, 22, SHADE)
+        c.fill(3, 25, 11, 30, PAPER)  # the label
+    else:
+        c.boxed(0, 8, 7, 15, DISK)
+        c.fill(2, 9, 5, 11, CLIP)
+        c.fill(2, 12, 5, 14, PAPER)
+    return c
+
+
 ICONS = {
     "tarnwick.ico": lambda size: monitor(size).img,
     "mode_copy.ico": lambda size: clipboard_badge(monitor(size)).img,
     "mode_print.ico": lambda size: printer_badge(monitor(size)).img,
+    "mode_both.ico": lambda size: disk_badge(clipboard_badge(monitor(size))).img,
 }
 
 

@@ -3,10 +3,12 @@
 #pragma once
 
 // The program's icon, also the tray icon of the desktop mode; the lowest icon id is the one
-// Explorer shows for the .exe. The tray icons of the clipboard and the printer modes follow.
+// Explorer shows for the .exe. The tray icons of the clipboard, the printer and the Save and Copy
+// modes follow.
 #define IDI_TARNWICK 1
 #define IDI_MODE_COPY 2
 #define IDI_MODE_PRINT 3
+#define IDI_MODE_BOTH 4
 
 // Form2's menu bar: one menu, "Popup", whose items are the tray menu.
 #define IDR_TRAYMENU 100
@@ -17,6 +19,8 @@
 #define IDM_ABOUT 105
 #define IDM_EXIT 106
 #define IDM_PRINTSCREEN 107
+#define IDM_SAVEPNG 108
+#define IDM_BOTH 109
 #define IDM_NOTIFICATIONS 110
 #define IDM_LASTREGION 111
 

@@ -45,11 +45,12 @@ class TarnwickApp {
           output_(snapshot_, delivery_, printWindow_),
           overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_), about_(instance),
           trayIcon_(instance, trayShell_), regionCapture_(snapshot_, output_),
-          lastDelivery_(trayIcon_, options_, settings_, app_, notificationShell_, messages_, regionCapture_),
+          lastDelivery_(trayIcon_, outputOptions_, settings_, app_, notificationShell_, messages_,
+                        regionCapture_),
           form1_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, lastDelivery_,
                  menuPlatform_, overlay_, form2_),
-          form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, autostart_, about_,
-                 menuPlatform_, overlay_, options_, snipping_) {}
+          form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, outputOptions_,
+                 autostart_, about_, menuPlatform_, overlay_, snipping_) {}
 
     int Run() {
         switch (form1_.Load()) {
@@ -73,7 +74,8 @@ class TarnwickApp {
     WinPrinter printer_;
     WinShellFolders shell_;
     ShowInTray showInTray_;
-    OutputOptions options_;
+    // Written by the menu's ticks (Form2), read by the delivery at each capture and by the balloon.
+    OutputOptions outputOptions_;
     AutoStartKey autostart_;
     SnippingToolSetting snipping_;
     WinNotificationShell notificationShell_;

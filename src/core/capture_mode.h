@@ -6,12 +6,13 @@
 
 namespace tarnwick {
 
-enum class CaptureMode { Jpg, Print, Copy };
+// Both is "Save and Copy": the desktop file and the clipboard from one release.
+enum class CaptureMode { Jpg, Print, Copy, Both };
 
-// The text under which a mode is saved: "jpg", "print", "copy".
+// The text under which a mode is saved: "jpg", "print", "copy", "both".
 std::wstring_view ModeText(CaptureMode mode);
-// Exact, case-sensitive match against the three texts, in the order jpg, print, copy; anything
-// else (the empty text included) is an unrecognised mode.
+// Exact, case-sensitive match against the four texts, in the order jpg, print, copy, both;
+// anything else (the empty text included) is an unrecognised mode.
 std::optional<CaptureMode> ModeFromText(std::wstring_view text);
 
 // The settings store's address of the saved mode.
@@ -31,7 +32,8 @@ struct ShowInTray {
     float MenuX = 0.0f;
     float MenuY = 0.0f;
 
-    // Sets all four flags for the mode.
+    // Sets all four flags for the mode. Save and Copy sets bJpg and bCopy, not bBoth: bBoth stays
+    // the overlay's default alone, so the print mode's routing is the only one it changes.
     void SelectCaptureMode(CaptureMode mode);
     // When bJpg, bCopy and bBoth are all false, bBoth becomes true; never clears a flag.
     void ApplyOverlayDefault();

@@ -1,6 +1,6 @@
 #pragma once
-// What the tray icon's balloon says after a delivery, and the stored choice of whether it says
-// anything. Plain text over plain numbers, so the wording is checked natively.
+// What the tray icon's balloon says after a delivery. Plain text over plain numbers, so the
+// wording is checked natively.
 #include <string>
 #include <string_view>
 
@@ -24,14 +24,5 @@ std::wstring DeliveryNotice(const DeliveredParts& parts);
 
 // The last part of a path, after its last backslash or slash; the whole text when there is none.
 std::wstring_view FileNameOf(std::wstring_view path);
-
-// The "Notifications" setting, kept next to the mode: "on" or "off", on when nothing is stored.
-// Anything but "off" reads as on, so only a user's own choice turns the balloons off.
-inline constexpr std::wstring_view kNotificationsSettingKey = L"notifications";
-inline constexpr std::wstring_view kNotificationsOn = L"on";
-inline constexpr std::wstring_view kNotificationsOff = L"off";
-inline bool NotificationsWanted(std::wstring_view saved) {
-    return saved != kNotificationsOff;
-}
 
 } // namespace tarnwick

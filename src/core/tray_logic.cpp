@@ -35,24 +35,35 @@ MenuPoint PlaceTrayMenu(ShowInTray& state, int taskbarRight, int taskbarBottom) 
     return {x, static_cast<int>(lifted)};
 }
 
+std::optional<MenuPoint> TrayMenuPoint(ShowInTray& state, std::optional<MenuPoint> taskbarCorner) {
+    if (taskbarCorner)
+        return PlaceTrayMenu(state, taskbarCorner->x, taskbarCorner->y);
+    if (state.bMenuFromOverlay)
+        return PlaceTrayMenu(state, 0, 0); // the anchor replaces the corner
+    return std::nullopt;
+}
+
 ModeTicks TicksForMode(std::optional<CaptureMode> mode) {
     ModeTicks ticks;
     if (mode) {
         ticks.copy = *mode == CaptureMode::Copy;
         ticks.print = *mode == CaptureMode::Print;
         ticks.jpg = *mode == CaptureMode::Jpg;
+        ticks.both = *mode == CaptureMode::Both;
     }
     return ticks;
 }
 
-std::optional<CaptureMode> ModeToCapture(ModeTicks ticks) {
+CaptureMode ModeToCapture(ModeTicks ticks) {
     if (ticks.copy)
         return CaptureMode::Copy;
     if (ticks.print)
         return CaptureMode::Print;
     if (ticks.jpg)
         return CaptureMode::Jpg;
-    return std::nullopt;
+    if (ticks.both)
+        return CaptureMode::Both;
+    return CaptureMode::Jpg;
 }
 
 ModeCommand ModeCommandFor(CaptureMode mode) {

@@ -49,20 +49,29 @@ inline constexpr int kMenuLift = 25;
 // the overlay's right-press point when one is pending. A pending anchor is used once and cleared.
 MenuPoint PlaceTrayMenu(ShowInTray& state, int taskbarRight, int taskbarBottom);
 
-// The ticks of the three mode items of the tray menu.
+// The point for the tray menu, given the taskbar's bottom-right corner when there is a taskbar.
+// Without one (no shell runs, and the capture came from the Print Screen key) a right press in the
+// overlay still gets its menu at the press point, used once; with neither, no menu (nullopt): a
+// right release on the icon needs a shell anyway.
+std::optional<MenuPoint> TrayMenuPoint(ShowInTray& state, std::optional<MenuPoint> taskbarCorner);
+
+// The ticks of the four mode items of the tray menu.
 struct ModeTicks {
     bool copy = false;
     bool print = false;
     bool jpg = false;
+    bool both = false;
     bool operator==(const ModeTicks&) const = default;
 };
 
 // Exactly the mode's item ticked; no mode, no tick.
 ModeTicks TicksForMode(std::optional<CaptureMode> mode);
 
-// The mode a left press on the icon captures in: the first ticked item in the order copy, print,
-// jpg; none when nothing is ticked.
-std::optional<CaptureMode> ModeToCapture(ModeTicks ticks);
+// The mode a left press on the icon (or the Print Screen key) captures in: the first ticked item in
+// the order copy, print, jpg, both. With nothing ticked (an unrecognised saved mode) it is jpg, the
+// default, so a press is never swallowed; the caller ticks it, and the saved text stays as it is
+// until the user chooses a mode.
+CaptureMode ModeToCapture(ModeTicks ticks);
 
 // One mode item of the tray menu: the text it saves and the ticks it leaves.
 struct ModeCommand {
@@ -72,13 +81,36 @@ struct ModeCommand {
 };
 ModeCommand ModeCommandFor(CaptureMode mode);
 
-// The Print Screen key's setting, kept next to the mode: "on" or "off", on when nothing is stored.
-// Anything but "off" reads as on, so only a user's own choice turns the key off.
+// The on/off settings kept next to the mode, each "on" or "off".
+inline constexpr std::wstring_view kSettingOn = L"on";
+inline constexpr std::wstring_view kSettingOff = L"off";
+inline constexpr std::wstring_view OnOffText(bool on) {
+    return on ? kSettingOn : kSettingOff;
+}
+
+// The Print Screen key's setting: on when nothing is stored. Anything but "off" reads as on, so
+// only a user's own choice turns the key off.
 inline constexpr std::wstring_view kPrintScreenSettingKey = L"printscreen";
-inline constexpr std::wstring_view kPrintScreenOn = L"on";
-inline constexpr std::wstring_view kPrintScreenOff = L"off";
+inline constexpr std::wstring_view kPrintScreenOn = kSettingOn;
+inline constexpr std::wstring_view kPrintScreenOff = kSettingOff;
 inline bool PrintScreenWanted(std::wstring_view saved) {
     return saved != kPrintScreenOff;
+}
+
+// "Save as PNG": off when nothing is stored. Anything but "on" reads as off, so only a user's own
+// choice changes the desktop file from the JPEG everyone expects.
+inline constexpr std::wstring_view kSavePngSettingKey = L"png";
+inline constexpr std::wstring_view kSavePngDefault = kSettingOff;
+inline bool SavePngWanted(std::wstring_view saved) {
+    return saved == kSettingOn;
+}
+
+// "Notifications": on when nothing is stored. Anything but "off" reads as on, so only a user's
+// own choice turns the balloons off.
+inline constexpr std::wstring_view kNotificationsSettingKey = L"notifications";
+inline constexpr std::wstring_view kNotificationsOn = kSettingOn;
+inline bool NotificationsWanted(std::wstring_view saved) {
+    return saved != kSettingOff;
 }
 
 // The AutoStart value's data: the executable's full path, joined plainly from its folder and base

@@ -7,9 +7,11 @@
 // The tray menu (resources/tarnwick.rc).
 #define TARNWICK_MENU_AUTOSTART "AutoStart"
 #define TARNWICK_MENU_PRINTSCREEN "Print Screen Key"
+#define TARNWICK_MENU_SAVEPNG "Save as PNG"
 #define TARNWICK_MENU_NOTIFICATIONS "Notifications"
 #define TARNWICK_MENU_COPY "Send to ClipBoard"
 #define TARNWICK_MENU_JPG "Save to Desktop"
+#define TARNWICK_MENU_BOTH "Save and Copy"
 #define TARNWICK_MENU_PRINT "Send to Printer"
 #define TARNWICK_MENU_LASTREGION "Capture Last Region"
 #define TARNWICK_MENU_ABOUT "About"
@@ -38,12 +40,14 @@ inline constexpr std::wstring_view kMsgAutoStartNotRemoved =
     L"AutoStart could not be turned off: the value could not be removed from the key "
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Run.";
 inline constexpr std::wstring_view kMsgPrintScreenInUse =
-    L"The Print Screen key is in use by another program.";
+    L"The Print Screen key is in use by another program. Your choice is kept: Tarnwick takes the key "
+    L"at its next start if the key is free then.";
 // Windows 11 (and 10, when the user asks for it) keeps the key for its Snipping Tool; the user can
 // give it back only in Windows' own settings, so the message says where.
 inline constexpr std::wstring_view kMsgPrintScreenSnipping =
     L"Windows uses the Print Screen key to open its Snipping Tool. To let Tarnwick have the key, turn "
-    L"that off in Settings, Accessibility, Keyboard, then choose \"Print Screen Key\" again.";
+    L"that off in Settings, Accessibility, Keyboard. Your choice is kept: Tarnwick takes the key at its "
+    L"next start if the key is free then.";
 
 // A capture.
 inline constexpr std::wstring_view kMsgScreenNotCaptured = L"The screen could not be captured.";

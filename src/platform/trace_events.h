@@ -10,6 +10,11 @@ inline constexpr char kPrintScreenKey[] = "print screen key";
 inline constexpr char kMenuFadeSeen[] = "menu fade seen";
 inline constexpr char kMenuFadeGone[] = "menu fade gone";
 inline constexpr char kMenuFadeWaitedOut[] = "menu fade waited out";
+// A capture asked for while a menu of ours is open: the menu is closed for it, and it waits until
+// the menu has gone; or the menu opened again drops a capture still waiting.
+inline constexpr char kMenuClosedForCapture[] = "menu closed for a capture";
+inline constexpr char kCaptureWaitsForMenu[] = "capture waits for the menu";
+inline constexpr char kWaitingCaptureDropped[] = "waiting capture dropped";
 // "Capture Last Region" or Shift+Print Screen found a band to capture again, without the overlay.
 inline constexpr char kLastRegionCapture[] = "last region capture";
 // After a delivery: the balloon given to the shell, or held back while the user is not to be

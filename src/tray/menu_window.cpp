@@ -1,6 +1,5 @@
 #include "tray/menu_window.h"
 
-#include "core/delivery_notice.h"
 #include "platform/trace.h"
 #include "platform/trace_events.h"
 #include "resource.h"
@@ -15,11 +14,11 @@ constexpr wchar_t kCaption[] = L"Options";
 
 Form2::Form2(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app,
              IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
-             const AutoStartKey& autostart, FrmAbout& about, IMenuPlatform& menuPlatform, IOverlay& overlay,
-             OutputOptions& options, const SnippingToolSetting& snipping)
+             OutputOptions& options, const AutoStartKey& autostart, FrmAbout& about,
+             IMenuPlatform& menuPlatform, IOverlay& overlay, const SnippingToolSetting& snipping)
     : instance_(instance), host_(host), trayMenu_(trayMenu), app_(app), messages_(messages),
-      settings_(settings), state_(state), autostart_(autostart), about_(about), menuPlatform_(menuPlatform),
-      overlay_(overlay), options_(options), snipping_(snipping) {}
+      settings_(settings), state_(state), options_(options), autostart_(autostart), about_(about),
+      menuPlatform_(menuPlatform), overlay_(overlay), snipping_(snipping) {}
 
 Form2::~Form2() {
     Destroy();
@@ -73,22 +72,31 @@ void Form2::SetPrintScreenTick(bool ticked) {
     Tick(IDM_PRINTSCREEN, ticked);
 }
 
+bool Form2::SavePngTicked() const {
+    return Ticked(IDM_SAVEPNG);
+}
+void Form2::SetSavePng(bool on) {
+    Tick(IDM_SAVEPNG, on);
+    options_.savePng = on;
+}
+
 bool Form2::NotificationsTicked() const {
     return Ticked(IDM_NOTIFICATIONS);
 }
-void Form2::RestoreNotifications(bool on) {
+void Form2::SetNotifications(bool on) {
     Tick(IDM_NOTIFICATIONS, on);
     options_.notifications = on;
 }
 
 ModeTicks Form2::ModeTicksNow() const {
-    return {Ticked(IDM_COPY), Ticked(IDM_PRINT), Ticked(IDM_JPG)};
+    return {Ticked(IDM_COPY), Ticked(IDM_PRINT), Ticked(IDM_JPG), Ticked(IDM_BOTH)};
 }
 
 void Form2::SetModeTicks(ModeTicks ticks) {
     Tick(IDM_COPY, ticks.copy);
     Tick(IDM_PRINT, ticks.print);
     Tick(IDM_JPG, ticks.jpg);
+    Tick(IDM_BOTH, ticks.both);
 }
 
 void Form2::ModeClick(CaptureMode mode) {
@@ -101,31 +109,61 @@ void Form2::ModeClick(CaptureMode mode) {
         return;
     state_.SelectCaptureMode(mode);
     host_.SwitchTrayIcon(mode);
-    OpenWhenMenuHasFaded();
+    // Unlike a press on the icon: no focus for the overlay and no nested message processing.
+    OpenWhenMenuHasFaded(false);
 }
 
-void Form2::OpenWhenMenuHasFaded(AfterFade what) {
-    // A timer rather than a wait here: the fade is drawn by this thread's own message processing,
-    // and nothing else of the program is held up meanwhile. A second command while one waits
-    // replaces it: the user chose again.
-    afterFade_ = what;
-    if (menuPlatform_.MenuFadeShowing() && ::SetTimer(hwnd(), kFadeTimer, kFadePollMs, nullptr) != 0) {
-        trace::Event(trace::kMenuFadeSeen);
-        fadeDeadline_ = ::GetTickCount64() + kFadeWaitMs;
+void Form2::OpenAfterMenu(bool lastRegion) {
+    // As from the key or the icon: the overlay gets the focus.
+    OpenWhenMenuHasFaded(true, lastRegion ? AfterFade::CaptureLastRegion : AfterFade::OpenOverlay);
+}
+
+void Form2::DropWaitingCapture() {
+    if (fadeDeadline_ == 0)
         return;
-    }
-    RunAfterFade(what);
+    StopWaiting();
+    trace::Event(trace::kWaitingCaptureDropped);
 }
 
-void Form2::RunAfterFade(AfterFade what) {
-    switch (what) {
+void Form2::StopWaiting() {
+    ::KillTimer(hwnd(), kFadeTimer);
+    fadeDeadline_ = 0;
+    fadeGoneSince_ = 0;
+}
+
+void Form2::OpenWhenMenuHasFaded(bool focus, AfterFade what) {
+    // A capture asked for again replaces one still waiting, which would otherwise open a second
+    // time later.
+    StopWaiting();
+    focusWhenOpen_ = focus;
+    afterFade_ = what;
+    // A timer rather than a wait here: the fade is drawn by this thread's own message processing,
+    // and nothing else of the program is held up meanwhile. A menu still open (the capture was
+    // asked for inside its loop) must close first: its loop would dispatch the overlay's mouse and
+    // keys to the menu.
+    const bool menuOpen = menuPlatform_.MenuOpen();
+    if (menuOpen || menuPlatform_.MenuFadeShowing()) {
+        if (::SetTimer(hwnd(), kFadeTimer, kFadePollMs, nullptr) != 0) {
+            trace::Event(menuOpen ? trace::kCaptureWaitsForMenu : trace::kMenuFadeSeen);
+            fadeDeadline_ = ::GetTickCount64() + kFadeWaitMs;
+            return;
+        }
+        trace::FailureLastError("tray menu", "SetTimer");
+        if (menuOpen)
+            return; // no capture rather than one under the menu
+    }
+    RunAfterFade();
+}
+
+void Form2::RunAfterFade() {
+    switch (afterFade_) {
     case AfterFade::OpenOverlay:
-        // Unlike a press on the icon: no focus for the overlay and no nested message processing.
-        overlay_.Open(trayMenu_, false);
+        overlay_.Open(trayMenu_, focusWhenOpen_);
         break;
     case AfterFade::CaptureLastRegion:
-        // The snapshot is taken straight away: the fade would be in it as much as in the overlay's.
-        host_.CaptureLastRegion(true);
+        // Without the overlay the snapshot is taken at once: the fade would be in it as much as in
+        // the overlay's.
+        host_.CaptureLastRegion(focusWhenOpen_);
         break;
     }
 }
@@ -136,6 +174,13 @@ void Form2::OnFadeTimer() {
         return;
     }
     const ULONGLONG now = ::GetTickCount64();
+    if (menuPlatform_.MenuOpen()) {
+        // This tick runs inside a menu's loop: nothing opens until that menu has closed, and then
+        // its own fade gets the whole wait.
+        fadeDeadline_ = now + kFadeWaitMs;
+        fadeGoneSince_ = 0;
+        return;
+    }
     const bool showing = menuPlatform_.MenuFadeShowing();
     if (showing)
         fadeGoneSince_ = 0;
@@ -148,30 +193,29 @@ void Form2::OnFadeTimer() {
     if (!settled && (!showing || now < fadeDeadline_))
         return;
     trace::Event(settled ? trace::kMenuFadeGone : trace::kMenuFadeWaitedOut);
-    ::KillTimer(hwnd(), kFadeTimer);
-    fadeDeadline_ = 0;
-    fadeGoneSince_ = 0;
-    RunAfterFade(afterFade_);
+    StopWaiting();
+    RunAfterFade();
 }
 
 void Form2::PrintScreenClick() {
-    // The choice is kept whatever happens now: turned on while another program holds the key, it
-    // takes the key at the next start if it is free by then.
+    // The tick is the stored choice, not whether the key is ours: with the key held by another
+    // program the item could otherwise never be turned off, and each click would store "on" again.
+    // Turned on while the key is held elsewhere, the choice is kept and the key taken at the next
+    // start if it is free by then; the message says so. The tick is set before the message, so a
+    // box that lets other events run shows them the truth.
     const bool on = !PrintScreenTicked();
-    settings_.Save(app_.Title(), kSettingSection, kPrintScreenSettingKey,
-                   on ? kPrintScreenOn : kPrintScreenOff);
+    settings_.Save(app_.Title(), kSettingSection, kPrintScreenSettingKey, OnOffText(on));
+    SetPrintScreenTick(on);
     const bool ours = host_.UsePrintScreenKey(on);
-    SetPrintScreenTick(ours);
     // Read now, not at start: the user may have just changed it in Windows' settings.
     if (on && !ours)
         messages_.Show(snipping_.HoldsPrintScreen() ? kMsgPrintScreenSnipping : kMsgPrintScreenInUse);
 }
 
 void Form2::NotificationsClick() {
-    const bool on = !NotificationsTicked();
-    settings_.Save(app_.Title(), kSettingSection, kNotificationsSettingKey,
-                   on ? kNotificationsOn : kNotificationsOff);
-    RestoreNotifications(on);
+    const bool on = !options_.notifications;
+    settings_.Save(app_.Title(), kSettingSection, kNotificationsSettingKey, OnOffText(on));
+    SetNotifications(on);
 }
 
 void Form2::LastRegionClick() {
@@ -179,7 +223,14 @@ void Form2::LastRegionClick() {
     // is not started.
     if (overlay_.IsCapturing())
         return;
-    OpenWhenMenuHasFaded(AfterFade::CaptureLastRegion);
+    // Unlike Shift+Print Screen: an overlay opened instead gets no focus, as from the mode items.
+    OpenWhenMenuHasFaded(false, AfterFade::CaptureLastRegion);
+}
+
+void Form2::SavePngClick() {
+    const bool on = !options_.savePng;
+    settings_.Save(app_.Title(), kSettingSection, kSavePngSettingKey, OnOffText(on));
+    SetSavePng(on);
 }
 
 void Form2::AutoStartClick() {
@@ -233,6 +284,9 @@ void Form2::OnCommand(UINT id) {
     case IDM_PRINTSCREEN:
         PrintScreenClick();
         break;
+    case IDM_SAVEPNG:
+        SavePngClick();
+        break;
     case IDM_NOTIFICATIONS:
         NotificationsClick();
         break;
@@ -244,6 +298,9 @@ void Form2::OnCommand(UINT id) {
         break;
     case IDM_JPG:
         ModeClick(CaptureMode::Jpg);
+        break;
+    case IDM_BOTH:
+        ModeClick(CaptureMode::Both);
         break;
     case IDM_PRINT:
         ModeClick(CaptureMode::Print);

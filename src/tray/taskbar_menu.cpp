@@ -33,4 +33,19 @@ bool DesktopMenuPlatform::MenuFadeShowing() {
     return false;
 }
 
+bool DesktopMenuPlatform::MenuOpen() {
+    // GUI_INMENUMODE is set for every menu loop of the thread, a popup's and a window's menu bar or
+    // system menu alike (Wine 8 sets it too, without GUI_POPUPMENUMODE).
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!::GetGUIThreadInfo(::GetCurrentThreadId(), &info))
+        return false; // not known: as before this check, nothing is held back
+    return (info.flags & GUI_INMENUMODE) != 0;
+}
+
+void DesktopMenuPlatform::CloseMenu() {
+    // FALSE only when no menu is open, which leaves nothing to do.
+    (void)::EndMenu();
+}
+
 } // namespace tarnwick

@@ -20,6 +20,14 @@ class IMenuPlatform {
     // default) the chosen item lingers for a fraction of a second in a layered window of class
     // "SysFader" after its command has arrived; a snapshot taken meanwhile would hold it.
     virtual bool MenuFadeShowing() = 0;
+    // Whether a menu of this thread is open: the tray menu, or any other (a system menu), whose own
+    // message loop then dispatches our messages. Nothing that takes the screen or the keyboard may
+    // start meanwhile: a snapshot would hold the menu, and the menu would keep the mouse and the
+    // keys.
+    virtual bool MenuOpen() = 0;
+    // Closes the open menu of this thread as Esc would, without a command; its loop ends once the
+    // handler that asks has returned.
+    virtual void CloseMenu() = 0;
 };
 
 class DesktopMenuPlatform final : public IMenuPlatform {
@@ -27,6 +35,8 @@ class DesktopMenuPlatform final : public IMenuPlatform {
     std::optional<RECT> RaiseTaskbar() override;
     void TrackMenu(HMENU menu, int x, int y, HWND owner) override;
     bool MenuFadeShowing() override;
+    bool MenuOpen() override;
+    void CloseMenu() override;
 };
 
 } // namespace tarnwick

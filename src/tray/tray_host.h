@@ -15,9 +15,9 @@ class ITrayHost {
     // Takes the Print Screen key (true when it is now ours) or gives it back (false).
     [[nodiscard]] virtual bool UsePrintScreenKey(bool on) = 0;
     // The last delivered band again, in the ticked mode and without the overlay; the overlay
-    // instead (as a left press opens it, but without the focus when `fromMenu`) when there is none
-    // on today's screen. Nothing while a capture is under way, nor when no mode is ticked.
-    virtual void CaptureLastRegion(bool fromMenu) = 0;
+    // instead, as a left press opens it but with the focus only when `focusOverlay`, when there is
+    // none on today's screen. Nothing while a capture is under way.
+    virtual void CaptureLastRegion(bool focusOverlay) = 0;
     // Unloads the host, which removes the tray icon and gives the key back; nothing when it is not
     // loaded.
     virtual void Unload() = 0;

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "platform/dpi.h"
-#include "resource.h"
 #include "platform/trace.h"
+#include "resource.h"
 
 namespace tarnwick {
 namespace {
@@ -12,8 +12,8 @@ namespace {
 unique_hicon LoadModeIcon(HINSTANCE instance, int id, int size) {
     // Without LR_SHARED LoadImageW picks the entry nearest the size asked and makes a new icon
     // of exactly that size, which the caller owns.
-    unique_hicon icon(
-        static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+    unique_hicon icon(static_cast<HICON>(
+        ::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
     if (!icon)
         trace::FailureLastError("tray icons", "LoadImageW");
     return icon;
@@ -30,11 +30,13 @@ bool TrayIcons::Reload(UINT dpi) {
     unique_hicon jpg = LoadModeIcon(instance_, IDI_TARNWICK, size);
     unique_hicon copy = LoadModeIcon(instance_, IDI_MODE_COPY, size);
     unique_hicon print = LoadModeIcon(instance_, IDI_MODE_PRINT, size);
-    if (!jpg || !copy || !print)
+    unique_hicon both = LoadModeIcon(instance_, IDI_MODE_BOTH, size);
+    if (!jpg || !copy || !print || !both)
         return false;
     jpg_ = std::move(jpg);
     copy_ = std::move(copy);
     print_ = std::move(print);
+    both_ = std::move(both);
     size_ = size;
     return true;
 }
@@ -45,6 +47,8 @@ HICON TrayIcons::ForMode(CaptureMode mode) const {
         return copy_.get();
     case CaptureMode::Print:
         return print_.get();
+    case CaptureMode::Both:
+        return both_.get();
     case CaptureMode::Jpg:
         break;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The tray's three mode icons (imgJpg, imgCopy, imgPrint), loaded at the small-icon size of one
+// The tray's four mode icons (imgJpg, imgCopy, imgPrint, imgBoth), loaded at the small-icon size of one
 // DPI. They are the program's own copies, not the shared ones the system caches per size, so a
 // reload after a DPI or taskbar change gives new handles drawn for the new size; the old ones are
 // destroyed once replaced, which is why the shell must be handed the new icon right after Reload.
@@ -15,8 +15,8 @@ class TrayIcons {
     // Loads nothing: the owner calls Reload with the DPI of its window once it has one.
     explicit TrayIcons(HINSTANCE instance) : instance_(instance) {}
 
-    // Loads the three again at the small-icon size of `dpi`. All three or none: when one fails
-    // to load the icons in use stay as they were and false comes back.
+    // Loads the four again at the small-icon size of `dpi`. All four or none: when one fails to
+    // load the icons in use stay as they were and false comes back.
     [[nodiscard]] bool Reload(UINT dpi);
 
     // The icon the tray shows for `mode`; null before the first successful Reload.
@@ -33,6 +33,7 @@ class TrayIcons {
     unique_hicon jpg_;
     unique_hicon copy_;
     unique_hicon print_;
+    unique_hicon both_;
 };
 
 } // namespace tarnwick

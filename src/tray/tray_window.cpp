@@ -1,6 +1,5 @@
 #include "tray/tray_window.h"
 
-#include "core/delivery_notice.h"
 #include "core/tray_logic.h"
 #include "core/user_texts.h"
 #include "platform/trace.h"
@@ -96,14 +95,21 @@ StartResult Form1::Load() {
     std::wstring saved = settings_.Read(app_.Title(), kSettingSection, kSettingKey, kSettingDefault);
     form2_.SetModeTicks(TicksForMode(ModeFromText(saved)));
 
-    // The Print Screen key, unless the user turned it off; held by another program, it is simply
-    // not ticked (the user learns of it on turning it on).
-    const std::wstring printScreen =
-        settings_.Read(app_.Title(), kSettingSection, kPrintScreenSettingKey, kPrintScreenOn);
-    form2_.SetPrintScreenTick(PrintScreenWanted(printScreen) && UsePrintScreenKey(true));
+    // Save as PNG, off unless the user turned it on; an unrecognised text is off and left as it is.
+    form2_.SetSavePng(
+        SavePngWanted(settings_.Read(app_.Title(), kSettingSection, kSavePngSettingKey, kSavePngDefault)));
+
+    // The Print Screen key, unless the user turned it off. The tick shows the choice; held by
+    // another program the key is silently not ours (the trace has the refusal), and turning the
+    // item off and on again tries it once more.
+    const bool printScreen = PrintScreenWanted(
+        settings_.Read(app_.Title(), kSettingSection, kPrintScreenSettingKey, kPrintScreenOn));
+    form2_.SetPrintScreenTick(printScreen);
+    if (printScreen)
+        (void)UsePrintScreenKey(true);
 
     // The balloons after each delivery, unless the user turned them off.
-    form2_.RestoreNotifications(NotificationsWanted(
+    form2_.SetNotifications(NotificationsWanted(
         settings_.Read(app_.Title(), kSettingSection, kNotificationsSettingKey, kNotificationsOn)));
 
     // 6. Hidden, and never shown again.
@@ -124,25 +130,38 @@ bool Form1::UsePrintScreenKey(bool on) {
 }
 
 void Form1::StartCapture(CaptureStart how) {
-    std::optional<CaptureMode> mode = ModeToCapture(form2_.ModeTicksNow());
-    if (!mode)
-        return;
+    const ModeTicks ticks = form2_.ModeTicksNow();
+    const CaptureMode mode = ModeToCapture(ticks);
+    // An unrecognised saved mode ticks nothing: the press captures in jpg, and the menu then shows
+    // it. The saved text is the user's to replace by choosing a mode.
+    if (ticks == ModeTicks{})
+        form2_.SetModeTicks(TicksForMode(mode));
+    const bool lastRegion = how != CaptureStart::Overlay;
     // A press while a capture is under way changes nothing of it (the overlay only comes
     // forward); the flags and the icon belong to that capture until it is delivered.
     if (!overlay_.IsCapturing()) {
-        state_.SelectCaptureMode(*mode);
-        SwitchTrayIcon(*mode);
-        // Delivered here and now; without a band on today's screen the user aims one instead.
-        if (how != CaptureStart::Overlay && lastDelivery_.CaptureAgain(state_))
-            return;
-    } else if (how != CaptureStart::Overlay) {
+        state_.SelectCaptureMode(mode);
+        SwitchTrayIcon(mode);
+    } else if (lastRegion) {
         return; // the band of the open capture is the user's to finish
     }
-    overlay_.Open(*this, how != CaptureStart::LastRegionFromMenu);
+    if (menuPlatform_.MenuOpen()) {
+        // Here inside a menu's own loop, which dispatches the key and the icon's messages: a
+        // snapshot now would hold the menu, and the menu would keep the mouse and the keys meant
+        // for aiming. The menu closes, and the capture opens once it and its fade have gone.
+        trace::Event(trace::kMenuClosedForCapture);
+        menuPlatform_.CloseMenu();
+        form2_.OpenAfterMenu(lastRegion);
+        return;
+    }
+    // Delivered here and now; without a band on today's screen the user aims one instead.
+    if (lastRegion && lastDelivery_.CaptureAgain(state_))
+        return;
+    overlay_.Open(*this, how != CaptureStart::LastRegionUnfocused);
 }
 
-void Form1::CaptureLastRegion(bool fromMenu) {
-    StartCapture(fromMenu ? CaptureStart::LastRegionFromMenu : CaptureStart::LastRegion);
+void Form1::CaptureLastRegion(bool focusOverlay) {
+    StartCapture(focusOverlay ? CaptureStart::LastRegion : CaptureStart::LastRegionUnfocused);
 }
 
 void Form1::OnTrayNotification(std::int64_t mouseMessage) {
@@ -172,14 +191,19 @@ void Form1::MyPopupmenu(int, int) {
     if (overlay_.IsLoaded())
         ::SetForegroundWindow(form2_.hwnd());
     overlay_.Unload();
+    // A capture chosen from the menu and still waiting for its fade is under way too: it is dropped
+    // like the overlay, rather than left to open inside the menu's loop.
+    form2_.DropWaitingCapture();
     HMENU menu = form2_.TrayMenu();
     if (!menu)
         return; // Form2 is gone: the program is exiting
     std::optional<RECT> taskbar = menuPlatform_.RaiseTaskbar();
-    if (!taskbar)
-        return; // no menu; an anchor from the overlay stays pending for the next call
-    MenuPoint at = PlaceTrayMenu(state_, taskbar->right, taskbar->bottom);
-    menuPlatform_.TrackMenu(menu, at.x, at.y, form2_.hwnd());
+    std::optional<MenuPoint> at =
+        TrayMenuPoint(state_, taskbar ? std::optional<MenuPoint>(MenuPoint{taskbar->right, taskbar->bottom})
+                                      : std::nullopt);
+    if (!at)
+        return; // no taskbar and no press in the overlay to open at
+    menuPlatform_.TrackMenu(menu, at->x, at->y, form2_.hwnd());
 }
 
 LRESULT Form1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -195,7 +219,7 @@ LRESULT Form1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         // Shift+Print Screen: the last band again.
         if (wParam == PrintScreenKey::kLastRegionHotKeyId && !overlay_.IsCapturing())
-            CaptureLastRegion(false);
+            CaptureLastRegion(true);
         return 0;
     case WM_CLOSE:
         // Asked from outside (a task manager, the session): leave as "Exit" does, not as a

@@ -30,24 +30,26 @@ enum class StartResult { Running, AnotherInstance, NoWindows };
 class Form1 final : public Window, public ITrayMenu, public ITrayHost {
   public:
     // `app` answers the single-instance question and names the program; `settings` holds the saved
-    // mode and the Print Screen key's choice; `autostart` is read for the AutoStart tick;
-    // `trayIcon` is the tray icon, attached to Picture1's window; `lastDelivery` hears a click on
-    // its balloon and takes the last band again; `form2` is the menu's window, which this one loads,
-    // ticks and shows the menu of; `overlay` is what a left press opens.
+    // mode and the choices of the Print Screen key, Save as PNG and Notifications; `autostart` is
+    // read for the AutoStart tick; `trayIcon` is the tray icon, attached to Picture1's window;
+    // `lastDelivery` hears a click on its balloon and takes the last band again; `form2` is the
+    // menu's window, which this one loads, ticks and shows the menu of; `overlay` is what a left
+    // press opens.
     Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
           ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon, LastDelivery& lastDelivery,
           IMenuPlatform& menuPlatform, IOverlay& overlay, Form2& form2);
     ~Form1() override;
 
     // The start-up: refuses a second instance, clears the mode flags, adds the icon, loads Form2,
-    // restores the AutoStart, mode, Print Screen and Notifications ticks and stays hidden.
+    // restores the AutoStart, mode, Save as PNG, Print Screen Key and Notifications ticks and stays
+    // hidden.
     StartResult Load();
 
     // ITrayHost. Unloading removes the tray icon; unloading what is not loaded does nothing.
     void Unload() override { Destroy(); }
     void SwitchTrayIcon(CaptureMode mode) override;
     [[nodiscard]] bool UsePrintScreenKey(bool on) override;
-    void CaptureLastRegion(bool fromMenu) override;
+    void CaptureLastRegion(bool focusOverlay) override;
 
     bool PrintScreenKeyOurs() const { return printScreen_.IsRegistered(); }
     bool LastRegionKeyOurs() const { return printScreen_.LastRegionKeyRegistered(); }
@@ -65,8 +67,8 @@ class Form1 final : public Window, public ITrayMenu, public ITrayHost {
 
   private:
     // How a capture starts: the overlay (focused, as from the icon or the key), or the last band
-    // again with the overlay only as its fallback.
-    enum class CaptureStart { Overlay, LastRegion, LastRegionFromMenu };
+    // again with the overlay only as its fallback, focused or (as from the menu's items) not.
+    enum class CaptureStart { Overlay, LastRegion, LastRegionUnfocused };
     void StartCapture(CaptureStart how = CaptureStart::Overlay);
     bool CreateWindows();
 

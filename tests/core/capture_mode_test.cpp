@@ -93,6 +93,15 @@ TEST(ShowInTrayTest, CaptureLifecyclePerMode) {
          {true, true, true, true},
          {false, false, true, false},
          true},
+        // Save and Copy: the desktop file and the clipboard through the jpg and copy flags; bBoth
+        // stays the overlay's default, so the file is never the temporary print file.
+        {"both",
+         CaptureMode::Both,
+         {true, true, false, false},
+         {true, true, false, false},
+         {true, false, true, false},
+         kNone,
+         false},
     };
     const Flags before[] = {kNone, kAll, {false, false, true, false}, {false, false, false, true}};
     for (const Row& row : rows) {
@@ -162,7 +171,7 @@ TEST(ShowInTrayTest, ResetAndStartupClearEverythingButPrint) {
 }
 
 TEST(ShowInTrayTest, PrintSurvivesUntilAnotherModeIsChosen) {
-    for (CaptureMode next : {CaptureMode::Copy, CaptureMode::Jpg}) {
+    for (CaptureMode next : {CaptureMode::Copy, CaptureMode::Jpg, CaptureMode::Both}) {
         SCOPED_TRACE(::testing::Message() << "next mode " << static_cast<int>(next));
         ShowInTray s;
         s.SelectCaptureMode(CaptureMode::Print);
@@ -201,8 +210,10 @@ TEST(CaptureModeTextTest, EachModeIsSavedUnderItsOwnText) {
         CaptureMode mode;
         const wchar_t* text;
     };
-    const Row rows[] = {
-        {CaptureMode::Jpg, L"jpg"}, {CaptureMode::Print, L"print"}, {CaptureMode::Copy, L"copy"}};
+    const Row rows[] = {{CaptureMode::Jpg, L"jpg"},
+                        {CaptureMode::Print, L"print"},
+                        {CaptureMode::Copy, L"copy"},
+                        {CaptureMode::Both, L"both"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(row.mode));
         EXPECT_EQ(ModeText(row.mode), row.text);
@@ -224,6 +235,9 @@ TEST(CaptureModeTextTest, OnlyTheExactTextsAreRecognised) {
         {L"Print", std::nullopt},     {L"COPY", std::nullopt},
         {L"jp", std::nullopt},        {L"jpgx", std::nullopt},
         {L"jpg\0"s, std::nullopt},    {L"clipboard", std::nullopt},
+        {L"both", CaptureMode::Both}, {L"Both", std::nullopt},
+        {L"BOTH", std::nullopt},      {L"both ", std::nullopt},
+        {L"jpg,copy", std::nullopt},  {L"bot", std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "text of " << row.text.size()

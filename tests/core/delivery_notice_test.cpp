@@ -60,16 +60,5 @@ TEST(DeliveryNotice, TheFileIsNamedWithoutItsFolder) {
         EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
 }
 
-TEST(DeliveryNotice, NotificationsAreOnUnlessTheUserTurnedThemOff) {
-    struct Case {
-        const wchar_t* saved;
-        bool wanted;
-    };
-    const Case cases[] = {{L"on", true},  {L"off", false}, {L"", true},
-                          {L"OFF", true}, {L"no", true},   {L"0", true}};
-    for (const Case& c : cases)
-        EXPECT_EQ(NotificationsWanted(c.saved), c.wanted) << "\"" << c.saved << "\"";
-}
-
 } // namespace
 } // namespace tarnwick

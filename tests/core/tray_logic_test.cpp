@@ -110,6 +110,31 @@ TEST(MenuPlacement, AnchorIsRoundedHalfToEven) {
     }
 }
 
+TEST(MenuPlacement, WithoutATaskbarOnlyAPressInTheOverlayOpensTheMenuAtItsPoint) {
+    struct Case {
+        const char* name;
+        std::optional<MenuPoint> taskbarCorner;
+        bool anchor;
+        std::optional<MenuPoint> expected;
+    };
+    const Case cases[] = {
+        {"taskbar, no anchor", MenuPoint{1024, 768}, false, MenuPoint{1024, 743}},
+        {"taskbar and an anchor", MenuPoint{1024, 768}, true, MenuPoint{300, 175}},
+        // No shell: a capture from the Print Screen key, then a right press in the overlay.
+        {"no taskbar, an anchor", std::nullopt, true, MenuPoint{300, 175}},
+        {"no taskbar, no anchor", std::nullopt, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowInTray state;
+        state.bMenuFromOverlay = c.anchor;
+        state.MenuX = 300.0f;
+        state.MenuY = 200.0f;
+        EXPECT_EQ(TrayMenuPoint(state, c.taskbarCorner), c.expected);
+        EXPECT_FALSE(state.bMenuFromOverlay) << "an anchor is used once";
+    }
+}
+
 TEST(MenuPlacement, FarAnchorsSaturateInsteadOfOverflowing) {
     ShowInTray state;
     state.bMenuFromOverlay = true;
@@ -122,16 +147,17 @@ TEST(MenuPlacement, FarAnchorsSaturateInsteadOfOverflowing) {
 
 TEST(ModeCommands, EachItemSavesItsTextAndLeavesOnlyItsOwnTick) {
     // The menu's mode items as the user sees them: the text each saves, its ticks afterwards in the
-    // order (Send to ClipBoard, Send to Printer, Save to Desktop).
+    // order (Send to ClipBoard, Send to Printer, Save to Desktop, Save and Copy).
     struct Case {
         CaptureMode mode;
         const wchar_t* saved;
         ModeTicks ticks;
     };
     const Case cases[] = {
-        {CaptureMode::Copy, L"copy", {true, false, false}},
-        {CaptureMode::Print, L"print", {false, true, false}},
-        {CaptureMode::Jpg, L"jpg", {false, false, true}},
+        {CaptureMode::Copy, L"copy", {true, false, false, false}},
+        {CaptureMode::Print, L"print", {false, true, false, false}},
+        {CaptureMode::Jpg, L"jpg", {false, false, true, false}},
+        {CaptureMode::Both, L"both", {false, false, false, true}},
     };
     for (const Case& c : cases) {
         ModeCommand command = ModeCommandFor(c.mode);
@@ -145,20 +171,58 @@ TEST(ModeCommands, EachItemSavesItsTextAndLeavesOnlyItsOwnTick) {
     }
 }
 
-TEST(ModeCommands, SavedTextsOutsideTheThreeTickNothingAndCaptureNothing) {
-    const wchar_t* texts[] = {L"JPG", L"Jpg", L" jpg", L"jpg ", L"", L"copy\n", L"prints", L"jpgjpgjpgjpg"};
+TEST(ModeCommands, SavedTextsOutsideTheFourTickNothingAndAPressCapturesInJpg) {
+    const wchar_t* texts[] = {L"JPG",    L"Jpg",    L" jpg",         L"jpg ", L"",
+                              L"copy\n", L"prints", L"jpgjpgjpgjpg", L"Both"};
     for (const wchar_t* text : texts) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(text)));
         ModeTicks ticks = TicksForMode(ModeFromText(text));
-        EXPECT_EQ(ticks, ModeTicks{}) << "text '" << testing::PrintToString(std::wstring(text)) << "'";
-        EXPECT_FALSE(ModeToCapture(ticks).has_value());
+        EXPECT_EQ(ticks, ModeTicks{});
+        // Not swallowed: the default mode, whose item the press then ticks.
+        EXPECT_EQ(ModeToCapture(ticks), CaptureMode::Jpg);
+        EXPECT_EQ(TicksForMode(ModeToCapture(ticks)), (ModeTicks{false, false, true, false}));
     }
 }
 
-TEST(ModeCommands, LeftPressTestsCopyThenPrintThenJpg) {
+TEST(ModeCommands, LeftPressTestsCopyThenPrintThenJpgThenBoth) {
     // The menu keeps one tick at most, but should two ever be set the order decides.
-    EXPECT_EQ(ModeToCapture({true, true, true}), CaptureMode::Copy);
-    EXPECT_EQ(ModeToCapture({false, true, true}), CaptureMode::Print);
-    EXPECT_EQ(ModeToCapture({true, false, true}), CaptureMode::Copy);
+    EXPECT_EQ(ModeToCapture({true, true, true, true}), CaptureMode::Copy);
+    EXPECT_EQ(ModeToCapture({false, true, true, true}), CaptureMode::Print);
+    EXPECT_EQ(ModeToCapture({true, false, true, false}), CaptureMode::Copy);
+    EXPECT_EQ(ModeToCapture({false, false, true, true}), CaptureMode::Jpg);
+    EXPECT_EQ(ModeToCapture({false, false, false, true}), CaptureMode::Both);
+}
+
+TEST(OnOffSettings, EachReadsItsDefaultAndOnlyTheOtherExactTextTurnsItOver) {
+    // Print Screen Key and Notifications are on unless "off" is stored, Save as PNG off unless "on"
+    // is: an unknown text (a hand edit, a later version's value) keeps each at its default, as
+    // nothing stored does.
+    struct Case {
+        const wchar_t* text;
+        bool printScreen; // and Notifications
+        bool savePng;
+    };
+    const Case cases[] = {
+        {L"on", true, true}, {L"off", false, false}, {L"ON", true, false},  {L"Off", true, false},
+        {L"", true, false},  {L" on", true, false},  {L"on ", true, false}, {L"yes", true, false},
+        {L"1", true, false}, {L"0", true, false},    {L"of", true, false},  {L"onn", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        EXPECT_EQ(PrintScreenWanted(c.text), c.printScreen);
+        EXPECT_EQ(NotificationsWanted(c.text), c.printScreen);
+        EXPECT_EQ(SavePngWanted(c.text), c.savePng);
+    }
+    // Nothing stored reads as the default text.
+    EXPECT_TRUE(PrintScreenWanted(kPrintScreenOn));
+    EXPECT_TRUE(NotificationsWanted(kNotificationsOn));
+    EXPECT_FALSE(SavePngWanted(kSavePngDefault));
+    // What a click stores is read back as the choice it made.
+    for (bool on : {true, false}) {
+        EXPECT_EQ(PrintScreenWanted(OnOffText(on)), on);
+        EXPECT_EQ(NotificationsWanted(OnOffText(on)), on);
+        EXPECT_EQ(SavePngWanted(OnOffText(on)), on);
+    }
 }
 
 TEST(AutoStartValue, FullPathInQuotesJoinedPlainly) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The tray menu as a user works it: where it opens, the output modes (a capture at once, and the
-choice kept across a restart), the overlay's own ways out (a right press, Esc), AutoStart, the Print
-Screen key and About; the user's clipboard kept through captures that do not use it; a capture
-chosen from the menu waiting for the menu's fade."""
+choice kept across a restart; an unrecognised saved mode), Save as PNG's tick, the overlay's own ways
+out (a right press, Esc), AutoStart, the Print Screen key (also while the menu is open, and while
+another program holds it) and About; the user's clipboard kept through captures that do not use
+it; a capture chosen from the menu waiting for the menu's fade."""
 
 import shutil
 import sys
@@ -14,17 +15,37 @@ from harness import runner  # noqa: E402
 from harness.checks import check_capture, check_quantisation, selection  # noqa: E402
 from harness.display import WIDTH  # noqa: E402
 from harness.images import decode_jpeg, jpeg_size  # noqa: E402
-from harness.tarnwick import MODE_ITEMS, PRINT_SCREEN_ITEM, Tarnwick  # noqa: E402
+from harness.tarnwick import EMPTY_DESKTOP_POINT, MODE_ITEMS, PRINT_SCREEN_ITEM, SAVE_PNG_ITEM, Tarnwick  # noqa: E402
 from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
 
+# The message of turning "Print Screen Key" on while another program holds the key.
+KEY_IN_USE = (
+    "The Print Screen key is in use by another program. Your choice is kept: Tarnwick takes the key at "
+    "its next start if the key is free then."
+)
+
+
 class MenuTest(runner.E2ETest):
-    def start_program(self, exe: Path | None = None) -> Tarnwick:
+    def start_program(self, exe: Path | None = None, settings: dict[str, str] | None = None) -> Tarnwick:
+        """Starts the program over the test pattern, with `settings` stored beforehand."""
         self.case.show_pattern()
         app = Tarnwick(self.case, exe)
+        for name, data in (settings or {}).items():
+            app.store_setting(name, data)
         app.start()
         return app
+
+    def press_print_screen(self) -> None:
+        self.case.focus_desktop()
+        self.case.screen.key("Print")
+
+    def escape_the_capture(self, app: Tarnwick) -> None:
+        app.wait_overlay()
+        self.case.focus_desktop()
+        self.case.screen.key("Escape")
+        app.wait_overlay_closed()
 
     def restart(self, app: Tarnwick) -> None:
         app.exit()
@@ -100,7 +121,8 @@ class TrayMenu(MenuTest):
         # mode was saved, until a capture switches it.
         monitor_place = app.icon_rect
         monitor_only = app.icon_picture()
-        for mode in ("copy", "print", "jpg"):
+        files = 0  # the desktop files written so far
+        for mode in ("copy", "print", "both", "jpg"):
             with self.subTest(mode):
                 menu = app.open_menu(shot=None)
                 app.choose(menu, MODE_ITEMS[mode])
@@ -124,6 +146,7 @@ class TrayMenu(MenuTest):
                 if mode == "print":
                     continue  # printing has cases of its own, with a print server
                 start, end = (250, 180), (370, 290)
+                self.case.probes.put_text(f"copied before the {mode} capture")
                 before = self.case.screen.settle()
                 app.open_overlay()
                 app.drag(start, end)
@@ -131,9 +154,73 @@ class TrayMenu(MenuTest):
                     app.wait_overlay_closed()
                     self.assert_clipboard_holds(before, selection(start, end), "a left click after restart")
                     self.assertEqual(self.case.desktop_files(), [])
+                    continue
+                files += 1
+                name = "Tarnwick.jpg" if files == 1 else f"Tarnwick{files}.jpg"
+                app.wait_file(name)
+                self.assert_desktop_file_holds(name, before, selection(start, end), f"{mode} after restart")
+                app.wait_overlay_closed()
+                if mode == "both":
+                    # Save and Copy: the same release also puts the picture on the clipboard.
+                    self.assert_clipboard_holds(before, selection(start, end), "Save and Copy after restart")
                 else:
-                    app.wait_file("Tarnwick.jpg")
-                    self.assert_desktop_file_holds("Tarnwick.jpg", before, selection(start, end), "after restart")
+                    self.assertEqual(self.case.probes.clipboard().text, f"copied before the {mode} capture")
+
+    def test_an_unrecognised_saved_mode_captures_in_jpg_and_keeps_its_text_until_a_mode_is_chosen(self):
+        # Letter case counts: "JPG" is none of the modes.
+        app = self.start_program(settings={"function": "JPG"})
+        for way in ("left press", "Print Screen"):
+            with self.subTest(way):
+                menu = app.open_menu(shot=f"menu-unrecognised-mode-{way}")
+                self.assertEqual(menu.ticked(), {PRINT_SCREEN_ITEM}, "no mode is ticked for an unrecognised text")
+                app.close_menu()
+                start, end = (246, 168), (382, 275)
+                before = self.case.screen.settle()
+                if way == "left press":
+                    app.open_overlay()
+                else:
+                    self.press_print_screen()
+                    app.wait_overlay()
+                app.drag(start, end)
+                name = "Tarnwick.jpg" if way == "left press" else "Tarnwick2.jpg"
+                app.wait_file(name)
+                self.assert_desktop_file_holds(name, before, selection(start, end), f"a {way} with JPG saved")
+                app.wait_overlay_closed()
+                menu = app.open_menu(shot=f"menu-after-unrecognised-mode-{way}")
+                self.assertEqual(menu.ticked(), {MODE_ITEMS["jpg"], PRINT_SCREEN_ITEM}, "the press ticks jpg")
+                app.close_menu()
+                self.assertEqual(app.setting("function"), ("REG_SZ", "JPG"), "the saved text is left as it was")
+                self.restart(app)  # the next start ticks nothing again
+        app.choose(app.open_menu(shot=None), MODE_ITEMS["copy"])
+        self.escape_the_capture(app)
+        self.assertEqual(app.setting("function"), ("REG_SZ", "copy"), "choosing a mode replaces the text")
+
+    def test_save_as_png_is_a_tick_kept_across_a_restart_and_an_unknown_text_reads_as_off(self):
+        app = self.start_program()
+        menu = app.open_menu(shot="menu-png-first-start")
+        self.assertNotIn(SAVE_PNG_ITEM, menu.ticked(), "off at a first start")
+        app.choose(menu, SAVE_PNG_ITEM)
+        self.assertTrue(stays(lambda: app.overlay() is None and not app.message_boxes(), 1.0),
+                        "the tick starts no capture and says nothing")
+        self.assertEqual(app.setting("png"), ("REG_SZ", "on"))
+        self.assertIsNone(app.setting("function"), "the mode is not touched")
+        self.restart(app)
+        menu = app.open_menu(shot="menu-png-after-restart")
+        self.assertEqual(menu.ticked(), {SAVE_PNG_ITEM, MODE_ITEMS["jpg"], PRINT_SCREEN_ITEM})
+        app.choose(menu, SAVE_PNG_ITEM)
+        self.assertEqual(app.setting("png"), ("REG_SZ", "off"))
+        menu = app.open_menu(shot="menu-png-off")
+        self.assertNotIn(SAVE_PNG_ITEM, menu.ticked())
+        app.close_menu()
+        # As a hand edit or another version of the program might leave it: off, and left as it is.
+        app.exit()
+        app.wait_icon_gone()
+        app.store_setting("png", "yes")
+        app.start()
+        menu = app.open_menu(shot="menu-png-unknown-text")
+        self.assertNotIn(SAVE_PNG_ITEM, menu.ticked())
+        app.close_menu()
+        self.assertEqual(app.setting("png"), ("REG_SZ", "yes"), "start-up rewrote the setting")
 
 
 class OverlayWaysOut(MenuTest):
@@ -211,17 +298,16 @@ class AutoStart(MenuTest):
         app.close_menu()
 
 
+# Windows' own use of the key for its Snipping Tool, and what the program says when it is on.
 KEYBOARD_KEY = r"HKCU\Control Panel\Keyboard"
-IN_USE_MESSAGE = "The Print Screen key is in use by another program."
-SNIPPING_MESSAGE = ("Windows uses the Print Screen key to open its Snipping Tool. To let Tarnwick have the key, "
-                    "turn that off in Settings, Accessibility, Keyboard, then choose \"Print Screen Key\" again.")
+KEY_FOR_SNIPPING = (
+    "Windows uses the Print Screen key to open its Snipping Tool. To let Tarnwick have the key, turn that off "
+    "in Settings, Accessibility, Keyboard. Your choice is kept: Tarnwick takes the key at its next start if the "
+    "key is free then."
+)
 
 
 class PrintScreenKey(MenuTest):
-    def press_print_screen(self) -> None:
-        self.case.focus_desktop()
-        self.case.screen.key("Print")
-
     def test_the_key_captures_and_its_item_turns_it_off_and_on_across_restarts(self):
         app = self.start_program()
         start, end = (230, 170), (371, 262)
@@ -255,51 +341,107 @@ class PrintScreenKey(MenuTest):
         app.wait_overlay_closed()
         self.assertEqual(self.case.desktop_files(), ["Tarnwick.jpg"])
 
-    def test_a_key_held_by_another_program_is_not_ticked_and_turning_it_on_says_so(self):
+    def test_a_key_held_by_another_program_can_be_turned_off_and_turning_it_on_says_it_is_not_ours(self):
         held, release = self.case.dir / "key-held", self.case.dir / "key-release"
         holder = self.case.probes.hold_print_screen(held, release, self.case.dir / "keyhold.log")
         try:
             wait_for(lambda: held.exists() and held.read_text() == "held", timeout=30, what="the other program's key")
             app = self.start_program()
             menu = app.open_menu(shot="menu-key-held-elsewhere")
-            self.assertNotIn(PRINT_SCREEN_ITEM, menu.ticked())
+            self.assertIn(PRINT_SCREEN_ITEM, menu.ticked(), "the item shows the stored choice: on, by default")
             self.assertTrue(stays(lambda: not app.message_boxes(), 1.0), "silent at start")
+            # Off can always be stored, so the user's other tool keeps the key at every later start.
             app.choose(menu, PRINT_SCREEN_ITEM)
-            self.assertEqual(
-                [text for _, text in app.collect_messages(shot="key-in-use")],
-                ["The Print Screen key is in use by another program."],
-            )
-            menu = app.open_menu(shot=None)
-            self.assertNotIn(PRINT_SCREEN_ITEM, menu.ticked())
+            self.assertTrue(stays(lambda: not app.message_boxes(), 1.0), "turning it off needs no word")
+            self.assertEqual(app.setting("printscreen"), ("REG_SZ", "off"))
+            self.restart(app)
+            menu = app.open_menu(shot="menu-key-off-while-held")
+            self.assertNotIn(PRINT_SCREEN_ITEM, menu.ticked(), "off is kept across a restart")
+            # On again while the key is held: stored, ticked, and the message says the key is not ours.
+            app.choose(menu, PRINT_SCREEN_ITEM)
+            self.assertEqual([text for _, text in app.collect_messages(shot="key-in-use")], [KEY_IN_USE])
+            self.assertEqual(app.setting("printscreen"), ("REG_SZ", "on"))
+            menu = app.open_menu(shot="menu-key-on-while-held")
+            self.assertIn(PRINT_SCREEN_ITEM, menu.ticked())
             app.close_menu()
+            self.press_print_screen()
+            self.assertTrue(stays(lambda: app.overlay() is None, 1.0), "the other program's key is not ours")
         finally:
             release.write_text("")
             holder.wait(timeout=30)
         self.assertEqual(holder.returncode, 0)
-        app.choose(app.open_menu(shot=None), PRINT_SCREEN_ITEM)
+        # Free now: the next start takes it without a word, as the message said.
+        self.restart(app)
         self.assertTrue(stays(lambda: not app.message_boxes(), 1.0), "a free key is taken without a word")
-        menu = app.open_menu(shot="menu-key-taken-once-free")
-        self.assertIn(PRINT_SCREEN_ITEM, menu.ticked())
-        app.close_menu()
         self.press_print_screen()
+        self.escape_the_capture(app)
+
+    # The snapshot follows the closed menu by the program's short settle, which a loaded machine
+    # could outrun with its repaint of what lay under the menu.
+    @runner.timing_sensitive
+    def test_the_key_while_the_menu_is_open_closes_it_and_captures_the_desktop_without_it(self):
+        trace = self.case.dir / "trace.txt"
+        self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(trace)
+        # The copy mode, so the capture is compared pixel for pixel.
+        app = self.start_program(settings={"function": "copy"})
+
+        def pointer_off_the_icon():
+            # The shell's tip for the icon comes up over the menu's corner while the pointer rests on
+            # the icon, and would be in the snapshot as it is on the screen.
+            self.case.screen.move(*EMPTY_DESKTOP_POINT)
+            wait_for(lambda: not [w for w in self.case.probes.windows() if w.cls == "tooltips_class32" and w.visible],
+                     timeout=10, what="the icon's tip to go")
+
+        pointer_off_the_icon()
+        before = self.case.screen.settle()
+        menu = app.open_menu(shot="menu-before-the-key")
+        left, top, right, bottom = menu.window.rect
+        pointer_off_the_icon()  # moving does not close the menu; only a click would
+        self.assertIsNotNone(app.menu_window())
+        self.press_print_screen()
+        wait_for(lambda: app.menu_window() is None, timeout=10, what="the key to close the menu")
         app.wait_overlay()
+        self.case.shot("overlay-after-the-key")
+        # The overlay has the mouse at once: the first drag, over where the menu was, is a capture of
+        # the desktop as it was before the menu opened.
+        start, end = (left - 8, top - 8), (min(right, 1023), bottom)
+        app.drag(start, end)
+        app.wait_overlay_closed()
+        self.assert_clipboard_holds(before, selection(start, end), "the capture where the menu was")
+        events = [line.split(" ", 1)[1] for line in trace.read_text().splitlines() if " " in line]
+        self.case.log(f"trace: {events}")
+        self.assertIn(EVENTS.menu_closed_for_capture, events)
+        self.assertLess(events.index(EVENTS.menu_closed_for_capture), events.index(EVENTS.snapshot_taken),
+                        "the menu is closed before the snapshot")
+
+        # The keys go to the overlay, not to the menu: Esc ends the capture, and Enter there
+        # would have run AutoStart.
+        app.open_menu(shot="menu-before-the-key-again")
+        self.press_print_screen()
+        self.escape_the_capture(app)
+        self.assertTrue(stays(lambda: app.menu_window() is None and app.overlay() is None, 1.0),
+                        "Esc leaves neither the menu nor the overlay")
+        self.assertIsNone(app.run_value(), "no menu item ran")
+        self.assertEqual(self.case.desktop_files(), [])
 
     def test_a_key_held_while_windows_keeps_it_for_the_snipping_tool_says_where_to_turn_that_off(self):
         held, release = self.case.dir / "key-held", self.case.dir / "key-release"
         holder = self.case.probes.hold_print_screen(held, release, self.case.dir / "keyhold.log")
         try:
             wait_for(lambda: held.exists() and held.read_text() == "held", timeout=30, what="the other program's key")
-            app = self.start_program()
-            # Windows' own setting, as Windows 11 keeps it; read when the item is chosen.
-            for value, message in (("1", SNIPPING_MESSAGE), ("0", IN_USE_MESSAGE)):
+            app = self.start_program(settings={"printscreen": "off"})
+            # Windows' own setting, as Windows 11 keeps it; read when the item is turned on.
+            for value, message in (("1", KEY_FOR_SNIPPING), ("0", KEY_IN_USE)):
                 with self.subTest(PrintScreenKeyForSnippingEnabled=value):
                     self.case.wine.reg_add(KEYBOARD_KEY, "PrintScreenKeyForSnippingEnabled", value, "REG_DWORD")
-                    app.choose(app.open_menu(shot=None), PRINT_SCREEN_ITEM)
+                    menu = app.open_menu(shot=None)
+                    self.assertNotIn(PRINT_SCREEN_ITEM, menu.ticked())
+                    app.choose(menu, PRINT_SCREEN_ITEM)
                     self.assertEqual([text for _, text in app.collect_messages(shot=f"key-message-{value}")],
                                      [message])
-            menu = app.open_menu(shot=None)
-            self.assertNotIn(PRINT_SCREEN_ITEM, menu.ticked())
-            app.close_menu()
+                    # Off again, without a word, for the next value.
+                    app.choose(app.open_menu(shot=None), PRINT_SCREEN_ITEM)
+                    self.assertTrue(stays(lambda: not app.message_boxes(), 1.0))
         finally:
             release.write_text("")
             holder.wait(timeout=30)

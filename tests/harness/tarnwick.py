@@ -16,15 +16,19 @@ from .waiting import stays, wait_for
 from .world import TRAY_AREA, Case
 
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
-# The program's own settings: the mode ("function"), "printscreen", "notifications", "lastregion".
+# Where the program keeps its settings: the mode ("function"), "printscreen", "png", "notifications",
+# "lastregion".
 SETTINGS_KEY = r"HKCU\Software\tarnwick\Startup"
 
 # The items of the tray menu that carry text, top to bottom (the separators carry none).
 MENU_ITEMS = (
-    "AutoStart", "Print Screen Key", "Notifications", "Send to ClipBoard", "Save to Desktop", "Send to Printer",
-    "Capture Last Region", "About", "Exit",
+    "AutoStart", "Print Screen Key", "Save as PNG", "Notifications",
+    "Send to ClipBoard", "Save to Desktop", "Save and Copy", "Send to Printer",
+    "Capture Last Region",
+    "About", "Exit",
 )
 PRINT_SCREEN_ITEM = "Print Screen Key"
+SAVE_PNG_ITEM = "Save as PNG"
 NOTIFICATIONS_ITEM = "Notifications"
 LAST_REGION_ITEM = "Capture Last Region"
 # The tray icon's callback as the program asks the shell for it (NOTIFYICON_VERSION_4): message 513
@@ -32,10 +36,13 @@ LAST_REGION_ITEM = "Capture Last Region"
 TRAY_CALLBACK = 513
 TRAY_ICON_ID = 9999
 NIN_BALLOONUSERCLICK = 0x405
+TRAY_TIP = "Tarnwick!"
 ABOUT_CAPTION = "About Tarnwick!"
 # A point of the desktop that no window of a case covers.
 EMPTY_DESKTOP_POINT = (620, 520)
-MODE_ITEMS = {"copy": "Send to ClipBoard", "jpg": "Save to Desktop", "print": "Send to Printer"}
+MODE_ITEMS = {
+    "copy": "Send to ClipBoard", "jpg": "Save to Desktop", "both": "Save and Copy", "print": "Send to Printer",
+}
 
 
 @dataclass
@@ -311,17 +318,20 @@ class Tarnwick:
         wait_for(lambda: self.menu_window() is None, timeout=10, what="the menu to close")
 
     # ---- the balloon ---------------------------------------------------------------------------
-    def balloons(self) -> list[Window]:
-        """The visible balloons over the tray: tooltip windows of the shell (Wine's explorer)."""
-        return [w for w in self.case.probes.windows() if w.cls == "tooltips_class32" and w.visible and w.width > 40]
+    def balloons(self) -> list[str]:
+        """The texts of the visible balloons over the tray: tooltip windows of the shell (Wine's
+        explorer), less the icon's own tip, which is one too while the pointer rests on the icon."""
+        texts = []
+        for w in self.case.probes.windows():
+            if w.cls == "tooltips_class32" and w.visible:
+                text = self.case.probes.text(w.hwnd)
+                if text and text != TRAY_TIP:
+                    texts.append(text)
+        return texts
 
     def balloon_text(self) -> str | None:
         """The text of the balloon on show; None when there is none."""
-        for w in self.balloons():
-            text = self.case.probes.text(w.hwnd)
-            if text:
-                return text
-        return None
+        return next(iter(self.balloons()), None)
 
     def wait_balloon(self, text: str, shot: str | None = None, timeout: float = 20) -> str:
         """Waits until the balloon on show says `text` (Wine shows a balloon about two seconds after
@@ -405,6 +415,14 @@ class Tarnwick:
     # ---- the registry ----------------------------------------------------------------------------
     def run_value(self) -> tuple[str, str] | None:
         return self.case.wine.reg_query(RUN_KEY, "tarnwick")
+
+    def setting(self, name: str) -> tuple[str, str] | None:
+        """(type, data) of one of the program's settings, or None when nothing is stored."""
+        return self.case.wine.reg_query(SETTINGS_KEY, name)
+
+    def store_setting(self, name: str, data: str) -> None:
+        """Stores a setting as a hand edit (or another version of the program) would."""
+        self.case.wine.reg_add(SETTINGS_KEY, name, data)
 
     # ---- files ---------------------------------------------------------------------------------------
     def wait_file(self, name: str, timeout: float = 20) -> Path:

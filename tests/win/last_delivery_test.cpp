@@ -301,7 +301,7 @@ TEST_F(LastRegionTest, WithoutABandOnTodaysScreenTheOverlayOpensInstead) {
     }
 }
 
-TEST_F(LastRegionTest, NothingWhileACaptureIsUnderWayNorWithoutATickedMode) {
+TEST_F(LastRegionTest, NothingWhileACaptureIsUnderWayAndAnUnrecognisedModeCapturesInJpg) {
     scratch.SetText(kSettingKeySub, L"lastregion", L"240,170,404,298");
     ASSERT_EQ(Start(), StartResult::Running);
 
@@ -319,11 +319,13 @@ TEST_F(LastRegionTest, NothingWhileACaptureIsUnderWayNorWithoutATickedMode) {
     EXPECT_TRUE(overlay.opens.empty());
     EXPECT_TRUE(state.bPrint && !state.bJpg) << "the capture under way keeps its flags";
 
+    // A saved mode that ticks nothing captures in jpg, as a left press does, and ticks it.
     overlay.delivering = false;
     form2.SetModeTicks({});
     HotKeyLastRegion(form1);
-    Command(IDM_LASTREGION);
-    EXPECT_TRUE(regionCapture.captures.empty());
+    ASSERT_EQ(regionCapture.captures.size(), 1u);
+    EXPECT_TRUE(regionCapture.captures[0].flags.bJpg);
+    EXPECT_EQ(form2.ModeTicksNow(), TicksForMode(CaptureMode::Jpg));
     EXPECT_TRUE(overlay.opens.empty());
 }
 
@@ -342,6 +344,45 @@ TEST_F(LastRegionTest, FromTheMenuTheCaptureWaitsForTheMenusFadeToGo) {
     regionCapture.captures.clear();
     HotKeyLastRegion(form1);
     EXPECT_EQ(regionCapture.captures.size(), 1u);
+}
+
+TEST_F(LastRegionTest, ShiftPrintScreenInsideTheMenusLoopClosesTheMenuAndCapturesOnceItHasGone) {
+    scratch.SetText(kSettingKeySub, L"lastregion", L"240,170,404,298");
+    ASSERT_EQ(Start(), StartResult::Running);
+    size_t capturesInsideTheMenu = 0;
+    menuPlatform.whileOpen = [&] {
+        menuPlatform.fadeLooks = 2;
+        HotKeyLastRegion(form1);
+        // The menu's loop goes on dispatching, the fade timer's ticks among them.
+        WaitFor([] { return false; }, Form2::kFadeWaitMs + 50);
+        capturesInsideTheMenu = regionCapture.captures.size();
+    };
+    Notify(WM_RBUTTONUP);
+    menuPlatform.whileOpen = nullptr;
+    EXPECT_EQ(capturesInsideTheMenu, 0u) << "a snapshot inside the menu would hold the menu";
+    EXPECT_EQ(menuPlatform.closes, 1);
+    ASSERT_TRUE(WaitFor([&] { return !regionCapture.captures.empty(); }, 3000));
+    EXPECT_EQ(regionCapture.captures[0].rect, (PixelRect{240, 170, 404, 298}));
+    EXPECT_EQ(menuPlatform.fadeLooks, 0) << "captured only once the closed menu's fade had gone";
+    EXPECT_TRUE(overlay.opens.empty());
+
+    // Without a band the overlay opens then instead, focused as from the key.
+    scratch.DeleteKey(kSettingKeySub);
+    form1.Unload();
+    form2.Unload();
+    regionCapture.captures.clear();
+    LastDelivery fresh(trayIcon, options, settings, app, notificationShell, messages, regionCapture);
+    TrayWindows windows(app, messages, settings, state, options, autostart, about, trayIcon, fresh,
+                        menuPlatform, overlay, snipping);
+    ASSERT_EQ(windows.form1.Load(), StartResult::Running);
+    menuPlatform.whileOpen = [&] { HotKeyLastRegion(windows.form1); };
+    windows.form1.MyPopupmenu(0, 0);
+    menuPlatform.whileOpen = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }, 3000));
+    EXPECT_EQ(overlay.opens, std::vector<bool>{true});
+    EXPECT_TRUE(regionCapture.captures.empty());
+    windows.form1.Unload();
+    windows.form2.Unload();
 }
 
 TEST_F(LastRegionTest, ABandCapturedAgainStaysTheLastOneUntilAnotherReplacesIt) {

@@ -55,6 +55,8 @@ TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenI
         {IDM_COPY, CaptureMode::Copy, false, true, false, false},
         {IDM_PRINT, CaptureMode::Print, false, false, true, true},
         {IDM_JPG, CaptureMode::Jpg, true, false, false, true},
+        {IDM_BOTH, CaptureMode::Both, true, true, false, true},
+        {IDM_BOTH, CaptureMode::Both, true, true, false, false},
     };
     ASSERT_EQ(Start(), StartResult::Running);
     for (const Case& c : cases) {
@@ -109,10 +111,14 @@ TEST_F(NotificationTest, EachModeHasItsOwnIconAndARefusedSwitchIsTriedAgain) {
     const HICON jpg = trayIcon.ModeIcon(CaptureMode::Jpg);
     const HICON copy = trayIcon.ModeIcon(CaptureMode::Copy);
     const HICON print = trayIcon.ModeIcon(CaptureMode::Print);
-    ASSERT_TRUE(jpg && copy && print);
+    const HICON both = trayIcon.ModeIcon(CaptureMode::Both);
+    ASSERT_TRUE(jpg && copy && print && both);
     EXPECT_NE(jpg, copy);
     EXPECT_NE(jpg, print);
     EXPECT_NE(copy, print);
+    EXPECT_NE(both, jpg);
+    EXPECT_NE(both, copy);
+    EXPECT_NE(both, print);
 
     form2.SetModeTicks(TicksForMode(CaptureMode::Copy));
     trayShell.result = false; // the shell is away
@@ -163,10 +169,12 @@ TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
     HMENU menu = form2.TrayMenu();
     const wchar_t* captions[] = {L"AutoStart",
                                  L"Print Screen Key",
+                                 L"Save as PNG",
                                  L"Notifications",
                                  nullptr,
                                  L"Send to ClipBoard",
                                  L"Save to Desktop",
+                                 L"Save and Copy",
                                  L"Send to Printer",
                                  nullptr,
                                  L"Capture Last Region",
@@ -206,21 +214,34 @@ TEST_F(MenuTest, OverlayAnchorIsUsedOnceAndTheOverlayClosesFirst) {
     EXPECT_EQ(menuPlatform.tracks[1].y, 743);
 }
 
-TEST_F(MenuTest, WithoutATaskbarNoMenuAndTheAnchorStaysPending) {
+TEST_F(MenuTest, WithoutATaskbarARightPressInTheOverlayStillOpensTheMenuAtThePointer) {
     ASSERT_EQ(Start(), StartResult::Running);
     menuPlatform.taskbar.reset();
+    // No shell runs: the capture came from the Print Screen key, and the right press in it is the
+    // only way to the menu.
+    overlay.loaded = true;
     state.bMenuFromOverlay = true;
     state.MenuX = 300.0f;
     state.MenuY = 200.0f;
-    form1.MyPopupmenu(0, 0);
-    EXPECT_EQ(log, (EventLog{"overlay unload", "taskbar"}));
-    EXPECT_TRUE(state.bMenuFromOverlay);
-
-    menuPlatform.taskbar = RECT{0, 738, 1024, 768};
-    form1.MyPopupmenu(0, 0);
+    form1.MyPopupmenu(300, 200);
+    EXPECT_EQ(log, (EventLog{"overlay unload", "taskbar", "menu"}));
     ASSERT_EQ(menuPlatform.tracks.size(), 1u);
     EXPECT_EQ(menuPlatform.tracks[0].x, 300);
     EXPECT_EQ(menuPlatform.tracks[0].y, 175);
+    EXPECT_EQ(menuPlatform.tracks[0].owner, form2.hwnd());
+    EXPECT_FALSE(state.bMenuFromOverlay) << "the anchor is used once";
+
+    // Without the press there is no place for a menu: none opens.
+    log.clear();
+    form1.MyPopupmenu(0, 0);
+    EXPECT_EQ(log, (EventLog{"overlay unload", "taskbar"}));
+    EXPECT_EQ(menuPlatform.tracks.size(), 1u);
+
+    menuPlatform.taskbar = RECT{0, 738, 1024, 768};
+    form1.MyPopupmenu(0, 0);
+    ASSERT_EQ(menuPlatform.tracks.size(), 2u);
+    EXPECT_EQ(menuPlatform.tracks[1].x, 1024);
+    EXPECT_EQ(menuPlatform.tracks[1].y, 743);
 }
 
 TEST_F(MenuTest, TheChosenCommandRunsAfterTheMenuHasClosed) {
@@ -253,6 +274,8 @@ TEST_F(CommandTest, ModeItemsSaveTickSelectSwitchAndOpenTheOverlayUnfocused) {
         // The mode already ticked: saved again and a capture at once, like any other; the icon
         // shown is already the mode's.
         {IDM_JPG, L"jpg", {false, false, true}, CaptureMode::Jpg, false},
+        {IDM_BOTH, L"both", {false, false, false, true}, CaptureMode::Both, true},
+        {IDM_COPY, L"copy", {true, false, false}, CaptureMode::Copy, true},
     };
     ASSERT_EQ(Start(), StartResult::Running);
     for (const Case& c : cases) {
@@ -282,12 +305,61 @@ TEST_F(CommandTest, ModeItemsSaveTickSelectSwitchAndOpenTheOverlayUnfocused) {
 }
 
 TEST_F(CommandTest, ChosenModeIsTickedAtTheNextStart) {
+    struct Case {
+        UINT item;
+        ModeTicks ticks;
+    };
+    const Case cases[] = {{IDM_PRINT, {false, true, false, false}},
+                          {IDM_BOTH, {false, false, false, true}},
+                          {IDM_COPY, {true, false, false, false}},
+                          {IDM_JPG, {false, false, true, false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ASSERT_EQ(Start(), StartResult::Running);
+        overlay.loaded = false;
+        Command(c.item);
+        form1.Unload();
+        form2.Unload();
+        ASSERT_EQ(Start(), StartResult::Running);
+        EXPECT_EQ(form2.ModeTicksNow(), c.ticks);
+        form1.Unload();
+        form2.Unload();
+    }
+}
+
+TEST_F(CommandTest, SaveAsPngTicksStoresAndSetsTheDeliverysOptionAndIsKeptAcrossStarts) {
     ASSERT_EQ(Start(), StartResult::Running);
-    Command(IDM_PRINT);
-    form1.Unload();
-    form2.Unload();
+    ASSERT_FALSE(form2.SavePngTicked());
+    for (bool on : {true, false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        log.clear();
+        Command(IDM_SAVEPNG);
+        EXPECT_EQ(form2.SavePngTicked(), on);
+        EXPECT_EQ(options.savePng, on) << "the delivery reads the tick through the options";
+        EXPECT_EQ(scratch.GetText(kSettingKeySub, L"png"), std::wstring(on ? L"on" : L"off"));
+        EXPECT_TRUE(log.empty()) << "no capture, no icon change";
+        EXPECT_TRUE(messages.texts.empty());
+        EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"function").has_value(), false)
+            << "the mode is not touched";
+
+        form1.Unload();
+        form2.Unload();
+        options.savePng = !on;
+        ASSERT_EQ(Start(), StartResult::Running);
+        EXPECT_EQ(form2.SavePngTicked(), on) << "after a restart";
+        EXPECT_EQ(options.savePng, on);
+    }
+}
+
+TEST_F(CommandTest, SaveAsPngOverAnUnknownStoredTextTurnsItOn) {
+    // The unknown text reads as off, so the first click means on.
+    scratch.SetText(kSettingKeySub, L"png", L"yes");
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{false, true, false}));
+    ASSERT_FALSE(form2.SavePngTicked());
+    Command(IDM_SAVEPNG);
+    EXPECT_TRUE(form2.SavePngTicked());
+    EXPECT_TRUE(options.savePng);
+    EXPECT_EQ(scratch.GetText(kSettingKeySub, L"png"), L"on");
 }
 
 TEST_F(CommandTest, AutoStartOnStoresTheQuotedPathAndOffRemovesIt) {
@@ -359,8 +431,8 @@ TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
     const AutoStartKey unwritable(scratch.Sub(L"Volatile\\Run"));
     form1.Unload();
     form2.Unload();
-    TrayWindows probed(app, messages, settings, state, unwritable, about, trayIcon, lastDelivery,
-                       menuPlatform, overlay, options, snipping);
+    TrayWindows probed(app, messages, settings, state, options, unwritable, about, trayIcon, lastDelivery,
+                       menuPlatform, overlay, snipping);
     ASSERT_EQ(probed.form1.Load(), StartResult::Running);
     Form2& menu = probed.form2;
     messages.texts.clear();
@@ -416,8 +488,8 @@ TEST_F(CommandTest, ExitRemovesTheIconBeforeForm2Goes) {
     OrderProbe probe;
     probe.alive = &form2AliveAtDelete;
     TrayIcon probedIcon(::GetModuleHandleW(nullptr), probe);
-    TrayWindows probed(app, messages, settings, state, autostart, about, probedIcon, lastDelivery,
-                       menuPlatform, overlay, options, snipping);
+    TrayWindows probed(app, messages, settings, state, options, autostart, about, probedIcon, lastDelivery,
+                       menuPlatform, overlay, snipping);
     Form2& probedForm2 = probed.form2;
     probe.form2 = &probedForm2;
     ASSERT_EQ(probed.form1.Load(), StartResult::Running);
@@ -531,47 +603,69 @@ TEST_F(CommandTest, TheChoiceOfThePrintScreenKeyIsKeptAcrossStarts) {
     EXPECT_FALSE(form1.PrintScreenKeyOurs());
 }
 
-TEST_F(CommandTest, APrintScreenKeyHeldElsewhereIsUntickedSilentlyAndToldWhenTurnedOn) {
+TEST_F(CommandTest, APrintScreenKeyHeldElsewhereCanBeTurnedOffAndTheItemShowsTheStoredChoice) {
+    const std::vector<std::wstring> inUse{std::wstring(kMsgPrintScreenInUse)};
     HeldPrintScreen other;
     ASSERT_TRUE(other.held());
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_FALSE(form2.PrintScreenTicked());
+    EXPECT_TRUE(form2.PrintScreenTicked()) << "on, as stored (nothing stored is on)";
+    EXPECT_FALSE(form1.PrintScreenKeyOurs());
     EXPECT_TRUE(messages.texts.empty()) << "silent at start";
 
+    // Off can always be stored: the user's other tool keeps the key at every later start.
     Command(IDM_PRINTSCREEN);
-    EXPECT_EQ(messages.texts,
-              std::vector<std::wstring>{L"The Print Screen key is in use by another program."});
     EXPECT_FALSE(form2.PrintScreenTicked());
-    EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"on") << "the user's choice is kept";
+    EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"off");
+    EXPECT_TRUE(messages.texts.empty());
+    form1.Unload();
+    form2.Unload();
+    ASSERT_EQ(Start(), StartResult::Running);
+    EXPECT_FALSE(form2.PrintScreenTicked()) << "off survives a restart";
+    EXPECT_FALSE(form1.PrintScreenKeyOurs());
 
+    // On again while the key is held: stored and ticked, and the message says the key is not ours.
+    std::optional<bool> tickSeen;
+    messages.onShow = [&] { tickSeen = form2.PrintScreenTicked(); };
+    Command(IDM_PRINTSCREEN);
+    messages.onShow = nullptr;
+    EXPECT_EQ(messages.texts, inUse);
+    EXPECT_EQ(tickSeen, true) << "the tick is set before the message";
+    EXPECT_TRUE(form2.PrintScreenTicked());
+    EXPECT_FALSE(form1.PrintScreenKeyOurs());
+    EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"on");
+
+    // Once the other program lets go, the next start takes the key without a word.
     other.Release();
     messages.texts.clear();
-    Command(IDM_PRINTSCREEN);
+    form1.Unload();
+    form2.Unload();
+    ASSERT_EQ(Start(), StartResult::Running);
     EXPECT_TRUE(form2.PrintScreenTicked());
+    EXPECT_TRUE(form1.PrintScreenKeyOurs());
     EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(CommandTest, AKeyHeldWhileWindowsKeepsItForTheSnippingToolSaysWhereToTurnThatOff) {
-    constexpr wchar_t kSnipping[] =
-        L"Windows uses the Print Screen key to open its Snipping Tool. To let Tarnwick have the key, turn "
-        L"that off in Settings, Accessibility, Keyboard, then choose \"Print Screen Key\" again.";
-    constexpr wchar_t kOther[] = L"The Print Screen key is in use by another program.";
+    const std::wstring snipping(kMsgPrintScreenSnipping);
+    const std::wstring other(kMsgPrintScreenInUse);
+    ASSERT_NE(snipping.find(L"Settings, Accessibility, Keyboard"), std::wstring::npos);
     constexpr wchar_t kName[] = L"PrintScreenKeyForSnippingEnabled";
     struct Case {
         const char* what;
         std::optional<DWORD> dword;    // nullopt: no value
         const wchar_t* text = nullptr; // a REG_SZ instead
-        const wchar_t* message;
+        const std::wstring& message;
     };
     const Case cases[] = {
-        {"on", 1, nullptr, kSnipping},
-        {"off", 0, nullptr, kOther},
-        {"no value", std::nullopt, nullptr, kOther},
-        {"another number", 2, nullptr, kOther},
-        {"a text that says 1", std::nullopt, L"1", kOther},
+        {"on", 1, nullptr, snipping},
+        {"off", 0, nullptr, other},
+        {"no value", std::nullopt, nullptr, other},
+        {"another number", 2, nullptr, other},
+        {"a text that says 1", std::nullopt, L"1", other},
     };
-    HeldPrintScreen other;
-    ASSERT_TRUE(other.held());
+    HeldPrintScreen held;
+    ASSERT_TRUE(held.held());
+    scratch.SetText(kSettingKeySub, L"printscreen", L"off");
     ASSERT_EQ(Start(), StartResult::Running);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -583,16 +677,20 @@ TEST_F(CommandTest, AKeyHeldWhileWindowsKeepsItForTheSnippingToolSaysWhereToTurn
             scratch.SetText(kKeyboardSub, kName, c.text);
         messages.texts.clear();
         // Read when the item is chosen: the user may have just changed it in Windows' settings.
+        ASSERT_FALSE(form2.PrintScreenTicked());
         Command(IDM_PRINTSCREEN);
         EXPECT_EQ(messages.texts, std::vector<std::wstring>{c.message});
-        EXPECT_FALSE(form2.PrintScreenTicked());
+        EXPECT_FALSE(form1.PrintScreenKeyOurs());
+        // Off again, silently, for the next case.
+        Command(IDM_PRINTSCREEN);
+        EXPECT_EQ(messages.texts.size(), 1u);
     }
     // A key that is free is taken without a word, whatever Windows' setting says.
-    other.Release();
+    held.Release();
     messages.texts.clear();
     scratch.SetRaw(kKeyboardSub, kName, REG_DWORD, &cases[0].dword.value(), sizeof(DWORD));
     Command(IDM_PRINTSCREEN);
-    EXPECT_TRUE(form2.PrintScreenTicked());
+    EXPECT_TRUE(form1.PrintScreenKeyOurs());
     EXPECT_TRUE(messages.texts.empty());
 }
 
@@ -605,6 +703,97 @@ TEST_F(NotificationTest, ThePrintScreenKeyCapturesAsALeftPressDoesButNotDuringAC
     // The overlay is open: the key does nothing, not even bring it forward.
     ::SendMessageW(form1.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId, MAKELPARAM(0, VK_SNAPSHOT));
     EXPECT_EQ(overlay.opens.size(), 1u);
+}
+
+TEST_F(NotificationTest, AKeyOrAPressInsideTheMenusLoopClosesTheMenuAndCapturesOnceItHasGone) {
+    // The menu's own loop dispatches WM_HOTKEY and the icon's messages. A snapshot taken there would
+    // hold the menu, and the menu would keep the mouse and the keys meant for the overlay.
+    struct Case {
+        const char* name;
+        bool byKey;
+        int fadeLooks; // how often the closed menu is still seen fading out
+    };
+    const Case cases[] = {
+        {"Print Screen", true, 0},
+        {"left press on the icon", false, 0},
+        {"Print Screen, then the menu's fade", true, 3},
+    };
+    ASSERT_EQ(Start(), StartResult::Running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form2.SetModeTicks(TicksForMode(CaptureMode::Copy));
+        state = ShowInTray{};
+        overlay.opens.clear();
+        overlay.loaded = false;
+        menuPlatform.closes = 0;
+        size_t opensInsideTheMenu = 0;
+        menuPlatform.whileOpen = [&] {
+            menuPlatform.fadeLooks = c.fadeLooks;
+            if (c.byKey)
+                ::SendMessageW(form1.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId,
+                               MAKELPARAM(0, VK_SNAPSHOT));
+            else
+                Notify(WM_LBUTTONDOWN);
+            // The menu's loop goes on dispatching until it ends, the fade timer's ticks among them,
+            // past the fade's own deadline.
+            WaitFor([] { return false; }, Form2::kFadeWaitMs + 50);
+            opensInsideTheMenu = overlay.opens.size();
+        };
+        Notify(WM_RBUTTONUP);
+        menuPlatform.whileOpen = nullptr;
+        EXPECT_EQ(opensInsideTheMenu, 0u) << "no capture while the menu is open";
+        EXPECT_EQ(menuPlatform.closes, 1) << "the menu is closed for the capture";
+        EXPECT_TRUE(state.bCopy && !state.bJpg) << "the ticked mode is taken at once";
+        ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }, 3000));
+        EXPECT_EQ(overlay.opens, std::vector<bool>{true}) << "focused, as from the key or the icon";
+        EXPECT_EQ(menuPlatform.fadeLooks, 0) << "opened only once the closed menu's fade had gone";
+        EXPECT_FALSE(form2.CaptureWaiting());
+    }
+}
+
+TEST_F(CommandTest, AModeChosenAgainReplacesACaptureStillWaitingForTheFade) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    menuPlatform.fadeLooks = 3;
+    Command(IDM_COPY);
+    ASSERT_TRUE(form2.CaptureWaiting());
+    menuPlatform.fadeLooks = 0; // the next choice finds no fade: its capture opens at once
+    Command(IDM_JPG);
+    EXPECT_EQ(overlay.opens.size(), 1u);
+    EXPECT_FALSE(form2.CaptureWaiting());
+    EXPECT_FALSE(WaitFor([&] { return overlay.opens.size() > 1; }, Form2::kFadeWaitMs + 100))
+        << "the first choice's wait opened the overlay a second time";
+    EXPECT_TRUE(state.bJpg && !state.bCopy);
+}
+
+TEST_F(CommandTest, TheMenuOpenedAgainDropsACaptureStillWaitingForTheFade) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    menuPlatform.fadeLooks = 1000000; // the first menu's fade outlasts everything below
+    Command(IDM_COPY);
+    ASSERT_TRUE(form2.CaptureWaiting());
+    ASSERT_TRUE(overlay.opens.empty());
+    // The menu again, open for longer than the fade's deadline: its timer ticks inside the loop.
+    menuPlatform.whileOpen = [&] { WaitFor([] { return false; }, Form2::kFadeWaitMs + 100); };
+    Notify(WM_RBUTTONUP);
+    menuPlatform.whileOpen = nullptr;
+    EXPECT_TRUE(overlay.opens.empty()) << "the capture opened inside the menu";
+    EXPECT_FALSE(form2.CaptureWaiting()) << "opening the menu drops it, as it drops an open overlay";
+    EXPECT_FALSE(WaitFor([&] { return !overlay.opens.empty(); }, Form2::kFadeWaitMs + 100)) << "nor later";
+    EXPECT_FALSE(::KillTimer(form2.hwnd(), Form2::kFadeTimer)) << "its timer is gone";
+}
+
+TEST_F(CommandTest, ACaptureWaitingForTheFadeAlsoWaitsForAnyOtherMenuOfTheThread) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    menuPlatform.fadeLooks = 2;
+    Command(IDM_JPG);
+    ASSERT_TRUE(form2.CaptureWaiting());
+    menuPlatform.open = true; // a system menu, say, opened before the fade had gone
+    EXPECT_FALSE(WaitFor([&] { return !overlay.opens.empty(); }, Form2::kFadeWaitMs + 100))
+        << "the deadline does not open a capture inside a menu";
+    EXPECT_EQ(menuPlatform.fadeLooks, 1) << "the fade is not looked at while the menu is open";
+    menuPlatform.open = false;
+    ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }, 3000));
+    EXPECT_EQ(overlay.opens, std::vector<bool>{false}) << "unfocused, as a mode chosen from the menu";
+    EXPECT_EQ(menuPlatform.fadeLooks, 0);
 }
 
 } // namespace

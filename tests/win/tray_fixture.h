@@ -84,8 +84,13 @@ class RecordingMenuPlatform final : public IMenuPlatform {
         HWND owner;
     };
     std::vector<Track> tracks;
-    // Runs while the menu is "open", as the user's choice would.
+    // Runs while the menu is "open", as the user's choice would, or a key dispatched inside the
+    // menu's loop.
     std::function<void()> whileOpen;
+    // Whether a menu of the thread is open: during TrackMenu, or as a test says (another menu).
+    bool open = false;
+    // CloseMenu's calls; the menu of TrackMenu closes when whileOpen returns.
+    int closes = 0;
 
     std::optional<RECT> RaiseTaskbar() override {
         log_.push_back("taskbar");
@@ -94,8 +99,16 @@ class RecordingMenuPlatform final : public IMenuPlatform {
     void TrackMenu(HMENU menu, int x, int y, HWND owner) override {
         log_.push_back("menu");
         tracks.push_back({menu, x, y, owner});
+        const bool before = open;
+        open = true;
         if (whileOpen)
             whileOpen();
+        open = before;
+    }
+    bool MenuOpen() override { return open; }
+    void CloseMenu() override {
+        ++closes;
+        log_.push_back("menu closed by the program");
     }
     // How many more times a closed menu's fade is seen on the screen.
     int fadeLooks = 0;
@@ -296,13 +309,13 @@ inline bool TakeQuit() {
 // menu its overlay opens.
 struct TrayWindows {
     TrayWindows(IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
-                const AutoStartKey& autostart, FrmAbout& about, TrayIcon& trayIcon,
+                OutputOptions& options, const AutoStartKey& autostart, FrmAbout& about, TrayIcon& trayIcon,
                 LastDelivery& lastDelivery, IMenuPlatform& menuPlatform, IOverlay& overlay,
-                OutputOptions& options, const SnippingToolSetting& snipping)
+                const SnippingToolSetting& snipping)
         : form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, trayIcon,
                 lastDelivery, menuPlatform, overlay, form2),
-          form2(::GetModuleHandleW(nullptr), form1, form1, app, messages, settings, state, autostart, about,
-                menuPlatform, overlay, options, snipping) {}
+          form2(::GetModuleHandleW(nullptr), form1, form1, app, messages, settings, state, options, autostart,
+                about, menuPlatform, overlay, snipping) {}
     Form1 form1;
     Form2 form2;
 };
@@ -316,8 +329,8 @@ class TrayFixture : public ::testing::Test {
           trayIcon(::GetModuleHandleW(nullptr), trayShell), snipping(scratch.Sub(kKeyboardSub)),
           notificationShell(log), regionCapture(log),
           lastDelivery(trayIcon, options, settings, app, notificationShell, messages, regionCapture),
-          windows(app, messages, settings, state, autostart, about, trayIcon, lastDelivery, menuPlatform,
-                  overlay, options, snipping),
+          windows(app, messages, settings, state, options, autostart, about, trayIcon, lastDelivery,
+                  menuPlatform, overlay, snipping),
           form1(windows.form1), form2(windows.form2) {
         scratch.CreateKey(kRunSub);
         regionCapture.observer = &lastDelivery;
@@ -353,10 +366,10 @@ class TrayFixture : public ::testing::Test {
     RegistrySettingsStore settings;
     WinMessagePump pump;
     ShowInTray state;
+    OutputOptions options;
     AutoStartKey autostart;
     FrmAbout about;
     TrayIcon trayIcon;
-    OutputOptions options;
     SnippingToolSetting snipping;
     RecordingNotificationShell notificationShell;
     FakeRegionCapture regionCapture;

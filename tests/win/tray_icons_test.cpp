@@ -1,5 +1,5 @@
 // The tray's mode icons at every small-icon size: each size is drawn in the icon files and loaded
-// as drawn, a reload at another DPI replaces the handles with icons of the new size, and the three
+// as drawn, a reload at another DPI replaces the handles with icons of the new size, and the four
 // modes stay apart at every size.
 #include <gtest/gtest.h>
 
@@ -21,8 +21,10 @@ struct ModeId {
     CaptureMode mode;
     int id;
 };
-constexpr ModeId kModes[] = {
-    {CaptureMode::Jpg, IDI_TARNWICK}, {CaptureMode::Copy, IDI_MODE_COPY}, {CaptureMode::Print, IDI_MODE_PRINT}};
+constexpr ModeId kModes[] = {{CaptureMode::Jpg, IDI_TARNWICK},
+                             {CaptureMode::Copy, IDI_MODE_COPY},
+                             {CaptureMode::Print, IDI_MODE_PRINT},
+                             {CaptureMode::Both, IDI_MODE_BOTH}};
 
 // The small-icon size at each scale Windows offers, and the DPI of that scale.
 struct Scale {
@@ -73,10 +75,12 @@ TEST(TrayIconsTest, EverySizeIsDrawnInTheFilesAndLoadedAsDrawn) {
             pictures.push_back(Pixels(icon, scale.size));
             EXPECT_EQ(pictures.back(), Pixels(drawn.get(), scale.size));
         }
-        // The monitor alone, with a clipboard, with a printer: three different pictures.
-        EXPECT_NE(pictures[0], pictures[1]);
-        EXPECT_NE(pictures[0], pictures[2]);
-        EXPECT_NE(pictures[1], pictures[2]);
+        // The monitor alone, with a clipboard, with a printer, with a clipboard and a disk: four
+        // different pictures.
+        for (size_t i = 0; i < pictures.size(); ++i)
+            for (size_t j = i + 1; j < pictures.size(); ++j)
+                EXPECT_NE(pictures[i], pictures[j])
+                    << kModes[i].id << " and " << kModes[j].id << " look alike";
     }
 }
 

@@ -23,6 +23,8 @@ TEST_F(StartupTest, FirstStartAddsTheIconTicksSaveToDesktopAndSaysNothing) {
     EXPECT_TRUE(messages.texts.empty());
     EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{false, false, true}));
     EXPECT_FALSE(form2.AutoStartTicked());
+    EXPECT_FALSE(form2.SavePngTicked());
+    EXPECT_FALSE(options.savePng) << "the desktop file is a JPEG until the user asks otherwise";
     // The three flags of a finished delivery are cleared; bPrint is not start-up's to touch.
     EXPECT_FALSE(state.bJpg || state.bCopy || state.bBoth);
     EXPECT_TRUE(state.bPrint);
@@ -32,8 +34,10 @@ TEST_F(StartupTest, FirstStartAddsTheIconTicksSaveToDesktopAndSaysNothing) {
     EXPECT_FALSE(::IsWindowVisible(form1.hwnd()));
     EXPECT_FALSE(::IsWindowVisible(form2.hwnd()));
     EXPECT_EQ(::GetParent(form1.picture1()), form1.hwnd());
-    // Reading the default writes nothing.
+    // Reading the defaults writes nothing.
     EXPECT_FALSE(scratch.GetRaw(kSettingKeySub, L"function").has_value());
+    EXPECT_FALSE(scratch.GetRaw(kSettingKeySub, L"png").has_value());
+    EXPECT_FALSE(scratch.GetRaw(kSettingKeySub, L"printscreen").has_value());
 
     ASSERT_EQ(trayShell.calls.size(), 2u);
     const RecordingTrayShell::Call& add = trayShell.calls[0];
@@ -55,49 +59,100 @@ TEST_F(StartupTest, FirstStartAddsTheIconTicksSaveToDesktopAndSaysNothing) {
     EXPECT_EQ(version.record.uVersion, static_cast<UINT>(NOTIFYICON_VERSION_4));
 }
 
-TEST_F(StartupTest, SavedModeTicksItsItemAndAnythingElseTicksNothing) {
+TEST_F(StartupTest, SavedModeTicksItsItemAndAnythingElseCapturesInJpgWithoutRewritingIt) {
     struct Case {
         const char* name;
         std::optional<std::wstring> text; // nullopt: a REG_DWORD instead of a text
         ModeTicks ticks;
     };
     const Case cases[] = {
-        {"jpg", L"jpg", {false, false, true}},
-        {"print", L"print", {false, true, false}},
-        {"copy", L"copy", {true, false, false}},
+        {"jpg", L"jpg", {false, false, true, false}},
+        {"print", L"print", {false, true, false, false}},
+        {"copy", L"copy", {true, false, false, false}},
+        {"both", L"both", {false, false, false, true}},
         {"upper case", L"JPG", {}},
         {"mixed case", L"Jpg", {}},
+        {"Both", L"Both", {}},
         {"leading blank", L" jpg", {}},
         {"empty", L"", {}},
         {"longer than any mode", L"jpgjpgjpgjpgjpgjpgjpgjpgjpgjpgjpgjpgjpgjpg", {}},
         {"far longer", std::wstring(5000, L'j'), {}},
         {"REG_DWORD", std::nullopt, {}},
     };
+    const ModeTicks jpgTicked{false, false, true, false};
+    for (const Case& c : cases) {
+        for (bool byKey : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (byKey ? ", Print Screen" : ", left press"));
+            if (c.text) {
+                scratch.SetText(kSettingKeySub, L"function", *c.text);
+            } else {
+                DWORD one = 1;
+                scratch.SetRaw(kSettingKeySub, L"function", REG_DWORD, &one, sizeof(one));
+            }
+            std::optional<ScratchKey::Raw> before = scratch.GetRaw(kSettingKeySub, L"function");
+            // Leftover ticks from the previous case must not survive a start.
+            ASSERT_EQ(form1.Load(), StartResult::Running);
+            EXPECT_EQ(form2.ModeTicksNow(), c.ticks);
+            EXPECT_TRUE(messages.texts.empty());
+            EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"function"), before) << "start-up rewrote the setting";
+
+            // A press is never swallowed: an unrecognised mode captures in jpg and ticks it.
+            state = ShowInTray{};
+            if (byKey)
+                ::SendMessageW(form1.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId,
+                               MAKELPARAM(0, VK_SNAPSHOT));
+            else
+                Notify(WM_LBUTTONDOWN);
+            EXPECT_EQ(overlay.opens, std::vector<bool>{true});
+            const ModeTicks after = c.ticks == ModeTicks{} ? jpgTicked : c.ticks;
+            EXPECT_EQ(form2.ModeTicksNow(), after);
+            ShowInTray expected;
+            expected.SelectCaptureMode(ModeToCapture(after));
+            EXPECT_EQ(state.bJpg, expected.bJpg);
+            EXPECT_EQ(state.bCopy, expected.bCopy);
+            EXPECT_EQ(state.bPrint, expected.bPrint);
+            EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"function"), before)
+                << "the saved text is the user's to replace, by choosing a mode";
+            overlay.opens.clear();
+            overlay.loaded = false;
+            form1.Unload();
+            form2.Unload();
+        }
+    }
+}
+
+TEST_F(StartupTest, SaveAsPngIsTickedOnlyForAStoredOnAndNothingIsRewritten) {
+    struct Case {
+        const char* name;
+        std::optional<std::wstring> text; // nullopt: a REG_DWORD of 1
+        bool on;
+    };
+    const Case cases[] = {
+        {"on", L"on", true},
+        {"off", L"off", false},
+        {"upper case", L"ON", false},
+        {"yes", L"yes", false},
+        {"empty", L"", false},
+        {"trailing blank", L"on ", false},
+        {"REG_DWORD", std::nullopt, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.text) {
-            scratch.SetText(kSettingKeySub, L"function", *c.text);
+            scratch.SetText(kSettingKeySub, L"png", *c.text);
         } else {
             DWORD one = 1;
-            scratch.SetRaw(kSettingKeySub, L"function", REG_DWORD, &one, sizeof(one));
+            scratch.SetRaw(kSettingKeySub, L"png", REG_DWORD, &one, sizeof(one));
         }
-        std::optional<ScratchKey::Raw> before = scratch.GetRaw(kSettingKeySub, L"function");
-        // Leftover ticks from the previous case must not survive a start.
+        const std::optional<ScratchKey::Raw> before = scratch.GetRaw(kSettingKeySub, L"png");
+        options.savePng = !c.on; // what a start must set, either way
         ASSERT_EQ(form1.Load(), StartResult::Running);
-        EXPECT_EQ(form2.ModeTicksNow(), c.ticks);
+        EXPECT_EQ(form2.SavePngTicked(), c.on);
+        EXPECT_EQ(options.savePng, c.on);
         EXPECT_TRUE(messages.texts.empty());
-        EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"function"), before) << "start-up rewrote the setting";
-
-        // Without a tick a left press on the icon does nothing at all.
-        log.clear();
-        Notify(WM_LBUTTONDOWN);
-        if (c.ticks == ModeTicks{}) {
-            EXPECT_TRUE(log.empty());
-            EXPECT_TRUE(overlay.opens.empty());
-        } else {
-            EXPECT_EQ(overlay.opens.size(), 1u);
-        }
-        overlay.opens.clear();
+        EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"png"), before) << "start-up rewrote the setting";
+        // The mode is its own setting: untouched by this one.
+        EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{false, false, true, false}));
         form1.Unload();
         form2.Unload();
     }
@@ -244,6 +299,7 @@ TEST_F(StartupTest, EachModeShowsTheIconOfItsOwnResource) {
     };
     const Case cases[] = {{CaptureMode::Copy, IDM_COPY, IDI_MODE_COPY},
                           {CaptureMode::Print, IDM_PRINT, IDI_MODE_PRINT},
+                          {CaptureMode::Both, IDM_BOTH, IDI_MODE_BOTH},
                           {CaptureMode::Jpg, IDM_JPG, IDI_TARNWICK}};
     ASSERT_EQ(Start(), StartResult::Running);
     const int size = ::GetSystemMetrics(SM_CXSMICON);
