@@ -10,6 +10,7 @@
 #include "capture/print_job.h"
 #include "core/capture_mode.h"
 #include "core/output_options.h"
+#include "platform/monitors.h"
 #include "platform/trace.h"
 #include "services/application.h"
 #include "services/clipboard.h"
@@ -40,17 +41,24 @@ using namespace tarnwick;
 class TarnwickApp {
   public:
     explicit TarnwickApp(HINSTANCE instance)
-        : delivery_(shell_, files_, clipboard_, messages_, app_),
+        : delivery_(shell_, files_, clipboard_, messages_, app_, outputOptions_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           output_(snapshot_, delivery_, printWindow_),
-          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_), about_(instance),
-          trayIcon_(instance, trayShell_), regionCapture_(snapshot_, output_),
+          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_, monitors_), about_(instance),
+          trayIcon_(instance, trayShell_), regionCapture_(output_),
           lastDelivery_(trayIcon_, outputOptions_, settings_, app_, notificationShell_, messages_,
                         regionCapture_),
           form1_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, lastDelivery_,
                  menuPlatform_, overlay_, form2_),
           form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, outputOptions_,
-                 autostart_, about_, menuPlatform_, overlay_, snipping_) {}
+                 autostart_, about_, menuPlatform_, overlay_, snipping_) {
+        // Every delivery, from the overlay or the last region again, ends in the balloon and the
+        // band kept.
+        output_.SetObserver(&lastDelivery_);
+    }
+    ~TarnwickApp() { output_.SetObserver(nullptr); }
+    TarnwickApp(const TarnwickApp&) = delete;
+    TarnwickApp& operator=(const TarnwickApp&) = delete;
 
     int Run() {
         switch (form1_.Load()) {
@@ -82,6 +90,7 @@ class TarnwickApp {
     ShellTrayIcon trayShell_;
     DesktopMenuPlatform menuPlatform_;
 
+    SystemMonitors monitors_;
     DesktopSnapshot snapshot_;
     CaptureDelivery delivery_;
     frmPrint printWindow_;

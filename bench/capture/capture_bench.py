@@ -29,6 +29,8 @@ import procmem  # noqa: E402
 from tracelog import Trace, counts_of, interval, median  # noqa: E402
 from world import BenchWorld, capture  # noqa: E402
 
+from harness.tarnwick import SETTINGS_KEY  # noqa: E402
+
 MiB = 1024 * 1024
 SIZES = ((1024, 768), (3840, 2160))
 
@@ -65,6 +67,16 @@ def ms(values: list[int]) -> str:
 
 
 @dataclass
+class PngRelease:
+    """Release to file with "Save as PNG" ticked, against the same floor writing a PNG."""
+    file_us: list[int] = field(default_factory=list)
+    cold: list[int] = field(default_factory=list)
+    crop: list[int] = field(default_factory=list)
+    encode: list[int] = field(default_factory=list)
+    hot: list[int] = field(default_factory=list)
+
+
+@dataclass
 class SizeRun:
     width: int
     height: int
@@ -79,6 +91,7 @@ class SizeRun:
     crop_bytes: int = 0
     idle_private: int | None = None
     bare_private: int | None = None
+    png: PngRelease = field(default_factory=PngRelease)
 
     @property
     def label(self) -> str:
@@ -151,6 +164,38 @@ def run_floors(world: BenchWorld, run: SizeRun, reps: int) -> None:
     run.crop_bytes = (run.width - 1) * (run.height - 1) * 4
 
 
+def measure_png_release(args, world: BenchWorld, run: SizeRun, trace: Trace, program) -> None:
+    """The program started again with "Save as PNG" ticked, and rounds of the PNG file floor and a
+    full-screen capture, as the JPEG's rounds take them."""
+    build = Path(args.build_win32)
+    world.end(program)
+    # Stored before it starts, as a user's earlier tick is.
+    world.wine.reg_add(SETTINGS_KEY, "png", "on")
+    program = world.start_program(build / "tarnwick.exe", trace.path)
+    png = world.wine.windows_path(world.desktop / "floor.png")
+    size = [str(run.width - 1), str(run.height - 1)]
+    log(f"== {run.label}: {args.captures} rounds of the PNG file floor and a capture to a PNG")
+    for i in range(args.captures + 1):
+        if i:
+            for idle, temperature in ((IDLE_MS, "cold"), (0, "hot")):
+                world.wait_quiet()
+                files = world.run_probe("file_floor", [png, *size, str(args.reps), str(idle), temperature])
+                if temperature == "cold":
+                    run.png.cold += samples(files, "floor_us")
+                    run.png.crop += samples(files, "crop_us")
+                    run.png.encode += samples(files, "encode_us")
+                else:
+                    run.png.hot += samples(files, "floor_us")
+        world.clear_desktop()
+        world.wait_quiet()
+        lines = capture(world, trace)
+        if not (world.desktop / "Tarnwick.png").exists():
+            raise RuntimeError(f"PNG capture {i + 1} wrote no Tarnwick.png: {[l.name for l in lines]}")
+        if i:  # the first pages in the PNG writer's code
+            run.png.file_us.append(interval(lines, "release received", "file closed"))
+    world.end(program)
+
+
 def measure_size(args, width: int, height: int) -> SizeRun:
     run = SizeRun(width, height)
     build = Path(args.build_win32)
@@ -208,6 +253,7 @@ def measure_size(args, width: int, height: int) -> SizeRun:
                 run.peaks_above_idle.append(procmem.peak_resident(program.pid) - idle_resident)
 
         world.clear_desktop()
+        measure_png_release(args, world, run, trace, program)
     finally:
         world.stop()
     return run
@@ -228,6 +274,14 @@ def report_size(run: SizeRun) -> list[str]:
                f" (quartiles {quartiles(run.file_us)}); cold floor {ms(cold.file)} ms (crop"
                f" {ms(cold.crop)} + encode {ms(cold.encode)}) of {len(cold.file)} samples; in a tight loop"
                f" {ms(hot.file)} ms (ratio {release / median(hot.file):.3f})")
+    if run.png.file_us:
+        png = run.png
+        release = median(png.file_us)
+        out.append(figure(f"release to PNG file {run.label}", release / median(png.cold), 1.15))
+        out.append(f"    release -> PNG file closed: median {release / 1000:.2f} ms of {len(png.file_us)} captures"
+                   f" (quartiles {quartiles(png.file_us)}); cold floor {ms(png.cold)} ms (crop {ms(png.crop)} +"
+                   f" encode {ms(png.encode)}) of {len(png.cold)} samples; in a tight loop {ms(png.hot)} ms"
+                   f" (ratio {release / median(png.hot):.3f})")
     move = median(run.move_us)
     out.append(figure(f"pointer move to repainted {run.label}", move / median(hot.repaint), 1.5))
     out.append(f"    pointer move received -> repainted: median {move / 1000:.3f} ms of {len(run.move_us)} moves"

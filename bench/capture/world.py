@@ -246,8 +246,9 @@ class BenchWorld:
         self.screen.release(1)
 
     def clear_desktop(self) -> None:
-        for path in self.desktop.glob("*.jpg"):
-            path.unlink()
+        for pattern in ("*.jpg", "*.png"):
+            for path in self.desktop.glob(pattern):
+                path.unlink()
 
 
 def capture(world: BenchWorld, trace: Trace, drag=None, timeout: float = 60) -> list:

@@ -1,9 +1,10 @@
 // The floor under "release to file closed" for a selection of the given size: the one copy that
 // cuts the selection out of a full-screen bitmap into a DIB section, then WriteJpegFile of those
-// pixels at quality 90 into a new file. The full-screen bitmap is a copy of the screen taken once,
-// so the encoder sees the same kind of picture the program encodes in the same run.
+// pixels at quality 90 into a new file, or WritePngFile when the path ends in ".png". The
+// full-screen bitmap is a copy of the screen taken once, so the encoder sees the same kind of
+// picture the program encodes in the same run.
 //
-//   file_floor.exe <result file> <jpeg path> [width height [samples [idle ms [cold]]]]
+//   file_floor.exe <result file> <jpeg or png path> [width height [samples [idle ms [cold]]]]
 // A missing or zero size stands for the whole virtual screen. The idle time is slept before each
 // sample; with "cold" every sample's section is kept to the end, so each one is made in memory the
 // process has not touched before, as the program's is (capture_floor.cpp says why that matters).
@@ -13,6 +14,7 @@
 
 #include "imaging/dib_section.h"
 #include "imaging/jpeg_writer.h"
+#include "imaging/png_writer.h"
 #include "platform/handles.h"
 #include "probe_common.h"
 
@@ -24,6 +26,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
         return 2;
     probe::Results results(args[0]);
     const std::wstring jpegPath = args[1];
+    const bool png = jpegPath.size() > 4 && _wcsicmp(jpegPath.c_str() + jpegPath.size() - 4, L".png") == 0;
     probe::Clock clock;
 
     const int screenX = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
@@ -57,7 +60,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
             return 1;
         ::BitBlt(dib.MemDC(), 0, 0, width, height, snapshotDC.get(), 0, 0, SRCCOPY);
         const long long t1 = clock.NowMicroseconds();
-        const bool written = WriteJpegFile(dib, jpegPath, 90);
+        const bool written = png ? WritePngFile(dib, jpegPath, FileMode::CreateNew) == PngWriteResult::Written
+                                 : WriteJpegFile(dib, jpegPath, 90);
         const long long t2 = clock.NowMicroseconds();
         if (!written)
             return 1;

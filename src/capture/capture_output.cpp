@@ -5,34 +5,93 @@
 #include "platform/trace_events.h"
 
 namespace tarnwick {
+namespace {
 
-void CaptureOutput::Deliver(const CropRect& crop, ShowInTray& state) {
+// While it lives, the output counts as delivering.
+class DeliveringScope {
+  public:
+    explicit DeliveringScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~DeliveringScope() { flag_ = false; }
+    DeliveringScope(const DeliveringScope&) = delete;
+    DeliveringScope& operator=(const DeliveringScope&) = delete;
+
+  private:
+    bool& flag_;
+};
+
+bool Contains(const PixelRect& outer, const PixelRect& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+} // namespace
+
+void CaptureOutput::Deliver(const CropRect& crop, ShowInTray& state, const std::function<void()>& afterCut) {
     if (delivering_)
         return;
-    struct Delivering {
-        bool& flag;
-        explicit Delivering(bool& f) : flag(f) { flag = true; }
-        ~Delivering() { flag = false; }
-    } delivering(delivering_);
+    const DeliveringScope delivering(delivering_);
 
     // The picture lives on this frame, not in any window: whatever is unloaded inside the
     // delivery's message boxes or the print job, the picture they use stays alive.
     const cDIBSection picture = snapshot_.CutOut(crop);
+    // The part of the screen it shows, for whoever wants the same region again.
+    const PixelRect cut = ClipCropToSnapshot(crop, snapshot_.Width(), snapshot_.Height());
+    const PixelRect& area = snapshot_.Area();
+    const PixelRect region{cut.left + area.left, cut.top + area.top, cut.right + area.left,
+                           cut.bottom + area.top};
     // Only the cut-out is needed from here on; the whole screen's copy goes at once.
     snapshot_.Release();
+    if (picture.DIBSectionBitsPtr())
+        trace::Event(trace::kCropDone);
+    if (afterCut)
+        afterCut();
     if (!picture.DIBSectionBitsPtr())
         return; // the rectangle lay wholly off the snapshot
-    trace::Event(trace::kCropDone);
+    DeliverPicture(picture, region, state);
+}
 
+bool CaptureOutput::CaptureRegion(const PixelRect& screenRect, ShowInTray& state) {
+    // The overlay holds the snapshot while its capture is open: that capture is left alone.
+    if (delivering_ || snapshot_.IsHeld())
+        return true;
+    if (screenRect.IsEmpty() || !Contains(CurrentVirtualScreen(), screenRect))
+        return false;
+    if (!snapshot_.Take(screenRect))
+        return false; // traced by the snapshot
+    trace::Event(trace::kSnapshotTaken);
+    // As the overlay's opening would: the print mode also copies, and no mode chosen means both.
+    state.ApplyOverlayDefault();
+    Deliver(
+        {0, 0, static_cast<std::int16_t>(screenRect.Width()), static_cast<std::int16_t>(screenRect.Height())},
+        state);
+    return true;
+}
+
+void CaptureOutput::DeliverPicture(const cDIBSection& picture, const PixelRect& region, ShowInTray& state) {
     // Delivered with the flags of this moment: a mode chosen meanwhile (inside a message box) is
     // for the next capture.
     ShowInTray flags = state;
-    delivery_.DeliverCapture(picture, flags);
+    const DeliveredParts parts = delivery_.DeliverCapture(picture, flags);
     state.ResetAfterDelivery();
+
+    DeliveryReport report;
+    report.region = region;
+    report.savedFile = parts.savedFile;
+    if (parts.copied) {
+        report.copiedWidth = picture.Width();
+        report.copiedHeight = picture.Height();
+    }
     if (flags.Prints()) {
-        printWindow_.Show();
+        // Only this capture's own picture is ever printed: a print file that could not be written
+        // may still hold an older capture's.
+        if (!parts.printFileWritten)
+            printWindow_.RefuseUnwrittenFile();
+        else if (printWindow_.Show())
+            report.printerName = printWindow_.PrinterName();
         printWindow_.Unload();
     }
+    if (observer_)
+        observer_->Delivered(report);
 }
 
 } // namespace tarnwick

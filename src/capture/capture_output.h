@@ -1,7 +1,8 @@
 #pragma once
 // CaptureOutput: the end of a capture, wherever it was aimed. From a crop rectangle of the held
 // snapshot it makes the cut-out, lets the snapshot go, hands the cut-out to the delivery (file,
-// clipboard) with the flags of that moment, and runs the print job when those flags print.
+// clipboard) with the flags of that moment, runs the print job when those flags print, and tells
+// whoever watches what was delivered.
 //
 // It is not a window and lives as long as the program, so the picture it delivers does not depend
 // on the window that asked for it: the delivery's message boxes and the print job run nested
@@ -11,10 +12,14 @@
 // chosen from inside the job (its message processing, one of its message boxes) lets the job run to
 // its end, since the program's loop sees the quit only afterwards; nothing of the program outlives
 // it loaded.
+#include <functional>
+
 #include "capture/deliver_capture.h"
+#include "capture/delivery_report.h"
 #include "capture/desktop_snapshot.h"
 #include "capture/print_job.h"
 #include "core/capture_mode.h"
+#include "core/desktop_geometry.h"
 #include "core/selection_rect.h"
 
 namespace tarnwick {
@@ -27,21 +32,38 @@ class CaptureOutput {
     CaptureOutput(const CaptureOutput&) = delete;
     CaptureOutput& operator=(const CaptureOutput&) = delete;
 
-    // Cuts `crop` (snapshot pixels) out of the snapshot, releases the snapshot and delivers the
-    // cut-out as `state`'s flags route it, then prints it when they say so; the flags of one
-    // capture are reset. A crop that lies wholly off the snapshot delivers nothing and resets no
-    // flag. Does nothing while another delivery is under way. Returns when the delivery and the
-    // print job are over.
-    void Deliver(const CropRect& crop, ShowInTray& state);
+    // Told at the end of every delivery that cut a picture; null: nobody is.
+    void SetObserver(IDeliveryObserver* observer) { observer_ = observer; }
+
+    // Cuts `crop` (snapshot pixels) out of the snapshot, releases the snapshot, runs `afterCut` (the
+    // overlay hides there: the cut-out is made from memory, so it need not wait for the screen, and
+    // every message box of the delivery comes once the overlay is gone), then delivers the cut-out
+    // as `state`'s flags route it and prints it when they say so; the flags of one capture are
+    // reset. A crop that lies wholly off the snapshot delivers nothing and resets no flag. Does
+    // nothing, not even `afterCut`, while another delivery is under way. Returns when the delivery
+    // and the print job are over.
+    void Deliver(const CropRect& crop, ShowInTray& state, const std::function<void()>& afterCut = {});
+
+    // A region captured again without the overlay: that rectangle of the screen (screen pixels) is
+    // snapshotted alone, cut and delivered as an overlay capture in the mode `state` was set to
+    // would be (the print mode's default routing included), and the observer is told. False, with
+    // nothing done and no flag touched, when the rectangle does not lie wholly inside today's
+    // virtual screen, or the screen could not be read (the caller then opens the overlay, which
+    // says so if it cannot read it either). True when delivered, and while another capture is open
+    // or being delivered (nothing is done then, as for a second overlay).
+    bool CaptureRegion(const PixelRect& screenRect, ShowInTray& state);
 
     // From the cut-out to the end of the print job: no other capture may start, nor change the
     // mode flags, meanwhile.
     bool IsDelivering() const { return delivering_; }
 
   private:
+    void DeliverPicture(const cDIBSection& picture, const PixelRect& region, ShowInTray& state);
+
     DesktopSnapshot& snapshot_;
     CaptureDelivery& delivery_;
     frmPrint& printWindow_;
+    IDeliveryObserver* observer_ = nullptr;
     bool delivering_ = false;
 };
 

@@ -46,16 +46,36 @@ void CaptureDelivery::ShowSaveFailed(const std::wstring& path) {
 
 // Desktop files are created new, never over an existing one: a name taken between the look-up and
 // the creation sends us on to the next free one.
-void CaptureDelivery::WriteDesktopFile(const cDIBSection& dib) {
+std::wstring CaptureDelivery::WriteDesktopFile(const cDIBSection& dib) {
+    // Read now, not when the capture began: the tick is the user's choice at the moment it lands.
+    const bool png = options_.savePng;
     const auto lookup = [this](const std::wstring& path) { return EntryName(path); };
     std::wstring path;
     for (int attempt = 0; attempt <= kMaxNameRetries; ++attempt) {
-        path = JoinPath(desktop_.DesktopDir(), ChooseDesktopFileName(desktop_.DesktopDir(), lookup));
+        path = JoinPath(desktop_.DesktopDir(), ChooseDesktopFileName(desktop_.DesktopDir(), lookup,
+                                                                     png ? kPngExtension : kJpegExtension));
+        if (png) {
+            switch (WritePngFile(dib, path, FileMode::CreateNew)) {
+            case PngWriteResult::Written:
+                trace::Event(trace::kFileClosed);
+                return path;
+            case PngWriteResult::NameTaken:
+                continue;
+            case PngWriteResult::InitFailed:
+            case PngWriteResult::WriteFailed:
+                // The writer has traced the call that failed.
+                trace::Failure("save", "png", 0);
+                messages_.Show(kMsgPngSaveFailed, MessageIcon::Warning);
+                ShowSaveFailed(path);
+                return {};
+            }
+            continue;
+        }
         const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::CreateNew);
         switch (written.result) {
         case JpegWriteResult::Written:
             trace::Event(trace::kFileClosed);
-            return;
+            return path;
         case JpegWriteResult::NameTaken:
             continue;
         case JpegWriteResult::InitFailed:
@@ -63,28 +83,32 @@ void CaptureDelivery::WriteDesktopFile(const cDIBSection& dib) {
             trace::Failure("save", WriteResultName(written.result),
                            static_cast<unsigned long>(written.result));
             ShowWriteFailed(written, path);
-            return;
+            return {};
         }
     }
-    // Every name we chose was taken by the time we wrote: nothing went wrong with the JPEG, so only
-    // the file is named.
+    // Every name we chose was taken by the time we wrote: nothing went wrong with the encoding, so
+    // only the file is named.
     trace::Failure("save", "free name", static_cast<unsigned long>(kMaxNameRetries));
     ShowSaveFailed(path);
+    return {};
 }
 
-void CaptureDelivery::WriteTempPrintFile(const cDIBSection& dib) {
+bool CaptureDelivery::WriteTempPrintFile(const cDIBSection& dib) {
     const std::wstring path = TempPrintFile(app_.TempFolder());
-    // The print file is ours alone and is replaced by every print capture.
+    // The print file is ours alone and is replaced by every print capture. It stays a JPEG whatever
+    // the desktop files are: it is read back only to be printed.
     const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::Replace);
     if (written.result == JpegWriteResult::Written) {
         trace::Event(trace::kFileClosed);
-        return;
+        return true;
     }
     trace::Failure("print file", WriteResultName(written.result), static_cast<unsigned long>(written.result));
     ShowWriteFailed(written, path);
+    return false;
 }
 
-void CaptureDelivery::DeliverCapture(const cDIBSection& picture, ShowInTray& flags) {
+DeliveredParts CaptureDelivery::DeliverCapture(const cDIBSection& picture, ShowInTray& flags) {
+    DeliveredParts parts;
     if (flags.WritesFile()) {
         desktop_.ReadDesktopDir(shell_, messages_);
         if (flags.FileIsTempPrintFile()) {
@@ -94,19 +118,21 @@ void CaptureDelivery::DeliverCapture(const cDIBSection& picture, ShowInTray& fla
                 [[maybe_unused]] const std::wstring unusedName = ChooseDesktopFileName(
                     desktop_.DesktopDir(), [this](const std::wstring& path) { return EntryName(path); });
             }
-            WriteTempPrintFile(picture);
+            parts.printFileWritten = WriteTempPrintFile(picture);
         } else if (desktop_.DesktopDir().empty()) {
             // The shell has never named the desktop: an empty folder would put the file at the root
             // of the current drive (C:\ when started at logon), where nobody looks. The user has been
             // told "Desktop Directory NOT found"; nothing is written.
             trace::Failure("save", "desktop folder", 0);
         } else {
-            WriteDesktopFile(picture);
+            parts.savedFile = WriteDesktopFile(picture);
         }
     }
+    // Whatever became of the file: the clipboard part is the user's other half of "Save and Copy".
     if (flags.WritesClipboard()) {
         if (clipboard_.SetPicture(picture)) {
             trace::Event(trace::kClipboardSet);
+            parts.copied = true;
         } else {
             // The file, if any, stays: only the clipboard step is lost. The clipboard service has
             // traced the call that failed.
@@ -114,6 +140,7 @@ void CaptureDelivery::DeliverCapture(const cDIBSection& picture, ShowInTray& fla
         }
     }
     flags.ResetAfterDelivery();
+    return parts;
 }
 
 } // namespace tarnwick

@@ -1,7 +1,9 @@
 #pragma once
-// CaptureDelivery: the cut-out goes where the mode flags route it (a JPEG file on the desktop or in
-// the temporary print file, the clipboard), then the flags of one capture are cleared. It keeps the
-// desktop folder as last learnt from the shell for the whole process.
+// CaptureDelivery: the cut-out goes where the mode flags route it (a file on the desktop, JPEG or PNG
+// as the user chose, or the JPEG temporary print file; the clipboard), then the flags of one capture
+// are cleared. Each part is tried whatever became of the other: a file that cannot be written still
+// leaves the picture on the clipboard, and the other way round. It keeps the desktop folder as last
+// learnt from the shell for the whole process.
 #include <windows.h>
 
 #include <string>
@@ -9,13 +11,15 @@
 
 #include "capture/desktop_folder.h"
 #include "core/capture_mode.h"
+#include "core/output_options.h"
 #include "core/user_texts.h"
 #include "imaging/dib_section.h"
 #include "imaging/jpeg_writer.h"
+#include "imaging/png_writer.h"
 #include "services/application.h"
-#include "services/message_box.h"
-#include "services/file_system.h"
 #include "services/clipboard.h"
+#include "services/file_system.h"
+#include "services/message_box.h"
 #include "services/shell_folders.h"
 
 namespace tarnwick {
@@ -28,24 +32,36 @@ inline constexpr int kJpegQuality = 90;
 // our names, and the write is given up as failed.
 inline constexpr int kMaxNameRetries = 16;
 
+// What one delivery made; every failure has been told to the user already.
+struct DeliveredParts {
+    // The desktop file's full path; empty when none was written.
+    std::wstring savedFile;
+    bool copied = false;
+    // This capture's own picture is in the temporary print file: only then may it be printed.
+    bool printFileWritten = false;
+};
+
 class CaptureDelivery {
   public:
-    // `app` gives the user's temporary folder, where the print file goes.
+    // `app` gives the user's temporary folder, where the print file goes; `options` are read at
+    // every delivery (the tray changes them).
     CaptureDelivery(IShellFolders& shell, IFileSystem& files, IClipboard& clipboard, IMessageBox& messages,
-                    IApplication& app)
-        : shell_(shell), files_(files), clipboard_(clipboard), messages_(messages), app_(app) {}
+                    IApplication& app, const OutputOptions& options)
+        : shell_(shell), files_(files), clipboard_(clipboard), messages_(messages), app_(app),
+          options_(options) {}
     CaptureDelivery(const CaptureDelivery&) = delete;
     CaptureDelivery& operator=(const CaptureDelivery&) = delete;
 
     // `picture` is the capture, borrowed: the file is encoded from its memory in place and the
-    // clipboard gets a copy. Nothing is returned, since every failure has been told to the user.
-    void DeliverCapture(const cDIBSection& picture, ShowInTray& flags);
+    // clipboard gets a copy.
+    DeliveredParts DeliverCapture(const cDIBSection& picture, ShowInTray& flags);
 
     const Get_Desktop_Dir& DesktopDirState() const { return desktop_; }
 
   private:
-    void WriteDesktopFile(const cDIBSection& dib);
-    void WriteTempPrintFile(const cDIBSection& dib);
+    // The full path written, or empty.
+    std::wstring WriteDesktopFile(const cDIBSection& dib);
+    bool WriteTempPrintFile(const cDIBSection& dib);
     void ShowWriteFailed(const JpegWriteOutcome& outcome, const std::wstring& path);
     void ShowSaveFailed(const std::wstring& path);
     std::wstring EntryName(const std::wstring& path) { return files_.EntryName(path); }
@@ -55,6 +71,7 @@ class CaptureDelivery {
     IClipboard& clipboard_;
     IMessageBox& messages_;
     IApplication& app_;
+    const OutputOptions& options_;
     Get_Desktop_Dir desktop_;
 };
 

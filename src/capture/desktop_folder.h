@@ -11,7 +11,6 @@
 
 namespace tarnwick {
 
-
 class Get_Desktop_Dir {
   public:
     // Asks the shell for the desktop folder and cuts DesktopDir from its answer; on failure shows

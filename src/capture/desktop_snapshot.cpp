@@ -1,5 +1,6 @@
 #include "capture/desktop_snapshot.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/trace.h"
@@ -15,7 +16,7 @@ BOOL CALLBACK CollectMonitor(HMONITOR, HDC, LPRECT rect, LPARAM out) {
 
 } // namespace
 
-PixelRect FindVirtualScreen() {
+PixelRect CurrentVirtualScreen() {
     std::vector<PixelRect> monitors;
     ::EnumDisplayMonitors(nullptr, nullptr, &CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
     PixelRect all = VirtualScreenOf(monitors);
@@ -43,8 +44,15 @@ bool DesktopSnapshot::Hold(unique_hbitmap bitmap, unique_hdc dc) {
 
 bool DesktopSnapshot::Take(const PixelRect& screenArea) {
     Release();
-    if (screenArea.IsEmpty())
+    if (screenArea.IsEmpty()) {
+        trace::Failure("snapshot", "empty rectangle", 0);
         return false;
+    }
+    if (screenArea.Width() > kMaxSnapshotSide || screenArea.Height() > kMaxSnapshotSide) {
+        trace::Failure("snapshot", "side above 32767 pixels",
+                       static_cast<unsigned long>(std::max(screenArea.Width(), screenArea.Height())));
+        return false;
+    }
     WindowDC screen(nullptr);
     if (!screen) {
         trace::FailureLastError("snapshot", "GetDC");
@@ -63,6 +71,7 @@ bool DesktopSnapshot::Take(const PixelRect& screenArea) {
     }
     if (!Hold(std::move(bitmap), std::move(dc)))
         return false;
+    area_ = screenArea;
     // The screen DC's origin is the primary monitor's corner, so monitors left of or above it sit at
     // negative coordinates. CAPTUREBLT takes layered windows along, as the user sees them.
     if (!::BitBlt(dc_.get(), 0, 0, width_, height_, screen.get(), screenArea.left, screenArea.top,
@@ -79,13 +88,17 @@ bool DesktopSnapshot::Adopt(unique_hbitmap bitmap) {
     Release();
     WindowDC screen(nullptr);
     unique_hdc dc(::CreateCompatibleDC(screen.get()));
-    return Hold(std::move(bitmap), std::move(dc));
+    if (!Hold(std::move(bitmap), std::move(dc)))
+        return false;
+    area_ = {0, 0, width_, height_};
+    return true;
 }
 
 void DesktopSnapshot::Release() {
     select_.reset();
     bitmap_.reset();
     dc_.reset();
+    area_ = {};
     width_ = 0;
     height_ = 0;
 }

@@ -12,9 +12,17 @@
 
 namespace tarnwick {
 
-// The virtual screen, in screen pixels: every monitor together, as the snapshot and the overlay
-// cover it.
-PixelRect FindVirtualScreen();
+// The virtual screen as it is now, in screen pixels: every monitor together, as the snapshot and the
+// overlay cover it.
+PixelRect CurrentVirtualScreen();
+// The same look-up under the name the overlay and the tray call it by.
+inline PixelRect FindVirtualScreen() {
+    return CurrentVirtualScreen();
+}
+// The widest and tallest area a snapshot takes. The crop rectangle cut from it has 16-bit sides,
+// as do the mouse messages' client coordinates, so a larger snapshot could not be cut where the
+// user aimed: it is refused instead, and the capture ends with its message.
+inline constexpr int kMaxSnapshotSide = 32767;
 
 class DesktopSnapshot {
   public:
@@ -24,14 +32,17 @@ class DesktopSnapshot {
     DesktopSnapshot& operator=(const DesktopSnapshot&) = delete;
 
     // One copy of that rectangle of the screen (virtual-screen pixels) into a new bitmap of its
-    // size; false, with nothing held, when GDI refuses. Virtual so a test can stand in for a screen
-    // that cannot be read (a locked desktop), which this machine cannot make.
+    // size; false, with nothing held, when GDI refuses, or the rectangle is empty or has a side
+    // longer than kMaxSnapshotSide. Virtual so a test can stand in for a screen that cannot be read
+    // (a locked desktop), which this machine cannot make.
     virtual bool Take(const PixelRect& screenArea);
     // Holds a bitmap made elsewhere as the snapshot (a known picture, for instance).
     bool Adopt(unique_hbitmap bitmap);
     void Release();
 
     bool IsHeld() const { return select_.has_value(); }
+    // Where the snapshot lies on the screen, in screen pixels (an adopted bitmap at the origin).
+    const PixelRect& Area() const { return area_; }
     HDC DC() const { return dc_.get(); }
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -48,6 +59,7 @@ class DesktopSnapshot {
     unique_hdc dc_;
     unique_hbitmap bitmap_;
     std::optional<SelectObjectGuard> select_;
+    PixelRect area_{};
     int width_ = 0;
     int height_ = 0;
 };

@@ -32,6 +32,13 @@ std::int16_t ButtonsDown() {
     return buttons;
 }
 
+// Bit 30 of a key message's lParam: the key was already down (an auto-repeat).
+constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
+
+bool IsInputMessage(UINT msg) {
+    return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_KEYFIRST && msg <= WM_KEYLAST);
+}
+
 void Invalidate(HWND hwnd, const PixelRect& r) {
     const RECT rect{r.left, r.top, r.right, r.bottom};
     ::InvalidateRect(hwnd, &rect, FALSE);
@@ -40,9 +47,9 @@ void Invalidate(HWND hwnd, const PixelRect& r) {
 } // namespace
 
 OneClik::OneClik(HINSTANCE instance, ShowInTray& state, IMessageBox& messages, IMessagePump& pump,
-                 DesktopSnapshot& snapshot, CaptureOutput& output)
+                 DesktopSnapshot& snapshot, CaptureOutput& output, const IDisplayMonitors& monitors)
     : instance_(instance), state_(state), messages_(messages), pump_(pump), snapshot_(snapshot),
-      output_(output) {}
+      output_(output), monitors_(monitors) {}
 
 // Destroyed here, while the members OnDestroyed releases still exist.
 OneClik::~OneClik() {
@@ -101,11 +108,12 @@ void OneClik::EndCapture() {
     selection_ = cSelectionRect{};
     shRect_ = Band{};
     virtualScreen_ = {};
+    monitorsOnClient_.clear();
     aidsFrame_ = AidsFrame{};
     scene_ = OverlayScene{};
     painted_ = false;
     moveUnpainted_ = false;
-    aim_ = ArrowAim{};
+    aim_.Reset();
     trace::Event(trace::kOverlayUnloaded);
     trace::UnloadCounts();
 }
@@ -119,14 +127,15 @@ bool OneClik::MakeWindow() {
     // no border. Made at the virtual screen's place and size at once, since resizing a window
     // costs a surface of its own; GrabDesktop sizes it again should the screens change meanwhile.
     const PixelRect at = FindVirtualScreen();
-    return CreateWindowObject(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kCaption, WS_POPUP, at.left, at.top,
-                              at.Width(), at.Height(), nullptr, nullptr, instance_);
+    return CreateWindowObject(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kCaption, WS_POPUP, at.left,
+                              at.top, at.Width(), at.Height(), nullptr, nullptr, instance_);
 }
 
 bool OneClik::Load() {
     if (!MakeWindow())
         return false;
     loaded_ = true;
+    const std::uint32_t opening = ++openings_;
 
     state_.ApplyOverlayDefault();
     // The clipboard is left alone: only a delivery that puts the capture there replaces what the
@@ -139,8 +148,10 @@ bool OneClik::Load() {
     shRect_.height = 0.0f;
 
     pump_.ProcessPending();
-    // Someone may have unloaded us from inside the message processing.
-    if (!IsLoaded())
+    // Someone may have unloaded us from inside the message processing, and may even have opened
+    // the next capture there (a right press, then a mode command of the menu it opened): that one
+    // is loaded and on the screen now, with its own snapshot. Going on would photograph it.
+    if (!IsLoaded() || openings_ != opening)
         return false;
     if (!GrabDesktop()) {
         // Without a snapshot there is nothing to select from (a locked or secure desktop, a virtual
@@ -162,12 +173,23 @@ bool OneClik::GrabDesktop() {
     virtualScreen_ = FindVirtualScreen();
     if (!snapshot_.Take(virtualScreen_))
         return false;
+    // The aids keep to the monitor under the pointer and take its DPI; without a monitor list
+    // (a system that names none) the whole snapshot is one monitor at the system's DPI.
+    monitorsOnClient_.clear();
+    for (DisplayMonitor m : monitors_.List()) {
+        m.area = {m.area.left - virtualScreen_.left, m.area.top - virtualScreen_.top,
+                  m.area.right - virtualScreen_.left, m.area.bottom - virtualScreen_.top};
+        monitorsOnClient_.push_back(m);
+    }
+    if (MonitorAt({0, 0}, monitorsOnClient_) == nullptr)
+        monitorsOnClient_.push_back({{0, 0, snapshot_.Width(), snapshot_.Height()}, SystemDpi()});
     // Borderless, so the client area is the window: one client pixel per snapshot pixel. The kept
     // window is moved only when the screens changed since it was placed: even a move to where it
     // already is costs a round of window messages and a trip to the window system.
     RECT placed{};
-    if (!::GetWindowRect(hwnd(), &placed) || placed.left != virtualScreen_.left || placed.top != virtualScreen_.top ||
-        placed.right != virtualScreen_.right || placed.bottom != virtualScreen_.bottom)
+    if (!::GetWindowRect(hwnd(), &placed) || placed.left != virtualScreen_.left ||
+        placed.top != virtualScreen_.top || placed.right != virtualScreen_.right ||
+        placed.bottom != virtualScreen_.bottom)
         ::SetWindowPos(hwnd(), nullptr, virtualScreen_.left, virtualScreen_.top, virtualScreen_.Width(),
                        virtualScreen_.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
@@ -203,10 +225,11 @@ void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
         return;
     const PixelPoint at{static_cast<int>(X) + virtualScreen_.left, static_cast<int>(Y) + virtualScreen_.top};
     if (aim_.Classify(at, ::GetTickCount()) == ArrowAim::Report::Stale) {
-        // A late report of where an arrow key took the pointer from (ArrowAim says how Wine makes
-        // them): neither the band nor the magnifier goes back. The window system took the report
-        // as the pointer's place too, so the pointer is put back where the key put it; should that
-        // fail, the next key still steps from the aim, so its result is not needed.
+        // Wine's late report of where the last arrow key took the pointer from (ArrowAim says how
+        // it comes; on Windows there is none): neither the band nor the magnifier goes back. The
+        // window system took the report as the pointer's place too, so the pointer is put back
+        // where the key put it; should that fail, the next key still steps from the aim, so its
+        // result is not needed.
         const PixelPoint target = *aim_.Target();
         POINT now{};
         if (::GetCursorPos(&now) && PixelPoint{now.x, now.y} != target)
@@ -225,7 +248,6 @@ void OneClik::MouseUp(std::int16_t Button) {
     if (Button == kButtonRight)
         return;
     trace::Event(trace::kReleaseReceived);
-    ::ShowWindow(hwnd(), SW_HIDE);
     selection_.Release(Button);
     if (::GetCapture() == hwnd())
         ::ReleaseCapture();
@@ -235,12 +257,15 @@ void OneClik::MouseUp(std::int16_t Button) {
         Unload();
         return;
     }
-    // The band goes with the window it was drawn on; the crop is cut from the snapshot, which never
-    // held it.
-    HideBand();
-    // The delivery's message boxes and the print job let other events run, the tray among them,
-    // and any of them may unload this overlay: nothing of the window is used after it.
-    output_.Deliver(crop, state_);
+    // The crop is cut from the snapshot in memory, which never held the band, before the window
+    // hides: the cut does not wait for the screen. The band goes with the window it was drawn on,
+    // and the delivery's message boxes come once both have gone. Those and the print job let other
+    // events run, the tray among them, and any of them may unload this overlay: nothing of the
+    // window is used after it.
+    output_.Deliver(crop, state_, [this] {
+        ::ShowWindow(hwnd(), SW_HIDE);
+        HideBand();
+    });
     Unload();
 }
 
@@ -251,13 +276,23 @@ PixelRect OneClik::OutlineInPixels(const Band& band) {
             top + static_cast<int>(std::lround(band.height))};
 }
 
+const DisplayMonitor& OneClik::MonitorUnder(PixelPoint client) const {
+    // GrabDesktop leaves at least one monitor for as long as the capture is loaded.
+    return *MonitorAt(client, monitorsOnClient_);
+}
+
 void OneClik::LayOutAids() {
-    if (!IsLoaded() || !snapshot_.IsHeld())
+    if (!IsLoaded() || !snapshot_.IsHeld() || monitorsOnClient_.empty())
         return;
     const PixelRect client{0, 0, snapshot_.Width(), snapshot_.Height()};
+    // Drawn at the size they have on the monitor under the pointer, and kept on that monitor.
+    const DisplayMonitor& under = MonitorUnder(pointer_);
+    painter_.SetDpi(under.dpi);
+    const AidsMetrics& metrics = painter_.Metrics();
     OverlayScene next;
     AidsFrame frame;
     frame.pointer = pointer_;
+    frame.dpi = painter_.Dpi();
     if (shRect_.visible) {
         const PixelRect outline = OutlineInPixels(shRect_);
         if (!outline.IsEmpty()) {
@@ -265,11 +300,13 @@ void OneClik::LayOutAids() {
             next.outline = outline;
             next.labelText = SizeLabelText(outline.Width(), outline.Height());
             const PixelPoint size = painter_.LabelSize(next.labelText);
-            next.label = PlaceSizeLabel(outline, size.x, size.y, client);
+            // The label goes with the band's corner, on that corner's monitor.
+            const PixelRect& corner = MonitorUnder({outline.left, outline.top}).area;
+            next.label = PlaceSizeLabel(outline, size.x, size.y, corner, metrics.labelGap);
             frame.label = next.label;
         }
     }
-    next.magnifier = PlaceMagnifier(pointer_, painter_.InfoHeight(), client);
+    next.magnifier = PlaceMagnifier(pointer_, painter_.InfoHeight(), under.area, client, metrics);
     next.position = PositionText(pointer_.x + virtualScreen_.left, pointer_.y + virtualScreen_.top);
     frame.magnifier = next.magnifier->box;
     // Only the edges, label and magnifier that changed, at their old and new places: the rest of
@@ -307,7 +344,10 @@ void OneClik::ArrowKey(Arrow key) {
         from = {at.x, at.y};
     }
     const bool shift = ::GetKeyState(VK_SHIFT) < 0;
-    const PixelPoint to = ArrowStep(from, key, shift, virtualScreen_);
+    // Over the monitors, so a key never takes the pointer where no monitor shows it.
+    const PixelPoint step =
+        ArrowStep({from.x - virtualScreen_.left, from.y - virtualScreen_.top}, key, shift, monitorsOnClient_);
+    const PixelPoint to{step.x + virtualScreen_.left, step.y + virtualScreen_.top};
     if (to == from)
         return;
     if (!::SetCursorPos(to.x, to.y)) {
@@ -319,6 +359,19 @@ void OneClik::ArrowKey(Arrow key) {
     // the new place may come late or not at all, and a second move to the same place changes nothing.
     MouseMove(ButtonsDown(), static_cast<float>(to.x - virtualScreen_.left),
               static_cast<float>(to.y - virtualScreen_.top));
+}
+
+void OneClik::CornerKey() {
+    // The band without a mouse: the first key is a left press at the pointer (the magnifier's
+    // pixel), the second the left release. In between the band follows every report of the
+    // pointer, the arrow keys' and the mouse's alike, as a drag does: the same two pixels give the
+    // same capture either way. A mouse press meanwhile starts the band again from there, and a
+    // key during a mouse drag ends it as the mouse's release would.
+    if (!selection_.Dragging) {
+        selection_.Press(kButtonLeft, static_cast<float>(pointer_.x), static_cast<float>(pointer_.y));
+        return;
+    }
+    MouseUp(kButtonLeft);
 }
 
 void OneClik::Paint() {
@@ -344,9 +397,26 @@ void OneClik::Paint() {
     }
 }
 
+bool OneClik::TakesInput() const {
+    // The kept window outlives its captures. Real input never reaches it hidden, but posted and
+    // sent messages do (automation and accessibility tools): without a capture there is no menu to
+    // open and no band to drag, and a hidden window must not take the mouse from the desktop.
+    return loaded_ && ::IsWindowVisible(hwnd());
+}
+
 LRESULT OneClik::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    const auto clientX = [&] { return static_cast<float>(GET_X_LPARAM(lParam)); };
-    const auto clientY = [&] { return static_cast<float>(GET_Y_LPARAM(lParam)); };
+    if (IsInputMessage(msg) && !TakesInput())
+        return Window::HandleMessage(msg, wParam, lParam);
+    // Past 32767 pixels the message's 16-bit coordinates wrap; the pointer's last place tells which
+    // of the numbers with those bits it is.
+    const auto clientX = [&] {
+        return static_cast<float>(
+            UnwrapMouseCoordinate(static_cast<std::int16_t>(GET_X_LPARAM(lParam)), pointer_.x));
+    };
+    const auto clientY = [&] {
+        return static_cast<float>(
+            UnwrapMouseCoordinate(static_cast<std::int16_t>(GET_Y_LPARAM(lParam)), pointer_.y));
+    };
     switch (msg) {
     case WM_ERASEBKGND:
         // Paint covers every dirty pixel from the snapshot; erasing first would only flicker.
@@ -384,6 +454,13 @@ LRESULT OneClik::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case VK_ESCAPE:
             // Abandoned like a selection too small: nothing delivered, no flag reset.
             Unload();
+            return 0;
+        case VK_RETURN:
+        case VK_SPACE:
+            // A key held down repeats; only its first press counts, or holding Enter would set the
+            // first corner and deliver at once.
+            if (!(lParam & kKeyWasDown))
+                CornerKey();
             return 0;
         case VK_LEFT:
             ArrowKey(Arrow::Left);

@@ -13,7 +13,8 @@
 // two-tone band, its size beside it, and a magnifier at the pointer from the moment it opens. They
 // are drawn on the window only; the crop is cut from the snapshot, which never holds them. A pointer
 // move repaints only what changed. The arrow keys move the pointer itself (one pixel, ten with
-// Shift), so a drag steered by them is the mouse's own drag.
+// Shift), so a drag steered by them is the mouse's own drag; Enter or Space sets the band's first
+// corner at the pointer and, pressed again, delivers it, so a capture needs no mouse at all.
 //
 // Nested message loops: other window events (a tray press, a menu command, Exit) can run inside
 // these calls, and any of them may unload the overlay. Each caller checks IsLoaded() afterwards
@@ -27,6 +28,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "capture/capture_output.h"
 #include "capture/desktop_snapshot.h"
@@ -36,7 +38,9 @@
 #include "core/overlay_aids.h"
 #include "core/selection_rect.h"
 #include "core/user_texts.h"
+#include "platform/monitors.h"
 #include "platform/window.h"
+#include "platform/wine_quirks.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
 
@@ -59,9 +63,9 @@ class OneClik final : public Window, public IOverlay {
     };
 
     // `snapshot` holds the frozen desktop of each capture; `output` ends a capture at the release
-    // (and must cut from the same snapshot).
+    // (and must cut from the same snapshot); `monitors` says where the aids may go and at what size.
     OneClik(HINSTANCE instance, ShowInTray& state, IMessageBox& messages, IMessagePump& pump,
-            DesktopSnapshot& snapshot, CaptureOutput& output);
+            DesktopSnapshot& snapshot, CaptureOutput& output, const IDisplayMonitors& monitors);
     ~OneClik() override;
 
     // IOverlay
@@ -74,6 +78,8 @@ class OneClik final : public Window, public IOverlay {
     const Band& RubberBand() const { return shRect_; }
     // The area the overlay covers, in screen pixels (valid while loaded).
     const PixelRect& VirtualScreen() const { return virtualScreen_; }
+    // The monitors as this capture lays its aids out on them (client pixels).
+    const std::vector<DisplayMonitor>& Monitors() const { return monitorsOnClient_; }
     // The aids as last laid out (client pixels): what the window shows over the snapshot.
     const AidsFrame& Aids() const { return aidsFrame_; }
     const OverlayScene& Scene() const { return scene_; }
@@ -83,6 +89,8 @@ class OneClik final : public Window, public IOverlay {
     void OnDestroyed() override;
 
     bool Load();
+    // Loaded and shown: a capture the user can see, and so the only state in which input counts.
+    bool TakesInput() const;
     bool MakeWindow();
     // The end of a capture, by Unload or by the window's destruction: everything of it released.
     void EndCapture();
@@ -92,6 +100,8 @@ class OneClik final : public Window, public IOverlay {
     void MouseMove(std::int16_t Button, float X, float Y);
     void MouseUp(std::int16_t Button);
     void ArrowKey(Arrow key);
+    // Enter or Space: the band's first corner, then its delivery.
+    void CornerKey();
     void Paint();
 
     // Copies the selection's band onto shRect and the pointer's place onto the aids, and repaints
@@ -99,6 +109,8 @@ class OneClik final : public Window, public IOverlay {
     void MirrorBand();
     void HideBand();
     void LayOutAids();
+    // The monitor of that client pixel (the nearest one for space no monitor shows).
+    const DisplayMonitor& MonitorUnder(PixelPoint client) const;
     static PixelRect OutlineInPixels(const Band& band);
 
     HINSTANCE instance_;
@@ -107,20 +119,25 @@ class OneClik final : public Window, public IOverlay {
     IMessagePump& pump_;
     DesktopSnapshot& snapshot_;
     CaptureOutput& output_;
+    const IDisplayMonitors& monitors_;
     // Its font and brush are made once, not per capture.
     OverlayPainter painter_;
 
     // From Load to EndCapture.
     bool loaded_ = false;
+    // Counts the openings, so a Load can tell whether the capture loaded is still its own.
+    std::uint32_t openings_ = 0;
     // Per capture: released at its end.
     ITrayMenu* menu_ = nullptr;
     PixelRect virtualScreen_{};
+    // The monitors of this capture, in client pixels; never empty while loaded.
+    std::vector<DisplayMonitor> monitorsOnClient_;
     cSelectionRect selection_;
     Band shRect_;
     // The pointer in client pixels, as the last mouse event (or the open) placed it.
     PixelPoint pointer_;
-    // Where the arrow keys put the pointer (screen pixels), and which reports of its place are stale.
-    ArrowAim aim_;
+    // Where the arrow keys put the pointer (screen pixels), and which report of its place is stale.
+    ArrowAim aim_{CursorMovesReportedLate()};
     AidsFrame aidsFrame_;
     OverlayScene scene_;
     bool painted_ = false;

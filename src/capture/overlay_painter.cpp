@@ -1,25 +1,26 @@
 #include "capture/overlay_painter.h"
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "platform/bitmap_header.h"
 
 namespace tarnwick {
 namespace {
 
-// The dashes' tile: eight pixels square is a whole period of BandToneAt on both axes.
-constexpr int kTile = 2 * aids::kDash;
-
-unique_hbrush MakeDashBrush() {
-    struct {
-        BITMAPINFOHEADER header;
-        std::uint32_t pixels[kTile * kTile];
-    } dib{};
-    dib.header = TopDown32BitHeader(kTile, kTile);
-    for (int y = 0; y < kTile; ++y)
-        for (int x = 0; x < kTile; ++x)
-            dib.pixels[y * kTile + x] = BandToneAt(x, y) == Tone::Dark ? 0x000000u : 0xFFFFFFu;
-    return unique_hbrush(::CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS));
+// The dashes' tile: two dashes square is a whole period of BandToneAt on both axes.
+unique_hbrush MakeDashBrush(int dash) {
+    const int tile = 2 * dash;
+    std::vector<std::uint32_t> dib(sizeof(BITMAPINFOHEADER) / sizeof(std::uint32_t) +
+                                   static_cast<std::size_t>(tile) * tile);
+    const BITMAPINFOHEADER header = TopDown32BitHeader(tile, tile);
+    std::memcpy(dib.data(), &header, sizeof header);
+    std::uint32_t* pixels = dib.data() + sizeof header / sizeof(std::uint32_t);
+    for (int y = 0; y < tile; ++y)
+        for (int x = 0; x < tile; ++x)
+            pixels[y * tile + x] = BandToneAt(x, y, dash) == Tone::Dark ? 0x000000u : 0xFFFFFFu;
+    return unique_hbrush(::CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS));
 }
 
 void Fill(HDC dc, const PixelRect& r, int stockBrush) {
@@ -39,10 +40,26 @@ PixelRect Inflated(const PixelRect& r, int by) {
 
 } // namespace
 
-OverlayPainter::OverlayPainter()
-    : font_(::CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma")),
-      dashes_(MakeDashBrush()), measure_(::CreateCompatibleDC(nullptr)) {
+OverlayPainter::OverlayPainter(UINT dpi) : measure_(::CreateCompatibleDC(nullptr)) {
+    SetDpi(dpi);
+}
+
+void OverlayPainter::SetDpi(UINT dpi) {
+    if (dpi == 0)
+        dpi = kBaseDpi;
+    if (dpi == dpi_)
+        return;
+    dpi_ = dpi;
+    metrics_ = AidsAtDpi(dpi);
+    padX_ = ScaleAidLength(kPadX, dpi);
+    padY_ = ScaleAidLength(kPadY, dpi);
+    // The old font leaves the measuring DC before it goes.
+    measureFont_.reset();
+    font_.reset(::CreateFontW(-ScaleAidLength(kFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
+    dashes_ = MakeDashBrush(metrics_.dash);
+    lineHeight_ = 0;
     if (measure_ && font_) {
         measureFont_.emplace(measure_.get(), font_.get());
         TEXTMETRICW tm{};
@@ -50,14 +67,15 @@ OverlayPainter::OverlayPainter()
             lineHeight_ = tm.tmHeight;
     }
     if (lineHeight_ <= 0)
-        lineHeight_ = 14;
+        lineHeight_ = ScaleAidLength(14, dpi);
 }
 
 PixelPoint OverlayPainter::LabelSize(const std::wstring& text) const {
     SIZE size{};
-    if (!measure_ || !::GetTextExtentPoint32W(measure_.get(), text.c_str(), static_cast<int>(text.size()), &size))
-        size = {static_cast<LONG>(text.size()) * 7, lineHeight_};
-    return {size.cx + 2 * kPadX, lineHeight_ + 2 * kPadY};
+    if (!measure_ ||
+        !::GetTextExtentPoint32W(measure_.get(), text.c_str(), static_cast<int>(text.size()), &size))
+        size = {static_cast<LONG>(text.size()) * ScaleAidLength(7, dpi_), lineHeight_};
+    return {size.cx + 2 * padX_, lineHeight_ + 2 * padY_};
 }
 
 void OverlayPainter::Paint(HDC target, HDC snapshot, const OverlayScene& scene) const {
@@ -82,21 +100,25 @@ void OverlayPainter::PaintBand(HDC target, const PixelRect& outline) const {
         ::PatBlt(target, e.left, e.top, e.Width(), e.Height(), PATCOPY);
 }
 
-void OverlayPainter::PaintText(HDC target, const PixelRect& box, const std::wstring& text, bool centred) const {
+void OverlayPainter::PaintText(HDC target, const PixelRect& box, const std::wstring& text,
+                               bool centred) const {
     if (font_)
         ::SelectObject(target, font_.get());
     ::SetTextColor(target, kLight);
     ::SetBkColor(target, kDark);
     ::SetTextAlign(target, centred ? TA_CENTER | TA_TOP : TA_LEFT | TA_TOP);
     const RECT rect{box.left, box.top, box.right, box.bottom};
-    const int x = centred ? (box.left + box.right) / 2 : box.left + kPadX;
+    const int x = centred ? (box.left + box.right) / 2 : box.left + padX_;
     // One call fills the box and draws the text on it.
-    ::ExtTextOutW(target, x, box.top + kPadY, ETO_OPAQUE | ETO_CLIPPED, &rect, text.c_str(),
+    ::ExtTextOutW(target, x, box.top + padY_, ETO_OPAQUE | ETO_CLIPPED, &rect, text.c_str(),
                   static_cast<UINT>(text.size()), nullptr);
 }
 
 void OverlayPainter::PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m) const {
-    Frame(target, m.box, WHITE_BRUSH);
+    // Lines as thick as the border: one pixel at 100 %, two at 200 %.
+    const int line = metrics_.border;
+    for (int i = 0; i < line; ++i)
+        Frame(target, Inflated(m.box, -i), WHITE_BRUSH);
     // Off the screen there is nothing to enlarge: that part of the view stays dark.
     if (m.sourceView != m.view)
         Fill(target, m.view, BLACK_BRUSH);
@@ -109,18 +131,21 @@ void OverlayPainter::PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m
     // The crosshair: thin dashed arms from the view's edges towards the pointer's pixel, and a dark
     // and a light ring around that pixel, which itself stays whole.
     const PixelRect& c = m.crosshair;
-    const int midX = c.left + c.Width() / 2;
-    const int midY = c.top + c.Height() / 2;
+    const int midX = c.left + (c.Width() - line + 1) / 2;
+    const int midY = c.top + (c.Height() - line + 1) / 2;
+    const int clear = 2 * line;
     if (dashes_) {
         ::SetBrushOrgEx(target, 0, 0, nullptr);
         ::SelectObject(target, dashes_.get());
-        ::PatBlt(target, midX, m.view.top, 1, c.top - 2 - m.view.top, PATCOPY);
-        ::PatBlt(target, midX, c.bottom + 2, 1, m.view.bottom - c.bottom - 2, PATCOPY);
-        ::PatBlt(target, m.view.left, midY, c.left - 2 - m.view.left, 1, PATCOPY);
-        ::PatBlt(target, c.right + 2, midY, m.view.right - c.right - 2, 1, PATCOPY);
+        ::PatBlt(target, midX, m.view.top, line, c.top - clear - m.view.top, PATCOPY);
+        ::PatBlt(target, midX, c.bottom + clear, line, m.view.bottom - c.bottom - clear, PATCOPY);
+        ::PatBlt(target, m.view.left, midY, c.left - clear - m.view.left, line, PATCOPY);
+        ::PatBlt(target, c.right + clear, midY, m.view.right - c.right - clear, line, PATCOPY);
     }
-    Frame(target, Inflated(c, 1), BLACK_BRUSH);
-    Frame(target, Inflated(c, 2), WHITE_BRUSH);
+    for (int i = 1; i <= line; ++i)
+        Frame(target, Inflated(c, i), BLACK_BRUSH);
+    for (int i = line + 1; i <= clear; ++i)
+        Frame(target, Inflated(c, i), WHITE_BRUSH);
 }
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #pragma once
 // Draws the overlay's aiming aids (the two-tone band, the size label, the magnifier) onto the
-// overlay's paint DC, over the snapshot the overlay has already painted there. The snapshot's DC is
+// overlay's paint DC, over the snapshot the overlay has already painted there, at the size they
+// have on the monitor's DPI (core/overlay_aids.h gives the lengths). The snapshot's DC is
 // only ever read (the magnifier's pixels come from it), so nothing drawn here can reach a capture.
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "core/overlay_aids.h"
+#include "platform/dpi.h"
 #include "platform/handles.h"
 
 namespace tarnwick {
@@ -25,18 +27,26 @@ class OverlayPainter {
   public:
     static constexpr COLORREF kDark = RGB(0, 0, 0);
     static constexpr COLORREF kLight = RGB(255, 255, 255);
-    // Between a label's text and its edge.
+    // Between a label's text and its edge, at 96 DPI.
     static constexpr int kPadX = 4;
     static constexpr int kPadY = 1;
+    // The label font's height in pixels at 96 DPI (9 points).
+    static constexpr int kFontHeight = 12;
 
-    OverlayPainter();
+    explicit OverlayPainter(UINT dpi = kBaseDpi);
     OverlayPainter(const OverlayPainter&) = delete;
     OverlayPainter& operator=(const OverlayPainter&) = delete;
+
+    // Draws for a monitor of that DPI from now on: font, dashes and magnifier at its size. Cheap
+    // when the DPI is the one already set.
+    void SetDpi(UINT dpi);
+    UINT Dpi() const { return dpi_; }
+    const AidsMetrics& Metrics() const { return metrics_; }
 
     // The label's size for that text, padding included.
     PixelPoint LabelSize(const std::wstring& text) const;
     // The magnifier's position strip: one line of the label font.
-    int InfoHeight() const { return lineHeight_ + 2 * kPadY; }
+    int InfoHeight() const { return lineHeight_ + 2 * padY_; }
 
     void Paint(HDC target, HDC snapshot, const OverlayScene& scene) const;
 
@@ -45,6 +55,10 @@ class OverlayPainter {
     void PaintText(HDC target, const PixelRect& box, const std::wstring& text, bool centred) const;
     void PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m) const;
 
+    UINT dpi_ = 0;
+    AidsMetrics metrics_;
+    int padX_ = kPadX;
+    int padY_ = kPadY;
     unique_hfont font_;
     // Dashes of both tones, tiled from the DC's origin.
     unique_hbrush dashes_;

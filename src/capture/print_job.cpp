@@ -13,16 +13,25 @@ frmPrint::~frmPrint() {
     Destroy();
 }
 
-void frmPrint::Show() {
+bool frmPrint::Show() {
     Unload();
+    printerName_.clear();
     if (!RegisterWindowClass(instance_, kClassName, 0, nullptr, nullptr, nullptr))
-        return;
+        return false;
     // Borderless, no taskbar button and never shown: it exists so the job has its window, as the
     // rest of the program's windows do, not to be seen.
     if (!CreateWindowObject(WS_EX_TOOLWINDOW, kClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                             instance_))
-        return;
-    Load();
+        return false;
+    return Load();
+}
+
+void frmPrint::RefuseUnwrittenFile() {
+    Unload();
+    printerName_.clear();
+    // The write's own messages have said which file failed; this one says the page did not go.
+    trace::Failure("print job", "print file not written", 0);
+    messages_.Show(kMsgCantPrint);
 }
 
 void frmPrint::Unload() {
@@ -34,18 +43,24 @@ void frmPrint::OnDestroyed() {
     picture_.ClearUp();
 }
 
-void frmPrint::Load() {
+bool frmPrint::Load() {
     const auto tempPrintFile = [this] { return TempPrintFile(app_.TempFolder()); };
-    // The same message for six different steps: the trace line says which one it was, with libjpeg's
-    // code for a broken print file (the services below have traced the system call and its code
-    // already).
-    const auto cantPrint = [this](const char* step, unsigned long code = 0) {
+    // The same message for six different steps, so the user sees it once per job (with no printer
+    // at all, three steps fail alike); the trace has a line for each step that failed, with
+    // libjpeg's code for a broken print file (the services below have traced the system call and
+    // its code already).
+    bool told = false;
+    bool allWell = true;
+    const auto cantPrint = [this, &told, &allWell](const char* step, unsigned long code = 0) {
         trace::Failure("print job", step, code);
-        messages_.Show(kMsgCantPrint);
+        allWell = false;
+        if (!told)
+            messages_.Show(kMsgCantPrint);
+        told = true;
     };
 
-    // Each step that fails says so once and the job goes on: a failed print must still delete its
-    // file, and the user learns of every part that went wrong.
+    // Each step that fails is traced and the job goes on: a failed print must still delete its
+    // file.
     if (const JpegReadOutcome read = ReadJpegFile(tempPrintFile(), picture_); !read)
         cantPrint("ReadJpegFile", static_cast<unsigned long>(read.libjpegCode));
 
@@ -60,15 +75,20 @@ void frmPrint::Load() {
     if (!printer_.EndDoc())
         cantPrint("EndDoc");
     trace::Event(trace::kPrintJobEnded);
+    // Sent: the picture was drawn and the document ended. What follows only tidies up.
+    const bool sent = allWell && picture_.Section() != nullptr;
+    if (sent)
+        printerName_ = printer_.Name();
 
     const std::optional<std::wstring> found = files_.Dir(tempPrintFile());
     if (!found) {
         cantPrint("Dir");
     } else if (found->empty()) {
-        return;
+        return sent;
     }
     if (!files_.Kill(tempPrintFile()))
         cantPrint("Kill");
+    return sent;
 }
 
 } // namespace tarnwick

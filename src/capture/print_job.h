@@ -8,9 +8,9 @@
 #include "imaging/dib_section.h"
 #include "platform/window.h"
 #include "services/application.h"
+#include "services/file_system.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
-#include "services/file_system.h"
 #include "services/printer.h"
 
 namespace tarnwick {
@@ -24,14 +24,22 @@ class frmPrint final : public Window {
     static constexpr const wchar_t* kClassName = L"TarnwickPrint";
 
     // `app` gives the user's temporary folder, where the print file lies.
-    frmPrint(HINSTANCE instance, IPrinter& printer, IFileSystem& files, IMessageBox& messages, IMessagePump& pump,
-             IApplication& app)
-        : instance_(instance), printer_(printer), files_(files), messages_(messages), pump_(pump), app_(app) {}
+    frmPrint(HINSTANCE instance, IPrinter& printer, IFileSystem& files, IMessageBox& messages,
+             IMessagePump& pump, IApplication& app)
+        : instance_(instance), printer_(printer), files_(files), messages_(messages), pump_(pump), app_(app) {
+    }
     ~frmPrint() override;
 
-    // Loads the window, which prints; returns when the job is over. A window still loaded from
-    // before is unloaded first, so every job starts without a picture.
-    void Show();
+    // Loads the window, which prints; returns when the job is over: true when its page went to the
+    // printer (PrinterName() names it). A window still loaded from before is unloaded first, so
+    // every job starts without a picture. However many of its steps fail, the user is told once.
+    bool Show();
+    // The job of a capture whose print file could not be written: whatever file lies there is not
+    // this capture's picture (an older one, kept open by another program), so nothing is loaded or
+    // printed; the user is told once that it was not printed.
+    void RefuseUnwrittenFile();
+    // The printer of the last page sent; empty when the last job sent none.
+    const std::wstring& PrinterName() const { return printerName_; }
     // Releases the window and its picture; nothing when it is not loaded.
     void Unload();
 
@@ -39,7 +47,7 @@ class frmPrint final : public Window {
     HBITMAP Picture() const { return picture_.Section(); }
 
   private:
-    void Load();
+    bool Load();
     void OnDestroyed() override;
 
     HINSTANCE instance_;
@@ -49,6 +57,7 @@ class frmPrint final : public Window {
     IMessagePump& pump_;
     IApplication& app_;
     cDIBSection picture_;
+    std::wstring printerName_;
 };
 
 } // namespace tarnwick

@@ -23,8 +23,37 @@ PixelRect VirtualScreenOf(std::span<const PixelRect> monitors) {
     return all;
 }
 
+const DisplayMonitor* MonitorAt(PixelPoint p, std::span<const DisplayMonitor> monitors) {
+    const DisplayMonitor* nearest = nullptr;
+    long long best = 0;
+    for (const DisplayMonitor& m : monitors) {
+        if (m.area.IsEmpty())
+            continue;
+        // How far the point lies outside the monitor on each axis (0 inside).
+        const long long dx = std::max({0, m.area.left - p.x, p.x - (m.area.right - 1)});
+        const long long dy = std::max({0, m.area.top - p.y, p.y - (m.area.bottom - 1)});
+        const long long distance = dx * dx + dy * dy;
+        if (!nearest || distance < best) {
+            nearest = &m;
+            best = distance;
+        }
+        if (distance == 0)
+            break;
+    }
+    return nearest;
+}
+
 PointF ClientToScreenPixels(const PixelRect& virtualScreen, float clientX, float clientY) {
-    return {clientX + static_cast<float>(virtualScreen.left), clientY + static_cast<float>(virtualScreen.top)};
+    return {clientX + static_cast<float>(virtualScreen.left),
+            clientY + static_cast<float>(virtualScreen.top)};
+}
+
+int UnwrapMouseCoordinate(std::int16_t low, int near) {
+    // The step from `near` to the nearest number with those low bits, taken modulo 2^16 as a signed
+    // 16-bit value (C++20 defines the narrowing as modular).
+    const auto step = static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(static_cast<unsigned>(low) - static_cast<unsigned>(near)));
+    return near + step;
 }
 
 PixelRect ClipCropToSnapshot(const CropRect& crop, int snapshotWidth, int snapshotHeight) {

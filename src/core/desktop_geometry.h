@@ -25,6 +25,24 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
+struct PixelPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const PixelPoint&) const = default;
+};
+
+// One monitor: the part of the virtual screen it shows, and the pixels per inch it is drawn at
+// (96 at 100 %).
+struct DisplayMonitor {
+    PixelRect area;
+    unsigned dpi = 96;
+    bool operator==(const DisplayMonitor&) const = default;
+};
+
+// The monitor that shows the point, or, for a point no monitor shows (the space beside a smaller
+// monitor), the nearest one; the first in the list where several are as near. Null for no monitor.
+const DisplayMonitor* MonitorAt(PixelPoint point, std::span<const DisplayMonitor> monitors);
+
 struct PointF {
     float x = 0.0f;
     float y = 0.0f;
@@ -37,6 +55,13 @@ PixelRect VirtualScreenOf(std::span<const PixelRect> monitors);
 // The overlay's client pixels as screen pixels: the virtual screen's origin is added. This is the
 // menu anchor of a right press.
 PointF ClientToScreenPixels(const PixelRect& virtualScreen, float clientX, float clientY);
+
+// One coordinate of a mouse message, which carries only the low 16 bits of each (GET_X_LPARAM
+// sign-extends them, so on a virtual screen more than 32767 pixels wide or high they wrap): the
+// whole number with those low bits that lies nearest to `near`, a coordinate known to be within
+// 32767 pixels of the true one (the pointer's last place). Exact for any pointer move of less than
+// half the 16-bit range between two messages.
+int UnwrapMouseCoordinate(std::int16_t low, int near);
 
 // The part of a crop rectangle (in snapshot pixels, origin at the snapshot's top-left corner) that
 // lies on a snapshot of the given size. Empty when nothing of it does, or when the crop is itself

@@ -50,11 +50,12 @@ bool SameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
     return true;
 }
 
-std::wstring ChooseDesktopFileName(std::wstring_view desktopDir, const EntryLookupFn& lookup) {
+std::wstring ChooseDesktopFileName(std::wstring_view desktopDir, const EntryLookupFn& lookup,
+                                   std::wstring_view extension) {
     // Restarting at 1 on every call reuses a number freed by a deleted capture. The counter has no
     // upper bound: a 64-bit count of files in one folder cannot run out.
     for (unsigned long long n = 1;; ++n) {
-        std::wstring candidate = CandidateName(n);
+        std::wstring candidate = CandidateName(n, extension);
         // Any entry of that name makes the name taken, hidden files and folders included: writing
         // over a hidden file loses it, and a folder of that name makes the write fail.
         if (!SameNameIgnoringCase(lookup(JoinPath(desktopDir, candidate)), candidate))
@@ -62,12 +63,11 @@ std::wstring ChooseDesktopFileName(std::wstring_view desktopDir, const EntryLook
     }
 }
 
-std::wstring CandidateName(unsigned long long n) {
-    if (n == 1)
-        return std::wstring(kFirstCandidate);
+std::wstring CandidateName(unsigned long long n, std::wstring_view extension) {
     std::wstring name(kCandidateStem);
-    name += std::to_wstring(n);
-    name += kCandidateExt;
+    if (n != 1)
+        name += std::to_wstring(n);
+    name += extension;
     return name;
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 // Names of output files: the desktop path taken out of the shell's text, the first free
-// "Tarnwick.jpg", Tarnwick2.jpg, ... and the temporary print file.
+// "Tarnwick.jpg", Tarnwick2.jpg, ... (or "Tarnwick.png", Tarnwick2.png, ... for a PNG) and the
+// temporary print file.
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace tarnwick {
 
-inline constexpr std::wstring_view kFirstCandidate = L"Tarnwick.jpg";
 inline constexpr std::wstring_view kCandidateStem = L"Tarnwick";
-inline constexpr std::wstring_view kCandidateExt = L".jpg";
+// A desktop file's extension by its kind; each kind counts its names apart from the other.
+inline constexpr std::wstring_view kJpegExtension = L".jpg";
+inline constexpr std::wstring_view kPngExtension = L".png";
 inline constexpr std::wstring_view kPathSeparator = L"\\";
 inline constexpr std::wstring_view kTempPrintFileName = L"tarnwick-print.jpg";
 
@@ -28,10 +30,12 @@ bool SameNameIgnoringCase(std::wstring_view a, std::wstring_view b);
 
 // The first candidate for which the look-up of desktopDir, "\", candidate returns no name equal to
 // the candidate (compared without regard to letter case). The counter starts at 1 on every call.
-std::wstring ChooseDesktopFileName(std::wstring_view desktopDir, const EntryLookupFn& lookup);
+std::wstring ChooseDesktopFileName(std::wstring_view desktopDir, const EntryLookupFn& lookup,
+                                   std::wstring_view extension = kJpegExtension);
 
-// The candidate with counter n: "Tarnwick.jpg" for 1, "Tarnwick<n>.jpg" above.
-std::wstring CandidateName(unsigned long long n);
+// The candidate with counter n: "Tarnwick.jpg" for 1, "Tarnwick<n>.jpg" above (with the given
+// extension in place of ".jpg").
+std::wstring CandidateName(unsigned long long n, std::wstring_view extension = kJpegExtension);
 
 // desktopDir, "\" and name, joined as they are.
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);

@@ -40,8 +40,23 @@ void AddIfAny(std::vector<PixelRect>& out, const PixelRect& r) {
 
 } // namespace
 
-Tone BandToneAt(int x, int y) {
-    return FloorDiv(x + y, aids::kDash) % 2 == 0 ? Tone::Dark : Tone::Light;
+int ScaleAidLength(int length, unsigned dpi) {
+    const long long scaled = (static_cast<long long>(length) * dpi + 48) / 96;
+    return static_cast<int>(std::max(1LL, scaled));
+}
+
+AidsMetrics AidsAtDpi(unsigned dpi) {
+    AidsMetrics m;
+    m.dash = ScaleAidLength(aids::kDash, dpi);
+    m.zoom = ScaleAidLength(aids::kMagnifierZoom, dpi);
+    m.border = ScaleAidLength(aids::kMagnifierBorder, dpi);
+    m.magnifierGap = ScaleAidLength(aids::kMagnifierGap, dpi);
+    m.labelGap = ScaleAidLength(aids::kLabelGap, dpi);
+    return m;
+}
+
+Tone BandToneAt(int x, int y, int dash) {
+    return FloorDiv(x + y, std::max(1, dash)) % 2 == 0 ? Tone::Dark : Tone::Light;
 }
 
 std::array<PixelRect, 4> OutlineEdges(const PixelRect& r) {
@@ -61,98 +76,101 @@ std::wstring PositionText(int x, int y) {
     return std::to_wstring(x) + L", " + std::to_wstring(y);
 }
 
-PixelRect PlaceSizeLabel(const PixelRect& outline, int labelWidth, int labelHeight, const PixelRect& screen) {
-    const int above = outline.top - aids::kLabelGap - labelHeight;
-    const int below = outline.bottom + aids::kLabelGap;
+PixelRect PlaceSizeLabel(const PixelRect& outline, int labelWidth, int labelHeight, const PixelRect& screen,
+                         int gap) {
+    const int above = outline.top - gap - labelHeight;
+    const int below = outline.bottom + gap;
     int top = Fit(above, below, labelHeight, screen.top, screen.bottom);
     if (top != above && top != below) {
         // The band fills the screen's height: the label goes inside its top edge.
-        top = std::max(screen.top, std::min(outline.top + aids::kLabelGap, screen.bottom - labelHeight));
+        top = std::max(screen.top, std::min(outline.top + gap, screen.bottom - labelHeight));
     }
     const int left = Fit(outline.left, outline.left, labelWidth, screen.left, screen.right);
     return At(left, top, labelWidth, labelHeight);
 }
 
-Magnifier PlaceMagnifier(PixelPoint p, int infoHeight, const PixelRect& screen) {
-    using namespace aids;
-    const int width = kMagnifierWidth;
-    const int height = kMagnifierView + infoHeight + 2 * kMagnifierBorder;
-    const int left = Fit(p.x + kMagnifierGap, p.x - kMagnifierGap - width, width, screen.left, screen.right);
-    const int top = Fit(p.y + kMagnifierGap, p.y - kMagnifierGap - height, height, screen.top, screen.bottom);
+Magnifier PlaceMagnifier(PixelPoint p, int infoHeight, const PixelRect& monitor, const PixelRect& picture,
+                         const AidsMetrics& metrics) {
+    const int zoom = metrics.zoom, border = metrics.border, gap = metrics.magnifierGap;
+    const int view = metrics.MagnifierView();
+    const int width = metrics.MagnifierWidth();
+    const int height = view + infoHeight + 2 * border;
+    const int left = Fit(p.x + gap, p.x - gap - width, width, monitor.left, monitor.right);
+    const int top = Fit(p.y + gap, p.y - gap - height, height, monitor.top, monitor.bottom);
 
     Magnifier m;
     m.box = At(left, top, width, height);
-    m.view = At(left + kMagnifierBorder, top + kMagnifierBorder, kMagnifierView, kMagnifierView);
-    m.info = {m.view.left, m.view.bottom, m.view.right, m.box.bottom - kMagnifierBorder};
-    constexpr int half = kMagnifierSource / 2;
-    const PixelRect wanted = At(p.x - half, p.y - half, kMagnifierSource, kMagnifierSource);
-    m.source = Intersect(wanted, screen);
+    m.view = At(left + border, top + border, view, view);
+    m.info = {m.view.left, m.view.bottom, m.view.right, m.box.bottom - border};
+    constexpr int half = aids::kMagnifierSource / 2;
+    const PixelRect wanted = At(p.x - half, p.y - half, aids::kMagnifierSource, aids::kMagnifierSource);
+    m.source = Intersect(wanted, picture);
     if (!m.source.IsEmpty()) {
-        m.sourceView = {m.view.left + (m.source.left - wanted.left) * kMagnifierZoom,
-                        m.view.top + (m.source.top - wanted.top) * kMagnifierZoom,
-                        m.view.left + (m.source.right - wanted.left) * kMagnifierZoom,
-                        m.view.top + (m.source.bottom - wanted.top) * kMagnifierZoom};
+        m.sourceView = {m.view.left + (m.source.left - wanted.left) * zoom,
+                        m.view.top + (m.source.top - wanted.top) * zoom,
+                        m.view.left + (m.source.right - wanted.left) * zoom,
+                        m.view.top + (m.source.bottom - wanted.top) * zoom};
     }
-    m.crosshair = At(m.view.left + half * kMagnifierZoom, m.view.top + half * kMagnifierZoom, kMagnifierZoom,
-                     kMagnifierZoom);
+    m.crosshair = At(m.view.left + half * zoom, m.view.top + half * zoom, zoom, zoom);
     return m;
 }
 
 std::vector<PixelRect> DirtyRects(const AidsFrame& before, const AidsFrame& after) {
     std::vector<PixelRect> out;
-    if (before.outline != after.outline) {
+    const bool rescaled = before.dpi != after.dpi;
+    if (before.outline != after.outline || rescaled) {
         for (const PixelRect& e : OutlineEdges(before.outline))
             AddIfAny(out, e);
         for (const PixelRect& e : OutlineEdges(after.outline))
             AddIfAny(out, e);
     }
-    if (before.outline != after.outline || before.label != after.label) {
+    if (before.outline != after.outline || before.label != after.label || rescaled) {
         AddIfAny(out, before.label);
         AddIfAny(out, after.label);
     }
-    if (before.pointer != after.pointer || before.magnifier != after.magnifier) {
+    if (before.pointer != after.pointer || before.magnifier != after.magnifier || rescaled) {
         AddIfAny(out, before.magnifier);
         AddIfAny(out, after.magnifier);
     }
     return out;
 }
 
-PixelPoint ArrowStep(PixelPoint p, Arrow key, bool shift, const PixelRect& screen) {
-    if (screen.IsEmpty())
+PixelPoint ArrowStep(PixelPoint p, Arrow key, bool shift, std::span<const DisplayMonitor> monitors) {
+    const DisplayMonitor* under = MonitorAt(p, monitors);
+    if (!under)
         return p;
     const int step = shift ? aids::kArrowShiftStep : aids::kArrowStep;
+    PixelPoint to = p;
     switch (key) {
     case Arrow::Left:
-        p.x -= step;
+        to.x -= step;
         break;
     case Arrow::Right:
-        p.x += step;
+        to.x += step;
         break;
     case Arrow::Up:
-        p.y -= step;
+        to.y -= step;
         break;
     case Arrow::Down:
-        p.y += step;
+        to.y += step;
         break;
     }
-    p.x = std::clamp(p.x, screen.left, screen.right - 1);
-    p.y = std::clamp(p.y, screen.top, screen.bottom - 1);
-    return p;
+    const DisplayMonitor* landed = MonitorAt(to, monitors);
+    const PixelRect& a = landed->area;
+    if (to.x >= a.left && to.x < a.right && to.y >= a.top && to.y < a.bottom)
+        return to;
+    // Where no monitor shows: as far as the pointer's own monitor goes.
+    const PixelRect& own = under->area;
+    to.x = std::clamp(to.x, own.left, own.right - 1);
+    to.y = std::clamp(to.y, own.top, own.bottom - 1);
+    return to;
 }
 
 void ArrowAim::Stepped(PixelPoint from, PixelPoint to, std::uint32_t now) {
-    // The place the pointer goes to is no longer stale (a key back the way it came); the place it
-    // leaves is, from now on (a place left again starts its time again). The oldest places drop out
-    // once the trail is full.
-    const auto end = std::remove_if(left_.begin(), left_.begin() + static_cast<std::ptrdiff_t>(count_),
-                                    [&](const Departure& l) { return l.at == to || l.at == from; });
-    count_ = static_cast<std::size_t>(end - left_.begin());
-    if (count_ == kTrail) {
-        std::move(left_.begin() + 1, left_.end(), left_.begin());
-        --count_;
-    }
-    left_[count_++] = {from, now};
     target_ = to;
+    // Only the newest key's starting place can still be reported late.
+    if (lateReports_)
+        left_ = Departure{from, now};
 }
 
 ArrowAim::Report ArrowAim::Classify(PixelPoint at, std::uint32_t now) {
@@ -160,12 +178,18 @@ ArrowAim::Report ArrowAim::Classify(PixelPoint at, std::uint32_t now) {
         return Report::Mouse;
     if (at == *target_)
         return Report::Aimed;
-    const auto end = left_.begin() + static_cast<std::ptrdiff_t>(count_);
-    // Unsigned differences, so a wrap of the clock between the key and the report does no harm.
-    if (std::any_of(left_.begin(), end, [&](const Departure& l) { return l.at == at && now - l.when <= kStaleMs; }))
+    // Unsigned difference, so a wrap of the clock between the key and the report does no harm.
+    if (left_ && left_->at == at && now - left_->when <= kStaleMs) {
+        left_.reset();
         return Report::Stale;
-    *this = ArrowAim{};
+    }
+    Reset();
     return Report::Mouse;
+}
+
+void ArrowAim::Reset() {
+    target_.reset();
+    left_.reset();
 }
 
 } // namespace tarnwick

@@ -4,13 +4,15 @@
 // rectangles a pointer move must repaint, and the arrow keys' steps.
 //
 // Every rectangle follows the convention of core/desktop_geometry.h (right and bottom one past the
-// last pixel). The functions work in whatever coordinates their `screen` is given in: the overlay
-// passes client pixels (origin at the virtual screen's corner, so one client pixel is one snapshot
-// pixel), the arrow keys screen pixels (which may be negative left of or above the primary monitor).
+// last pixel). The functions work in whatever coordinates their rectangles and monitors are given
+// in: the overlay passes client pixels (origin at the virtual screen's corner, so one client pixel
+// is one snapshot pixel); screen pixels, which may be negative left of or above the primary
+// monitor, serve as well.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,8 @@
 
 namespace tarnwick {
 
-struct PixelPoint {
-    int x = 0;
-    int y = 0;
-    bool operator==(const PixelPoint&) const = default;
-};
-
 namespace aids {
+// The aids' lengths at 96 DPI (100 %); AidsAtDpi scales them for the monitor they are drawn on.
 // The band's dashes: this many pixels of each tone in turn along every edge.
 inline constexpr int kDash = 4;
 // The magnifier shows this many pixels each way (an odd number, so one pixel is the centre)...
@@ -38,17 +35,37 @@ inline constexpr int kMagnifierWidth = kMagnifierView + 2 * kMagnifierBorder;
 inline constexpr int kMagnifierGap = 20;
 // From the band to its size label.
 inline constexpr int kLabelGap = 4;
+// The arrow keys' steps are in pixels at every DPI: they are for aiming at one pixel.
 inline constexpr int kArrowStep = 1;
 inline constexpr int kArrowShiftStep = 10;
 } // namespace aids
 
+// The aids' lengths on a monitor of some DPI: those of namespace aids scaled and rounded to whole
+// pixels, none below one. The magnifier shows aids::kMagnifierSource pixels each way at every DPI,
+// each as a square of `zoom` pixels.
+struct AidsMetrics {
+    int dash = aids::kDash;
+    int zoom = aids::kMagnifierZoom;
+    int border = aids::kMagnifierBorder;
+    int magnifierGap = aids::kMagnifierGap;
+    int labelGap = aids::kLabelGap;
+
+    int MagnifierView() const { return aids::kMagnifierSource * zoom; }
+    int MagnifierWidth() const { return MagnifierView() + 2 * border; }
+    bool operator==(const AidsMetrics&) const = default;
+};
+
+// A length of the 96-DPI layout at `dpi`, to the nearest pixel (halves up), at least one pixel.
+int ScaleAidLength(int length, unsigned dpi);
+AidsMetrics AidsAtDpi(unsigned dpi);
+
 // The two tones of the band, the crosshair and the labels: one shows where the other vanishes.
 enum class Tone { Dark, Light };
 
-// The band's tone at a pixel: along every row and every column it changes each aids::kDash pixels.
+// The band's tone at a pixel: along every row and every column it changes each `dash` pixels.
 // Anchored to the screen rather than to the band, so the dashes of an edge that did not move stay
 // as they were painted.
-Tone BandToneAt(int x, int y);
+Tone BandToneAt(int x, int y, int dash = aids::kDash);
 
 // The four one-pixel edges of a band's outline (top, bottom, left, right): the band's whole
 // drawing, and what must be repainted when it moves. All empty for an empty outline.
@@ -60,9 +77,11 @@ std::wstring SizeLabelText(int width, int height);
 std::wstring PositionText(int x, int y);
 
 // Where a label of that size goes: above the band's top-left corner; below the band when there is
-// no room above it; inside the band's top when there is room on neither side. Always inside the
-// screen, however wide the label or wherever the band.
-PixelRect PlaceSizeLabel(const PixelRect& outline, int labelWidth, int labelHeight, const PixelRect& screen);
+// no room above it; inside the band's top when there is room on neither side; `gap` pixels from the
+// band. Always inside `screen` (the monitor of the band's corner), however wide the label or
+// wherever the band.
+PixelRect PlaceSizeLabel(const PixelRect& outline, int labelWidth, int labelHeight, const PixelRect& screen,
+                         int gap = aids::kLabelGap);
 
 struct Magnifier {
     // The whole square: border, enlarged pixels and the position strip under them.
@@ -80,9 +99,16 @@ struct Magnifier {
 };
 
 // The magnifier below and right of the pointer, flipped to the pointer's other side on the axis
-// where that would leave the screen, and pushed inside when the screen is too small for either.
-// `infoHeight` is the position strip's height.
-Magnifier PlaceMagnifier(PixelPoint pointer, int infoHeight, const PixelRect& screen);
+// where that would leave `monitor` (the one under the pointer), and pushed inside when the monitor
+// is too small for either; sized by `metrics`. It enlarges the pixels around the pointer that lie
+// on `picture` (the whole snapshot, so a neighbouring monitor's pixels show too). `infoHeight` is
+// the position strip's height.
+Magnifier PlaceMagnifier(PixelPoint pointer, int infoHeight, const PixelRect& monitor,
+                         const PixelRect& picture, const AidsMetrics& metrics);
+// One monitor that is the whole picture, at 96 DPI.
+inline Magnifier PlaceMagnifier(PixelPoint pointer, int infoHeight, const PixelRect& screen) {
+    return PlaceMagnifier(pointer, infoHeight, screen, screen, AidsMetrics{});
+}
 
 // What the overlay shows beside the snapshot; empty rectangles for the parts not shown.
 struct AidsFrame {
@@ -90,57 +116,68 @@ struct AidsFrame {
     PixelRect label;
     PixelRect magnifier;
     PixelPoint pointer;
+    // What they are drawn at: another DPI draws every part anew (dashes, font, magnifier).
+    unsigned dpi = 96;
     bool operator==(const AidsFrame&) const = default;
 };
 
 // What a change from one frame to the next must repaint: the old and the new edges of a band that
 // changed, the old and the new label (its text follows the band), and the old and the new magnifier
-// when the pointer moved (its picture follows the pointer). Nothing for parts that stayed.
+// when the pointer moved (its picture follows the pointer); everything old and new when the DPI
+// changed. Nothing for parts that stayed.
 std::vector<PixelRect> DirtyRects(const AidsFrame& before, const AidsFrame& after);
 
 enum class Arrow { Left, Right, Up, Down };
-// The pointer after an arrow key: one pixel that way (ten with Shift), kept on the screen.
-PixelPoint ArrowStep(PixelPoint pointer, Arrow key, bool shift, const PixelRect& screen);
+// The pointer after an arrow key: one pixel that way (ten with Shift). A step that lands on a
+// monitor is taken, onto a neighbouring one too; one that would land where no monitor shows stops
+// at the edge of the monitor under the pointer. No monitor: the pointer stays.
+PixelPoint ArrowStep(PixelPoint pointer, Arrow key, bool shift, std::span<const DisplayMonitor> monitors);
 
-// Where the arrow keys have put the pointer, and which reports of the pointer's place are out of
-// date. Moving the pointer is not always the synchronous thing it is on Windows: under Wine on X,
-// each move is a grab and a warp of the X pointer, and the grab makes the window system report the
-// place the pointer had just before the move once more, soon after the move itself. Such a report,
-// left to itself, puts the pointer and the band back where the key took them from. So after a key
-// the pointer is where the key put it; a report of a place a key moved it away from within the last
-// kStaleMs is stale; any other report is the mouse's own move, which ends the aim. The time limit
-// keeps a hand that moves the mouse back over the keys' trail later from being held at the aim.
+// Where the arrow keys have put the pointer, and which one report of its place is out of date.
+// Only Wine needs this (seen with Wine 8's virtual desktop on X): there each SetCursorPos is a grab
+// and a warp of the X pointer, and the grab makes the window system report the place the pointer
+// had just before the move once more, a moment after the move, and take it for the pointer's
+// place; left to itself that report puts the pointer and the band back where the key took them
+// from. Windows reports the new place at once and nothing after it, so there (`lateReports`
+// false) every report is the mouse's own.
+//
+// What can be Wine's late report is the place the last key left, within kStaleMs of that key, and
+// only once: that one report is stale. Every other report is the mouse's move, which ends the aim,
+// so a hand that moves the mouse always wins, also back along the keys' trail.
 // Times are milliseconds of a clock that may wrap (a tick count).
 class ArrowAim {
   public:
-    // Keys in a row whose starting places can still be stale; far more than the reports that can
-    // be late at once (one per move).
-    static constexpr std::size_t kTrail = 16;
-    // How long after a key its starting place can still be reported late. The reports come within
-    // milliseconds; this leaves room for a busy machine.
-    static constexpr std::uint32_t kStaleMs = 1000;
+    // The late report comes within milliseconds of the key; this leaves room for a busy machine
+    // and is still shorter than a hand takes to find and come back to the one pixel just left.
+    static constexpr std::uint32_t kStaleMs = 500;
 
     enum class Report {
         Aimed, // the place the keys put the pointer: the report of the last key's move
-        Stale, // a place a key moved the pointer away from: an earlier report, late
-        Mouse, // anywhere else: the mouse moved
+        Stale, // the place the last key left, reported late
+        Mouse, // anything else: the mouse moved
     };
 
+    explicit ArrowAim(bool lateReports) : lateReports_(lateReports) {}
+
+    bool LateReports() const { return lateReports_; }
     // Where the last key put the pointer, while no mouse move has come since.
     std::optional<PixelPoint> Target() const { return target_; }
     // A key moved the pointer from `from` to `to` at `now`.
     void Stepped(PixelPoint from, PixelPoint to, std::uint32_t now);
     // What a report of the pointer at `at`, handled at `now`, is; a mouse move ends the aim.
     Report Classify(PixelPoint at, std::uint32_t now);
+    // No key has moved the pointer (a new capture).
+    void Reset();
 
   private:
     struct Departure {
         PixelPoint at;
         std::uint32_t when = 0;
     };
+    bool lateReports_;
     std::optional<PixelPoint> target_;
-    std::array<Departure, kTrail> left_{};
-    std::size_t count_ = 0; // the places in left_, the newest last
+    // The place the last key left, until its late report has come or its time is up.
+    std::optional<Departure> left_;
 };
 
 } // namespace tarnwick

@@ -55,6 +55,7 @@ inline constexpr std::wstring_view kMsgDesktopNotFound = L"Desktop Directory NOT
 inline constexpr std::wstring_view kTitleDesktopNotFound = L"Error";
 inline constexpr std::wstring_view kMsgJpegInitFailed = L"Failed to initialise the IJL library: ";
 inline constexpr std::wstring_view kMsgJpegSaveFailed = L"Failed to save to JPG";
+inline constexpr std::wstring_view kMsgPngSaveFailed = L"Failed to save to PNG";
 inline constexpr std::wstring_view kMsgSaveFailedBefore = L"Failed to save the picture to the file: '";
 inline constexpr std::wstring_view kMsgSaveFailedAfter = L"'";
 inline constexpr std::wstring_view kMsgClipboardFailed = L"Failed to put the picture on the clipboard.";

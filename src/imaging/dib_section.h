@@ -29,6 +29,14 @@ struct DibHeader {
     std::uint32_t biSizeImage = 0;
 };
 
+// Rows laid out as a cDIBSection lays them out (bottom-up, blue-green-red, BytesPerScanLineFor(width)
+// apart), wherever they live: a section's memory, or a copy of it kept after the section went.
+struct DibRows {
+    const std::uint8_t* bits = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
 class cDIBSection {
   public:
     cDIBSection() = default;
@@ -48,6 +56,8 @@ class cDIBSection {
     std::uint8_t* DIBSectionBitsPtr() const { return bits_; }
     // Describes the last CreateDIB, also after ClearUp and after a failed Create.
     const DibHeader& Header() const { return header_; }
+    // The pixel memory as rows; null bits when nothing is held.
+    DibRows Rows() const { return {bits_, bits_ ? header_.biWidth : 0, bits_ ? header_.biHeight : 0}; }
 
     // Releases everything held; the header stays.
     void ClearUp();

@@ -65,7 +65,8 @@ struct Outcome {
 // for a picture that can be encoded; Encode then streams the file's bytes to the sink.
 class Encoder {
   public:
-    Encoder(const cDIBSection& dib, const EncoderSettings& settings);
+    Encoder(const DibRows& rows, const EncoderSettings& settings);
+    Encoder(const cDIBSection& dib, const EncoderSettings& settings) : Encoder(dib.Rows(), settings) {}
     ~Encoder();
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
@@ -79,7 +80,7 @@ class Encoder {
     [[nodiscard]] bool Emit(IPngSink& sink, const std::uint8_t* data, std::size_t n);
     [[nodiscard]] bool EmitIdat(IPngSink& sink);
 
-    const cDIBSection& dib_;
+    const DibRows rows_;
     const EncoderSettings settings_;
     std::size_t rowBytes_ = 0;               // a filtered row: the type byte and 3 bytes a pixel
     std::int32_t pieceRows_ = 0;             // rows compressed at a time

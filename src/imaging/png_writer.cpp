@@ -127,16 +127,16 @@ void PutHeader(std::uint8_t* out, std::int32_t width, std::int32_t height) {
     FrameChunk(ihdr, "IHDR", 13);
 }
 
-Encoder::Encoder(const cDIBSection& dib, const EncoderSettings& settings) : dib_(dib), settings_(settings) {}
+Encoder::Encoder(const DibRows& rows, const EncoderSettings& settings) : rows_(rows), settings_(settings) {}
 
 Encoder::~Encoder() {
     libdeflate_free_compressor(compressor_);
 }
 
 Outcome Encoder::Prepare() {
-    const std::int32_t width = dib_.Width();
-    const std::int32_t height = dib_.Height();
-    if (dib_.DIBSectionBitsPtr() == nullptr || width <= 0 || height <= 0)
+    const std::int32_t width = rows_.width;
+    const std::int32_t height = rows_.height;
+    if (rows_.bits == nullptr || width <= 0 || height <= 0)
         return {Status::Refused};
     rowBytes_ = 3 * static_cast<std::size_t>(width) + 1;
     const std::size_t wholeRows = settings_.pieceBytes / rowBytes_;
@@ -208,8 +208,8 @@ bool Encoder::Emit(IPngSink& sink, const std::uint8_t* data, std::size_t n) {
 Outcome Encoder::Encode(IPngSink& sink) {
     if (!ready_)
         return {Status::Refused};
-    const std::int32_t width = dib_.Width();
-    const std::int32_t height = dib_.Height();
+    const std::int32_t width = rows_.width;
+    const std::int32_t height = rows_.height;
 
     std::uint8_t header[kHeaderBytes];
     PutHeader(header, width, height);
@@ -224,8 +224,8 @@ Outcome Encoder::Encode(IPngSink& sink) {
     std::uint32_t adler = 1; // the empty stream's Adler-32
 
     // The first row in memory is the picture's bottom row: go from the last one in memory upwards.
-    const std::ptrdiff_t stride = dib_.BytesPerScanLine();
-    const std::uint8_t* row = dib_.DIBSectionBitsPtr() + (static_cast<std::ptrdiff_t>(height) - 1) * stride;
+    const std::ptrdiff_t stride = cDIBSection::BytesPerScanLineFor(width);
+    const std::uint8_t* row = rows_.bits + (static_cast<std::ptrdiff_t>(height) - 1) * stride;
     for (std::int32_t first = 0; first < height; first += pieceRows_) {
         const std::int32_t rows = height - first < pieceRows_ ? height - first : pieceRows_;
         for (std::int32_t i = 0; i < rows; ++i, row -= stride)
@@ -336,12 +336,16 @@ PngWriteResult WritePngFile(const cDIBSection& dibSrc, const std::wstring& sPngP
     return WritePngFile(dibSrc, sPngPath, mode, file);
 }
 
-PngWriteResult EncodePng(const cDIBSection& dibSrc, IPngSink& sink) {
-    Encoder encoder(dibSrc, kPngSettings);
+PngWriteResult EncodePng(const DibRows& rows, IPngSink& sink) {
+    Encoder encoder(rows, kPngSettings);
     const Outcome prepared = encoder.Prepare();
     if (prepared.status != Status::Ready)
         return Report(prepared);
     return Report(encoder.Encode(sink));
+}
+
+PngWriteResult EncodePng(const cDIBSection& dibSrc, IPngSink& sink) {
+    return EncodePng(dibSrc.Rows(), sink);
 }
 
 std::vector<std::uint8_t> EncodePng(const cDIBSection& dibSrc) {

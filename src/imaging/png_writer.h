@@ -45,6 +45,8 @@ inline constexpr std::size_t kPngPieceBytes = 64 * 1024;
 // The file's bytes without a file (the clipboard renders its "PNG" format from this): Written, or
 // InitFailed, or WriteFailed when there is no picture or the sink refused a piece.
 PngWriteResult EncodePng(const cDIBSection& dibSrc, IPngSink& sink);
+// The same from rows that are no section's (a copy kept for the clipboard, say).
+PngWriteResult EncodePng(const DibRows& rows, IPngSink& sink);
 // The whole file in memory; empty when it could not be made.
 std::vector<std::uint8_t> EncodePng(const cDIBSection& dibSrc);
 

@@ -26,6 +26,18 @@ inline UINT WindowDpi(HWND hwnd) {
     return dpi != 0 ? dpi : SystemDpi();
 }
 
+// The DPI a per-monitor-aware window is drawn at on that monitor. The call came with Windows 8.1
+// (in shcore.dll); before it every monitor has the system's DPI.
+inline UINT MonitorDpi(HMONITOR monitor) {
+    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto forMonitor = SystemProc<GetDpiForMonitorFn>(L"shcore.dll", "GetDpiForMonitor");
+    constexpr int kEffectiveDpi = 0; // MDT_EFFECTIVE_DPI
+    UINT x = 0, y = 0;
+    if (forMonitor && monitor && SUCCEEDED(forMonitor(monitor, kEffectiveDpi, &x, &y)) && y != 0)
+        return y;
+    return SystemDpi();
+}
+
 // A length of the 96-DPI layout at `dpi`, rounded to the nearest pixel. Scale edges rather than
 // sizes, so neighbouring edges stay neighbours and a far edge lands where the scaled whole ends.
 inline int ScaleToDpi(int value, UINT dpi) {

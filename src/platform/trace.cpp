@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 #include "core/failure_log.h"
 #include "platform/handles.h"
@@ -15,15 +16,52 @@ namespace {
 
 struct Sink {
     HANDLE file = INVALID_HANDLE_VALUE;
+    std::wstring path;
+    // The file's size as far as this process knows it (another process may append too).
+    unsigned long long size = 0;
     LARGE_INTEGER frequency{};
     bool memoryAfterEvents = false;
 };
 Sink* g_sink = nullptr;
 
+HANDLE OpenTraceFile(const std::wstring& path, DWORD disposition) {
+    // Opened with FILE_APPEND_DATA, so every line lands at the end even when the bench reads along,
+    // and shared for deleting, so the file can be moved aside while a reader has it open.
+    return ::CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+unsigned long long FileSize(HANDLE file) {
+    LARGE_INTEGER size{};
+    return ::GetFileSizeEx(file, &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
+}
+
+// The full file becomes the older one and a new file begins. Should the move fail (the older file
+// held open by a program that does not share it for deleting), the file starts again empty: the
+// cap holds either way. Without a file the trace is off.
+void StartNewFile() {
+    ::CloseHandle(g_sink->file);
+    const std::wstring older = g_sink->path + kOlderFileSuffix;
+    const bool moved = ::MoveFileExW(g_sink->path.c_str(), older.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    g_sink->file = OpenTraceFile(g_sink->path, moved ? OPEN_ALWAYS : CREATE_ALWAYS);
+    g_sink->size = g_sink->file == INVALID_HANDLE_VALUE ? 0 : FileSize(g_sink->file);
+    if (g_sink->file == INVALID_HANDLE_VALUE)
+        g_sink = nullptr;
+}
+
 void WriteLine(const char* text, int length) {
+    // The real size is asked only when this process's count reaches the cap: other writers only
+    // ever add to it.
+    if (g_sink->size + static_cast<unsigned long long>(length) > kFileCap &&
+        FileSize(g_sink->file) + static_cast<unsigned long long>(length) > kFileCap) {
+        StartNewFile();
+        if (!g_sink)
+            return;
+    }
     DWORD written = 0;
-    // Opened with FILE_APPEND_DATA, so every line lands at the end even when the bench reads along.
     ::WriteFile(g_sink->file, text, static_cast<DWORD>(length), &written, nullptr);
+    g_sink->size += written;
 }
 
 // snprintf's result is the length it wanted; a line cut short still ends in its newline.
@@ -85,17 +123,22 @@ void Init() {
     DWORD n = ::GetEnvironmentVariableW(L"TARNWICK_TRACE", path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return;
-    HANDLE file =
-        ::CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenTraceFile(path, OPEN_ALWAYS);
     if (file == INVALID_HANDLE_VALUE)
         return;
     // Lives for the whole process, like the file handle it holds.
     static Sink sink;
     sink.file = file;
+    sink.path = path;
+    sink.size = FileSize(file);
     ::QueryPerformanceFrequency(&sink.frequency);
     sink.memoryAfterEvents = VariableSet(L"TARNWICK_TRACE_MEMORY");
     g_sink = &sink;
+    // Earlier runs may have filled it already.
+    if (sink.size >= kFileCap)
+        StartNewFile();
+    if (!g_sink)
+        return;
     // The core and the imaging code report their failed calls through this.
     g_failureSink = &Failure;
 }
@@ -109,7 +152,8 @@ void Event(const char* name) {
         return;
     char line[160];
     WriteFormatted(line, sizeof line, std::snprintf(line, sizeof line, "%lld %s\n", NowMicroseconds(), name));
-    if (g_sink->memoryAfterEvents)
+    // The line may have ended the trace (a new file that could not be made).
+    if (g_sink && g_sink->memoryAfterEvents)
         MemoryLine();
 }
 
@@ -136,8 +180,8 @@ void Failure(const char* step, const char* call, unsigned long code) {
         return;
     char line[200];
     WriteFormatted(line, sizeof line,
-                   std::snprintf(line, sizeof line, "%lld %s: %s failed, error %lu\n", NowMicroseconds(), step,
-                                 call, code));
+                   std::snprintf(line, sizeof line, "%lld %s: %s failed, error %lu\n", NowMicroseconds(),
+                                 step, call, code));
 }
 
 void FailureLastError(const char* step, const char* call) {

@@ -15,11 +15,19 @@
 //       its place); <code> is the GetLastError value or the call's own status in decimal, or an
 //       HRESULT as 0x%08X. Example: "print: StartDocW failed, error 1801".
 //
+// The file is capped at kFileCap bytes, across runs too: a line that would take it past the cap
+// first moves it aside to the same name with ".old" appended (replacing the one there) and starts
+// a new file, so at most twice the cap is ever kept, the newest lines always.
+//
 // "private" is the commit charge (PagefileUsage, the same number as PrivateUsage on Windows; Wine
 // leaves PrivateUsage at 0 and fills only PagefileUsage). Wine also reports the current commit
 // charge as its peak, while its peak working set is real, so both peaks are written.
 
 namespace tarnwick::trace {
+
+inline constexpr unsigned long long kFileCap = 4ull * 1024 * 1024;
+// What the older file is called: the trace file's name with this appended.
+inline constexpr wchar_t kOlderFileSuffix[] = L".old";
 
 // Reads TARNWICK_TRACE (and TARNWICK_TRACE_MEMORY) once, at start-up.
 void Init();

@@ -36,6 +36,8 @@ inline constexpr char kFileClosed[] = "file closed";
 inline constexpr char kClipboardSet[] = "clipboard set";
 // Once per attempt, when the clipboard's first open is refused and the retries begin.
 inline constexpr char kClipboardBusy[] = "clipboard: held by another program, retrying";
+// The "PNG" format made for a program that asked for it, or at the program's end.
+inline constexpr char kClipboardPngRendered[] = "clipboard png rendered";
 inline constexpr char kPrintJobEnded[] = "print job ended";
 
 } // namespace tarnwick::trace

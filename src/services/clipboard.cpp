@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <vector>
 
+#include "platform/handles.h"
 #include "platform/trace.h"
 #include "platform/trace_events.h"
 
@@ -13,19 +16,10 @@ constexpr char kClipboardStep[] = "clipboard";
 
 } // namespace
 
-HWND WinClipboard::Owner() {
-    if (!owner_) {
-        // A plain system class is enough: the owner only has to exist, it renders nothing late.
-        owner_.reset(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                       ::GetModuleHandleW(nullptr), nullptr));
-    }
-    return owner_.get();
-}
-
 bool WinClipboard::OpenWithRetry() {
-    const HWND owner = Owner();
-    if (!owner)
-        trace::FailureLastError(kClipboardStep, "CreateWindowExW");
+    // Without its window the clipboard still takes the DIB (opened for no window), but nobody
+    // could render the PNG: it is then not offered. The window's making has traced why.
+    const HWND owner = owner_.Make() ? owner_.hwnd() : nullptr;
     const ULONGLONG deadline = ::GetTickCount64() + kOpenTimeoutMs;
     for (bool first = true;; first = false) {
         if (::OpenClipboard(owner))
@@ -75,9 +69,19 @@ bool WinClipboard::SetPicture(const cDIBSection& picture) {
         std::memcpy(out + sizeof header, bits, h.biSizeImage);
         ::GlobalUnlock(memory.get());
     }
+    // The rows the PNG is made from later, if anyone asks: the caller's section is gone by then,
+    // and the DIB handed to the system may be read only until the clipboard is closed. Without
+    // the memory for them, the capture still goes on the clipboard, as a DIB alone.
+    std::vector<std::uint8_t> rows;
+    try {
+        rows.assign(bits, bits + h.biSizeImage);
+    } catch (const std::bad_alloc&) {
+        trace::Failure(kClipboardStep, "rows for the PNG", h.biSizeImage);
+    }
     const ClipboardGuard open(OpenWithRetry());
     if (!open.is_open())
         return false;
+    // Destroys what we offered before, with the rows kept for it (WM_DESTROYCLIPBOARD).
     if (!::EmptyClipboard()) {
         trace::FailureLastError(kClipboardStep, "EmptyClipboard");
         return false;
@@ -88,6 +92,17 @@ bool WinClipboard::SetPicture(const cDIBSection& picture) {
     }
     // The system owns it now.
     [[maybe_unused]] HGLOBAL handedOver = memory.release();
+    // Offered without data, after the DIB, so programs that take the first picture format they know
+    // keep finding the DIB first. Only our own window can be asked to render it.
+    const UINT png = owner_.hwnd() && !rows.empty() ? owner_.PngFormat() : 0;
+    if (png != 0) {
+        // A format offered without data gives back no handle even when it worked.
+        ::SetLastError(ERROR_SUCCESS);
+        if (::SetClipboardData(png, nullptr) || ::GetLastError() == ERROR_SUCCESS)
+            owner_.Keep(std::move(rows), h.biWidth, h.biHeight);
+        else
+            trace::FailureLastError(kClipboardStep, "SetClipboardData PNG");
+    }
     return true;
 }
 

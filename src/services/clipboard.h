@@ -3,16 +3,17 @@
 #include <windows.h>
 
 #include "imaging/dib_section.h"
-#include "platform/handles.h"
+#include "services/clipboard_owner.h"
 
 namespace tarnwick {
 
 class IClipboard {
-public:
+  public:
     virtual ~IClipboard() = default;
-    // Empties the clipboard and puts a copy of the picture on it (the caller keeps its section).
-    // False for an empty section, and when the clipboard stayed held by another program; the
-    // implementation has already retried for about a second by then.
+    // Empties the clipboard and puts a copy of the picture on it (the caller keeps its section): a
+    // CF_DIB first, then "PNG", made only when a program asks for it. False for an empty section,
+    // and when the clipboard stayed held by another program; the implementation has already
+    // retried for about a second by then.
     virtual bool SetPicture(const cDIBSection& picture) = 0;
 };
 
@@ -25,13 +26,11 @@ class WinClipboard final : public IClipboard {
     bool SetPicture(const cDIBSection& picture) override;
 
   private:
-    // The clipboard's owner: a message-only window made on first use and kept, since every
-    // EmptyClipboard makes its caller's window the owner.
-    HWND Owner();
-    // OpenClipboard, retried until the timeout.
+    // OpenClipboard for the owner, retried until the timeout.
     bool OpenWithRetry();
 
-    unique_hwnd owner_;
+    // Made on first use and kept: it renders the PNG and, at the program's end, leaves it behind.
+    ClipboardOwner owner_;
 };
 
 } // namespace tarnwick

@@ -80,9 +80,11 @@ bool WinPrinter::OpenDefaultPrinter() {
         return true;
     const std::optional<std::wstring> name = calls_.DefaultPrinterName();
     if (!name) {
+        name_.clear();
         trace::FailureLastError(kPrintStep, "GetDefaultPrinterW");
         return false;
     }
+    name_ = *name;
     dc_.reset(calls_.CreateDCW(L"WINSPOOL", name->c_str()));
     if (!dc_) {
         trace::FailureLastError(kPrintStep, "CreateDCW");

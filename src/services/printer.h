@@ -14,7 +14,7 @@ namespace tarnwick {
 // The system's default printer, one document at a time. The first drawing starts the document and
 // its page; EndDoc ends it and readies the printer for the next job.
 class IPrinter {
-public:
+  public:
     virtual ~IPrinter() = default;
     // Coordinates from here on are printer pixels; false when there is no usable default printer.
     virtual bool SetScaleModePixels() = 0;
@@ -22,6 +22,8 @@ public:
     // at 96 pixels per inch, shrunk to fit the page when needed).
     virtual bool PaintPicture(HBITMAP picture, int x, int y) = 0;
     virtual bool EndDoc() = 0;
+    // The default printer's name as the last job found it; empty before any, or when there was none.
+    virtual std::wstring Name() const = 0;
 };
 
 // The GDI calls a print job makes, one virtual each, so that tests can refuse any of them. Each
@@ -68,6 +70,7 @@ class WinPrinter final : public IPrinter {
     bool SetScaleModePixels() override;
     bool PaintPicture(HBITMAP picture, int x, int y) override;
     bool EndDoc() override;
+    std::wstring Name() const override { return name_; }
 
     // What the last SetScaleModePixels found on the default printer.
     const PrinterPage& Page() const { return page_; }
@@ -81,6 +84,7 @@ class WinPrinter final : public IPrinter {
     GdiPrintCalls gdi_;
     PrintCalls& calls_;
     unique_hdc dc_;
+    std::wstring name_;
     PrinterPage page_{};
     bool docStarted_ = false;
     bool pageStarted_ = false;

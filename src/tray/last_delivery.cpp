@@ -70,9 +70,6 @@ bool LastDelivery::CaptureAgain(ShowInTray& flags) {
     if (!region || !RegionLiesWithin(*region, capture_.VirtualScreen()))
         return false;
     trace::Event(trace::kLastRegionCapture);
-    // What the overlay's opening does to the flags, so the capture is routed as one from the
-    // overlay would be: the print mode also puts the picture on the clipboard.
-    flags.ApplyOverlayDefault();
     return capture_.CaptureRegion(*region, flags);
 }
 

@@ -29,8 +29,9 @@ class IRegionCapture {
     virtual ~IRegionCapture() = default;
     // The virtual screen as the monitors make it now.
     virtual PixelRect VirtualScreen() = 0;
-    // Snapshots `screenRect`, cuts it and delivers it with `flags` (the observer is told); false
-    // when the rectangle does not lie wholly on the virtual screen, and then nothing happened.
+    // Snapshots `screenRect`, cuts it and delivers it as a capture from the overlay in the mode
+    // `flags` was set to would be (the observer is told); false when the rectangle does not lie
+    // wholly on the virtual screen or the screen could not be read, and then nothing happened.
     // Returns when the delivery and its print job are over.
     virtual bool CaptureRegion(const PixelRect& screenRect, ShowInTray& flags) = 0;
 };

@@ -77,10 +77,71 @@ TEST(VirtualScreen, NoMonitorGivesAnEmptyRectangle) {
     EXPECT_TRUE(VirtualScreenOf(onlyEmpty).IsEmpty());
 }
 
+TEST(MonitorUnderAPoint, TheOneThatShowsItOrTheNearestOneForSpaceNoMonitorShows) {
+    // A primary, a shorter monitor right of it, a taller one left of and above it.
+    const std::vector<DisplayMonitor> monitors{
+        {{0, 0, 1920, 1080}, 96}, {{1920, 0, 3200, 720}, 192}, {{-1280, -400, 0, 1200}, 144}};
+    struct Case {
+        const char* what;
+        PixelPoint point;
+        int monitor; // index into `monitors`; -1: none
+    };
+    const Case cases[] = {
+        {"inside the primary", {500, 500}, 0},
+        {"the primary's origin", {0, 0}, 0},
+        {"the primary's last pixel", {1919, 1079}, 0},
+        {"one past it to the right: the short monitor", {1920, 500}, 1},
+        {"the short monitor's last row", {2500, 719}, 1},
+        {"below the short monitor: nearest is the short one", {2500, 725}, 1},
+        {"far below the short monitor: the primary is nearer", {1990, 1070}, 0},
+        {"left of the primary, negative x", {-1, 500}, 2},
+        {"the left monitor's origin, negative both ways", {-1280, -400}, 2},
+        {"above the primary: the left monitor's edge is nearer", {5, -300}, 2},
+        {"above the primary, further right: the primary's top is nearer", {800, -5}, 0},
+        {"below everything, left: the left monitor", {-600, 1300}, 2},
+    };
+    for (const Case& c : cases) {
+        const DisplayMonitor* got = MonitorAt(c.point, monitors);
+        ASSERT_NE(got, nullptr) << c.what;
+        EXPECT_EQ(got, &monitors[static_cast<std::size_t>(c.monitor)]) << c.what;
+    }
+    EXPECT_EQ(MonitorAt({0, 0}, {}), nullptr) << "no monitor";
+    const std::vector<DisplayMonitor> withEmpty{{{0, 0, 0, 0}, 96}, {{10, 10, 20, 20}, 96}};
+    EXPECT_EQ(MonitorAt({0, 0}, withEmpty), &withEmpty[1]) << "an empty entry is no monitor";
+    const std::vector<DisplayMonitor> twins{{{0, 0, 100, 100}, 96}, {{201, 0, 300, 100}, 192}};
+    EXPECT_EQ(MonitorAt({150, 50}, twins), &twins[0]) << "halfway between: the first";
+}
+
 TEST(ClientToScreen, FractionalPointsKeepTheirFractionOnANegativeOrigin) {
     // A desktop whose origin is left of and above the primary monitor.
     const PixelRect v{-1280, -1024, 1920, 1080};
     EXPECT_EQ(ClientToScreenPixels(v, 10.5f, 20.25f), (PointF{-1269.5f, -1003.75f}));
+}
+
+TEST(MouseCoordinates, TheSixteenBitsOfAMessageUnwrapNearTheLastPlaceAcrossEveryBoundary) {
+    struct Case {
+        const char* what;
+        int truth; // the coordinate the message stands for
+        int near;  // the pointer's last place
+    };
+    const Case cases[] = {
+        {"small, inside the first monitor", 100, 500},
+        {"zero", 0, 3},
+        {"left of the window (a captured drag)", -40, 10},
+        {"the last one 16 bits hold", 32767, 32760},
+        {"the first one past it", 32768, 32767},
+        {"past it, coming from the left", 32770, 32000},
+        {"the lowest one 16 bits hold", -32768, -32760},
+        {"one below it", -32769, -32768},
+        {"far right on a wide virtual screen", 40000, 39990},
+        {"a whole wrap and one", 65537, 65500},
+        {"from far right back to the start", 5, 30000},
+        {"a jump of nearly half the range", 32767 + 1000, 1001},
+    };
+    for (const Case& c : cases) {
+        const auto low = static_cast<std::int16_t>(static_cast<std::uint16_t>(c.truth & 0xFFFF));
+        EXPECT_EQ(UnwrapMouseCoordinate(low, c.near), c.truth) << c.what;
+    }
 }
 
 struct ClipCase {

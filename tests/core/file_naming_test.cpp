@@ -99,6 +99,42 @@ TEST(ChooseDesktopFileNameTest, FirstFreeCandidate) {
     }
 }
 
+// PNG names follow the same rule with their own extension, and the two kinds never take each
+// other's numbers: a JPEG does not make its PNG twin's name taken, nor the other way round.
+TEST(ChooseDesktopFileNameTest, PngNamesCountApartFromJpegNames) {
+    struct Row {
+        const char* name;
+        std::vector<FakeFolder::Entry> entries;
+        std::wstring png;
+        std::wstring jpeg;
+    };
+    const std::vector<Row> rows = {
+        {"empty folder", {}, L"Tarnwick.png", L"Tarnwick.jpg"},
+        {"the first PNG taken", {{L"Tarnwick.png"}}, L"Tarnwick2.png", L"Tarnwick.jpg"},
+        {"JPEGs only", {{L"Tarnwick.jpg"}, {L"Tarnwick2.jpg"}}, L"Tarnwick.png", L"Tarnwick3.jpg"},
+        {"both kinds",
+         {{L"Tarnwick.png"}, {L"Tarnwick.jpg"}, {L"Tarnwick2.png"}},
+         L"Tarnwick3.png",
+         L"Tarnwick2.jpg"},
+        {"another spelling", {{L"TARNWICK.PNG"}, {L"tarnwick2.Png"}}, L"Tarnwick3.png", L"Tarnwick.jpg"},
+        {"a gap is reused", {{L"Tarnwick.png"}, {L"Tarnwick3.png"}}, L"Tarnwick2.png", L"Tarnwick.jpg"},
+        {"a folder of that name", {{L"Tarnwick.png", Kind::Folder}}, L"Tarnwick2.png", L"Tarnwick.jpg"},
+        {"look-alikes are not taken",
+         {{L"Tarnwick.pngx"}, {L"Tarnwick.png.jpg"}},
+         L"Tarnwick.png",
+         L"Tarnwick.jpg"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeFolder folder(kDesktop, row.entries);
+        EXPECT_EQ(ChooseDesktopFileName(kDesktop, folder.Lookup(), kPngExtension), row.png);
+        EXPECT_EQ(folder.queries.back(), kDesktop + L"\\" + row.png);
+        EXPECT_EQ(ChooseDesktopFileName(kDesktop, folder.Lookup()), row.jpeg);
+    }
+    EXPECT_EQ(CandidateName(1, kPngExtension), L"Tarnwick.png");
+    EXPECT_EQ(CandidateName(12, kPngExtension), L"Tarnwick12.png");
+}
+
 TEST(ChooseDesktopFileNameTest, LooksUpEachCandidateInTurnUnderTheFolder) {
     struct Row {
         const char* name;

@@ -31,26 +31,56 @@ bool Contains(const PixelRect& outer, const PixelRect& inner) {
            inner.bottom <= outer.bottom;
 }
 
-TEST(BandTone, ChangesEveryDashAlongRowsAndColumnsAlsoAcrossNegativeCoordinates) {
-    for (const int y : {-7, 0, 5}) {
-        // Runs of exactly kDash along a row, whatever the row and across zero.
-        int run = 0;
-        Tone last = BandToneAt(-41, y);
-        for (int x = -40; x <= 40; ++x) {
-            const Tone t = BandToneAt(x, y);
-            if (t == last) {
-                ++run;
-                continue;
+TEST(BandTone, ChangesEveryDashAlongRowsAndColumnsAlsoAcrossNegativeCoordinatesAtEveryDashLength) {
+    for (const int dash : {kDash, ScaleAidLength(kDash, 120), ScaleAidLength(kDash, 192)}) {
+        for (const int y : {-7, 0, 5}) {
+            // Runs of exactly `dash` along a row, whatever the row and across zero.
+            int run = 0;
+            Tone last = BandToneAt(-41, y, dash);
+            for (int x = -40; x <= 40; ++x) {
+                const Tone t = BandToneAt(x, y, dash);
+                if (t == last) {
+                    ++run;
+                    continue;
+                }
+                if (run + 1 != dash && x > -40 + dash)
+                    ADD_FAILURE() << "a run of " << run + 1 << " ending at x " << x - 1 << ", row " << y
+                                  << ", dash " << dash;
+                run = 0;
+                last = t;
             }
-            if (run + 1 != kDash && x > -40 + kDash)
-                ADD_FAILURE() << "a run of " << run + 1 << " ending at x " << x - 1 << ", row " << y;
-            run = 0;
-            last = t;
+            EXPECT_EQ(BandToneAt(y, 3, dash), BandToneAt(3, y, dash)) << "rows and columns alike";
         }
-        EXPECT_EQ(BandToneAt(y, 3), BandToneAt(3, y)) << "rows and columns alike";
+        EXPECT_NE(BandToneAt(0, 0, dash), BandToneAt(dash, 0, dash));
+        EXPECT_EQ(BandToneAt(0, 0, dash), BandToneAt(dash - 1, 0, dash));
+        EXPECT_NE(BandToneAt(-1, 0, dash), BandToneAt(0, 0, dash)) << "a dash boundary at zero";
     }
-    EXPECT_NE(BandToneAt(0, 0), BandToneAt(kDash, 0));
-    EXPECT_NE(BandToneAt(-1, 0), BandToneAt(0, 0)) << "a dash boundary at zero";
+    EXPECT_EQ(BandToneAt(5, 0), BandToneAt(5, 0, kDash)) << "the 96-DPI dash by default";
+}
+
+TEST(AidsMetricsTest, EveryLengthScaledForTheMonitorsDpiAndRoundedToWholePixels) {
+    struct Case {
+        unsigned dpi;
+        AidsMetrics expected;
+        int magnifierWidth;
+    };
+    const Case cases[] = {
+        {96, {kDash, kMagnifierZoom, kMagnifierBorder, kMagnifierGap, kLabelGap}, 122},
+        {120, {5, 10, 1, 25, 5}, 152},
+        {144, {6, 12, 2, 30, 6}, 184},
+        {192, {8, 16, 2, 40, 8}, 244},
+        {288, {12, 24, 3, 60, 12}, 366},
+        {48, {2, 4, 1, 10, 2}, 62},
+    };
+    for (const Case& c : cases) {
+        const AidsMetrics m = AidsAtDpi(c.dpi);
+        EXPECT_EQ(m, c.expected) << c.dpi << " DPI";
+        EXPECT_EQ(m.MagnifierWidth(), c.magnifierWidth) << c.dpi << " DPI";
+        EXPECT_EQ(m.MagnifierView(), kMagnifierSource * m.zoom)
+            << "the same pixels enlarged at " << c.dpi << " DPI";
+    }
+    EXPECT_EQ(AidsAtDpi(96), AidsMetrics{}) << "the defaults are the 96-DPI layout";
+    EXPECT_EQ(ScaleAidLength(1, 10), 1) << "never below one pixel";
 }
 
 TEST(OutlineEdgesTest, OnePixelEdgesOfTheOutlineAndNothingForAnEmptyOne) {
@@ -98,6 +128,9 @@ TEST(SizeLabel, AboveTheBandThenBelowThenInsideAndAlwaysOnTheScreen) {
     }
     // Wider than the screen: its start stays visible.
     EXPECT_EQ(PlaceSizeLabel({10, 100, 20, 110}, 2000, h, kScreen).left, 0);
+    // At 200 %, the gap too: above, then below.
+    EXPECT_EQ(PlaceSizeLabel({100, 200, 300, 400}, w, h, kScreen, 8), (PixelRect{100, 176, 170, 192}));
+    EXPECT_EQ(PlaceSizeLabel({100, 20, 300, 400}, w, h, kScreen, 8), (PixelRect{100, 408, 170, 424}));
 }
 
 struct MagnifierCase {
@@ -159,6 +192,68 @@ TEST(MagnifierPlace, ViewStripSourceAndCrosshairInsideTheBox) {
     EXPECT_EQ(m.crosshair, (PixelRect{521 + 56, 421 + 56, 521 + 64, 421 + 64}));
 }
 
+// Three monitors as the overlay sees them, the virtual screen's corner at the origin of client
+// pixels: a primary at 100 %, a shorter one right of it at 200 %, and one left of and above the
+// primary (in screen pixels its origin is negative) at 150 %. Their bounding box is 4480 x 1480.
+const PixelRect kLeftAbove{0, 0, 1280, 1024};
+const PixelRect kPrimary{1280, 400, 3200, 1480};
+const PixelRect kShortRight{3200, 400, 4480, 1120};
+const PixelRect kAll{0, 0, 4480, 1480};
+
+struct MonitorMagnifierCase {
+    const char* what;
+    PixelPoint pointer;
+    PixelRect monitor;
+    unsigned dpi;
+    bool rightOf, below;
+};
+
+TEST(MagnifierPlace, FlipsAtTheEdgesOfTheMonitorUnderThePointerAtThatMonitorsSize) {
+    constexpr int info = 30;
+    const MonitorMagnifierCase cases[] = {
+        {"short monitor, near its bottom: above, though the box below would lie on the virtual screen",
+         {3800, 900},
+         kShortRight,
+         192,
+         true,
+         false},
+        {"short monitor, room below", {3800, 500}, kShortRight, 192, true, true},
+        {"short monitor, at its right edge", {4470, 500}, kShortRight, 192, false, true},
+        {"primary, at its right edge: left, not onto the neighbour", {3150, 700}, kPrimary, 96, false, true},
+        {"primary, at its top: below, not into the space above it", {2000, 410}, kPrimary, 96, true, true},
+        {"primary, near its bottom", {2000, 1400}, kPrimary, 96, true, false},
+        {"left monitor, near its bottom: above, though the primary goes on below",
+         {600, 1000},
+         kLeftAbove,
+         144,
+         true,
+         false},
+        {"left monitor, its top-left corner", {0, 0}, kLeftAbove, 144, true, true},
+    };
+    for (const MonitorMagnifierCase& c : cases) {
+        const AidsMetrics metrics = AidsAtDpi(c.dpi);
+        const Magnifier m = PlaceMagnifier(c.pointer, info, c.monitor, kAll, metrics);
+        EXPECT_EQ(m.box.Width(), metrics.MagnifierWidth()) << c.what;
+        EXPECT_EQ(m.box.Height(), metrics.MagnifierView() + info + 2 * metrics.border) << c.what;
+        EXPECT_TRUE(Contains(c.monitor, m.box)) << c.what << ": " << m.box;
+        if (c.rightOf)
+            EXPECT_EQ(m.box.left, c.pointer.x + metrics.magnifierGap) << c.what;
+        else
+            EXPECT_EQ(m.box.right, c.pointer.x - metrics.magnifierGap) << c.what;
+        if (c.below)
+            EXPECT_EQ(m.box.top, c.pointer.y + metrics.magnifierGap) << c.what;
+        else
+            EXPECT_EQ(m.box.bottom, c.pointer.y - metrics.magnifierGap) << c.what;
+        EXPECT_EQ(m.view.Width(), kMagnifierSource * metrics.zoom) << c.what;
+        EXPECT_EQ(m.crosshair.Width(), metrics.zoom) << c.what;
+        EXPECT_EQ(m.view.left - m.box.left, metrics.border) << c.what;
+    }
+    // The picture is the whole snapshot: next to a monitor's edge the neighbour's pixels show.
+    const Magnifier edge = PlaceMagnifier({3198, 500}, info, kPrimary, kAll, AidsAtDpi(96));
+    EXPECT_EQ(edge.source, (PixelRect{3191, 493, 3206, 508}));
+    EXPECT_EQ(edge.sourceView, edge.view);
+}
+
 struct SourceCase {
     const char* what;
     PixelRect screen;
@@ -183,8 +278,10 @@ TEST(MagnifierPlace, SourceClippedAtTheEdgesLandsWhereItsPixelsBelong) {
         EXPECT_EQ(rel, c.landsAt) << c.what;
         EXPECT_EQ(m.sourceView.Width(), m.source.Width() * kMagnifierZoom) << c.what;
         // The pointer's pixel is the crosshair's wherever the source was clipped.
-        EXPECT_EQ(m.crosshair.left, m.sourceView.left + (c.pointer.x - m.source.left) * kMagnifierZoom) << c.what;
-        EXPECT_EQ(m.crosshair.top, m.sourceView.top + (c.pointer.y - m.source.top) * kMagnifierZoom) << c.what;
+        EXPECT_EQ(m.crosshair.left, m.sourceView.left + (c.pointer.x - m.source.left) * kMagnifierZoom)
+            << c.what;
+        EXPECT_EQ(m.crosshair.top, m.sourceView.top + (c.pointer.y - m.source.top) * kMagnifierZoom)
+            << c.what;
     }
 }
 
@@ -206,7 +303,8 @@ TEST(Dirty, OnlyWhatChangedWithItsOldAndNewPlace) {
     ASSERT_EQ(d.size(), 4u + 4u + 2u + 2u);
     for (const PixelRect& r : d) {
         const bool edge = r.Width() == 1 || r.Height() == 1;
-        const bool known = r == still.label || r == grown.label || r == still.magnifier || r == grown.magnifier;
+        const bool known =
+            r == still.label || r == grown.label || r == still.magnifier || r == grown.magnifier;
         EXPECT_TRUE(edge || known) << r;
     }
     EXPECT_NE(std::find(d.begin(), d.end(), PixelRect{200, 100, 201, 150}), d.end()) << "the new right edge";
@@ -217,41 +315,92 @@ TEST(Dirty, OnlyWhatChangedWithItsOldAndNewPlace) {
     none.outline = {};
     none.label = {};
     EXPECT_EQ(DirtyRects(none, still).size(), 4u + 1u);
+
+    // The pointer reaches a monitor of another DPI: dashes, label and magnifier are all drawn anew,
+    // even where they did not move.
+    AidsFrame rescaled = still;
+    rescaled.dpi = 192;
+    const std::vector<PixelRect> all = DirtyRects(still, rescaled);
+    EXPECT_EQ(all.size(), 4u + 4u + 2u + 2u);
+    for (const PixelRect& e : OutlineEdges(still.outline))
+        EXPECT_NE(std::find(all.begin(), all.end(), e), all.end()) << "the edge " << e;
+    EXPECT_NE(std::find(all.begin(), all.end(), still.label), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), still.magnifier), all.end());
 }
+
+// Two monitors of different heights: a tall one left of and above the primary, which is shorter.
+// Their bounding box holds space that no monitor shows: above the primary (y -300 to 0) and below
+// it (y 768 to 780).
+const std::vector<DisplayMonitor> kTwoMonitors{{{-1920, -300, 0, 780}, 96}, {{0, 0, 1024, 768}, 144}};
+const std::vector<DisplayMonitor> kOneMonitor{{kScreen, 96}};
+const std::vector<DisplayMonitor> kNoMonitor;
 
 struct StepCase {
     const char* what;
-    PixelRect screen;
+    const std::vector<DisplayMonitor>& monitors;
     PixelPoint from;
     Arrow key;
     bool shift;
     PixelPoint to;
 };
 
-TEST(ArrowKeys, OnePixelOrTenWithShiftKeptOnTheScreen) {
+TEST(ArrowKeys, OnePixelOrTenWithShiftOntoAnyMonitorButNeverWhereNoneShows) {
     const StepCase cases[] = {
-        {"left", kScreen, {100, 100}, Arrow::Left, false, {99, 100}},
-        {"right", kScreen, {100, 100}, Arrow::Right, false, {101, 100}},
-        {"up", kScreen, {100, 100}, Arrow::Up, false, {100, 99}},
-        {"down", kScreen, {100, 100}, Arrow::Down, false, {100, 101}},
-        {"shift left", kScreen, {100, 100}, Arrow::Left, true, {90, 100}},
-        {"shift down", kScreen, {100, 100}, Arrow::Down, true, {100, 110}},
-        {"left at the edge", kScreen, {0, 5}, Arrow::Left, false, {0, 5}},
-        {"shift left near the edge", kScreen, {4, 5}, Arrow::Left, true, {0, 5}},
-        {"right to the last pixel", kScreen, {1020, 5}, Arrow::Right, true, {1023, 5}},
-        {"down at the last row", kScreen, {5, 767}, Arrow::Down, false, {5, 767}},
-        {"negative origin, across zero", kNegative, {3, -5}, Arrow::Left, true, {-7, -5}},
-        {"negative origin, at its top", kNegative, {3, -295}, Arrow::Up, true, {3, -300}},
-        {"negative origin, at its left", kNegative, {-1920, 0}, Arrow::Left, false, {-1920, 0}},
+        {"left", kOneMonitor, {100, 100}, Arrow::Left, false, {99, 100}},
+        {"right", kOneMonitor, {100, 100}, Arrow::Right, false, {101, 100}},
+        {"up", kOneMonitor, {100, 100}, Arrow::Up, false, {100, 99}},
+        {"down", kOneMonitor, {100, 100}, Arrow::Down, false, {100, 101}},
+        {"shift left", kOneMonitor, {100, 100}, Arrow::Left, true, {90, 100}},
+        {"shift down", kOneMonitor, {100, 100}, Arrow::Down, true, {100, 110}},
+        {"left at the edge", kOneMonitor, {0, 5}, Arrow::Left, false, {0, 5}},
+        {"shift left near the edge", kOneMonitor, {4, 5}, Arrow::Left, true, {0, 5}},
+        {"right to the last pixel", kOneMonitor, {1020, 5}, Arrow::Right, true, {1023, 5}},
+        {"down at the last row", kOneMonitor, {5, 767}, Arrow::Down, false, {5, 767}},
+        {"across to the left monitor", kTwoMonitors, {3, 100}, Arrow::Left, true, {-7, 100}},
+        {"back to the primary", kTwoMonitors, {-5, 100}, Arrow::Right, true, {5, 100}},
+        {"up on the tall monitor, past the primary's top",
+         kTwoMonitors,
+         {-3, -5},
+         Arrow::Up,
+         true,
+         {-3, -15}},
+        {"the tall monitor's top", kTwoMonitors, {-3, -295}, Arrow::Up, true, {-3, -300}},
+        {"the tall monitor's left", kTwoMonitors, {-1920, 0}, Arrow::Left, false, {-1920, 0}},
+        {"up at the primary's top: no monitor above", kTwoMonitors, {500, 4}, Arrow::Up, true, {500, 0}},
+        {"down at the primary's bottom: no monitor below",
+         kTwoMonitors,
+         {500, 764},
+         Arrow::Down,
+         true,
+         {500, 767}},
+        {"down on the tall monitor, below the primary's bottom",
+         kTwoMonitors,
+         {-1, 765},
+         Arrow::Down,
+         true,
+         {-1, 775}},
+        {"right from the tall monitor into the space below the primary",
+         kTwoMonitors,
+         {-4, 772},
+         Arrow::Right,
+         true,
+         {-1, 772}},
+        {"right from the tall monitor above the primary",
+         kTwoMonitors,
+         {-1, -100},
+         Arrow::Right,
+         false,
+         {-1, -100}},
+        {"no monitor at all", kNoMonitor, {5, 5}, Arrow::Right, false, {5, 5}},
     };
     for (const StepCase& c : cases)
-        EXPECT_EQ(ArrowStep(c.from, c.key, c.shift, c.screen), c.to) << c.what;
+        EXPECT_EQ(ArrowStep(c.from, c.key, c.shift, c.monitors), c.to) << c.what;
 }
 
 // Reports of the pointer's place after arrow keys, in the orders the window system may deliver them.
-TEST(ArrowAim, LateReportsOfPlacesTheKeysLeftAreStaleAndAnyOtherPlaceIsTheMouse) {
+TEST(ArrowAim, OnlyTheLastKeysStartingPlaceReportedSoonAndOnceIsStaleAndOnlyWhereReportsComeLate) {
     using R = ArrowAim::Report;
-    constexpr PixelPoint a{300, 220}, b{301, 220}, c{301, 221}, elsewhere{350, 260};
+    constexpr PixelPoint a{300, 220}, b{301, 220}, c{301, 221}, d{302, 221}, elsewhere{350, 260};
     constexpr std::uint32_t kLate = ArrowAim::kStaleMs;
     struct Step {
         PixelPoint from, to;
@@ -264,52 +413,93 @@ TEST(ArrowAim, LateReportsOfPlacesTheKeysLeftAreStaleAndAnyOtherPlaceIsTheMouse)
     };
     struct Case {
         const char* what;
+        bool lateReports; // Wine's window system; false: Windows'
         std::vector<Step> steps;
         std::vector<Report> reports;
         std::optional<PixelPoint> target; // after the reports
     };
     const Case cases[] = {
-        {"no key yet: every report is the mouse", {}, {{a, 0, R::Mouse}, {b, 0, R::Mouse}}, std::nullopt},
-        {"the key's own report, then the late one of where it started", {{a, b, 0}},
-         {{b, 2, R::Aimed}, {a, 3, R::Stale}}, b},
-        {"the late report first", {{a, b, 0}}, {{a, 1, R::Stale}, {b, 2, R::Aimed}, {a, 3, R::Stale}}, b},
-        {"two keys: both starting places stay stale", {{a, b, 0}, {b, c, 20}},
-         {{a, 21, R::Stale}, {b, 22, R::Stale}, {c, 23, R::Aimed}}, c},
-        {"a key back the way it came: the place returned to is the aim", {{a, b, 0}, {b, a, 20}},
-         {{a, 21, R::Aimed}, {b, 22, R::Stale}}, a},
-        {"a mouse move ends the aim: the places left are the mouse's again", {{a, b, 0}, {b, c, 20}},
-         {{elsewhere, 21, R::Mouse}, {a, 22, R::Mouse}, {c, 23, R::Mouse}}, std::nullopt},
-        {"a place left as long ago as a late report can be is still stale", {{a, b, 100}},
-         {{a, 100 + kLate, R::Stale}}, b},
-        {"a place left longer ago is the mouse coming back", {{a, b, 100}, {b, c, 600}},
-         {{b, 600 + kLate, R::Stale}, {a, 101 + kLate, R::Mouse}}, std::nullopt},
-        {"a place left again starts its time again", {{a, b, 0}, {b, a, 10}, {a, b, 800}},
-         {{a, 800 + kLate, R::Stale}}, b},
-        {"the clock wraps between the key and the report", {{a, b, 0xFFFFFFF0u}}, {{a, 5, R::Stale}}, b},
+        {"no key yet: every report is the mouse",
+         true,
+         {},
+         {{a, 0, R::Mouse}, {b, 0, R::Mouse}},
+         std::nullopt},
+        {"the key's own report, then the late one of where it started",
+         true,
+         {{a, b, 0}},
+         {{b, 2, R::Aimed}, {a, 3, R::Stale}},
+         b},
+        {"the late report first", true, {{a, b, 0}}, {{a, 1, R::Stale}, {b, 2, R::Aimed}}, b},
+        {"the place left is stale once: the next report of it is the hand",
+         true,
+         {{a, b, 0}},
+         {{a, 1, R::Stale}, {a, 40, R::Mouse}, {b, 41, R::Mouse}},
+         std::nullopt},
+        {"two keys: the newer one's starting place is stale",
+         true,
+         {{a, b, 0}, {b, c, 20}},
+         {{b, 22, R::Stale}, {c, 23, R::Aimed}},
+         c},
+        {"two keys: the older one's starting place is the hand coming back",
+         true,
+         {{a, b, 0}, {b, c, 20}},
+         {{a, 21, R::Mouse}, {c, 23, R::Mouse}},
+         std::nullopt},
+        {"a key back the way it came: the place returned to is the aim",
+         true,
+         {{a, b, 0}, {b, a, 20}},
+         {{a, 21, R::Aimed}, {b, 22, R::Stale}},
+         a},
+        {"a mouse move ends the aim: the place left is the mouse's again",
+         true,
+         {{a, b, 0}},
+         {{elsewhere, 1, R::Mouse}, {a, 2, R::Mouse}, {b, 3, R::Mouse}},
+         std::nullopt},
+        {"a hand back along the keys' trail is followed at once",
+         true,
+         {{a, b, 0}, {b, c, 30}, {c, d, 60}},
+         {{b, 70, R::Mouse}, {a, 80, R::Mouse}},
+         std::nullopt},
+        {"the place just left, as long ago as a late report can be, is still stale",
+         true,
+         {{a, b, 100}},
+         {{a, 100 + kLate, R::Stale}},
+         b},
+        {"the place just left, any longer ago, is the hand",
+         true,
+         {{a, b, 100}},
+         {{a, 101 + kLate, R::Mouse}},
+         std::nullopt},
+        {"a place left again starts its time again",
+         true,
+         {{a, b, 0}, {b, a, 10}, {a, b, 800}},
+         {{a, 800 + kLate, R::Stale}},
+         b},
+        {"the clock wraps between the key and the report",
+         true,
+         {{a, b, 0xFFFFFFF0u}},
+         {{a, 5, R::Stale}},
+         b},
+        {"Windows: the place left at once after the key is the hand",
+         false,
+         {{a, b, 0}},
+         {{a, 1, R::Mouse}},
+         std::nullopt},
+        {"Windows: the key's own report, then the hand",
+         false,
+         {{a, b, 0}, {b, c, 20}},
+         {{c, 21, R::Aimed}, {b, 22, R::Mouse}},
+         std::nullopt},
     };
     for (const Case& k : cases) {
-        ArrowAim aim;
+        ArrowAim aim(k.lateReports);
         for (const Step& s : k.steps)
             aim.Stepped(s.from, s.to, s.when);
         for (const Report& r : k.reports)
-            EXPECT_EQ(aim.Classify(r.at, r.when), r.is) << k.what << ": the report at " << r.at << ", " << r.when;
+            EXPECT_EQ(aim.Classify(r.at, r.when), r.is)
+                << k.what << ": the report at " << r.at << ", " << r.when;
         EXPECT_EQ(aim.Target(), k.target) << k.what;
     }
-}
-
-TEST(ArrowAim, AKeyHeldDownLeavesItsWholeTrailStale) {
-    // Auto-repeat: a row of keys faster than the reports come back.
-    ArrowAim aim;
-    PixelPoint at{100, 100};
-    for (std::size_t i = 0; i < ArrowAim::kTrail; ++i) {
-        const PixelPoint to{at.x + 1, at.y};
-        aim.Stepped(at, to, static_cast<std::uint32_t>(i * 30));
-        at = to;
-    }
-    for (int x = 100; x < at.x; ++x)
-        EXPECT_EQ(aim.Classify({x, 100}, 500), ArrowAim::Report::Stale) << x;
-    EXPECT_EQ(aim.Classify(at, 500), ArrowAim::Report::Aimed);
-    EXPECT_EQ(aim.Classify({at.x + 1, 100}, 500), ArrowAim::Report::Mouse) << "one past the aim: the mouse";
 }
 
 } // namespace

@@ -11,7 +11,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 from harness import runner  # noqa: E402
 from harness.checks import check_capture, check_quantisation, selection  # noqa: E402
 from harness.display import HEIGHT, WIDTH  # noqa: E402
-from harness.images import decode_jpeg, jpeg_size  # noqa: E402
+from harness.images import Image, decode_jpeg, decode_png, decode_png_file, jpeg_size  # noqa: E402
 from harness.tarnwick import Tarnwick  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
@@ -76,6 +76,101 @@ class FirstStart(CaptureTest):
         self.assert_file_holds(path, before, *second)
         self.assertEqual(self.case.desktop_files(), ["Tarnwick.jpg", "Tarnwick2.jpg"])
         self.assertTrue(app.running(), "Tarnwick should still run after two captures")
+
+
+class PngCaptures(CaptureTest):
+    """The lossless outputs: a PNG on the desktop, the clipboard's DIB and "PNG", over the pattern
+    whose every pixel differs, so any pixel, row or channel out of place shows. The mode and the
+    tick are stored before the program starts, as a user's earlier choice left them."""
+
+    def start_with(self, **settings: str) -> Tarnwick:
+        app = Tarnwick(self.case)
+        for name, data in settings.items():
+            app.store_setting(name, data)
+        self.case.show_pattern(unique=True)
+        app.start()
+        return app
+
+    def capture(self, app: Tarnwick, start, end) -> Image:
+        """One capture in the stored mode from a left click on the icon; the screen before it."""
+        before = self.case.screen.settle()
+        rect = selection(start, end)
+        shown = before.crop(*rect)
+        self.assertEqual(len({shown.pixel(x, y) for y in range(rect[3]) for x in range(rect[2])}), rect[2] * rect[3],
+                         "the case's band must lie over the pattern whose every pixel differs")
+        app.open_overlay()
+        app.drag(start, end)
+        return before
+
+    def assert_exact(self, picture: Image, before: Image, start, end, what: str) -> None:
+        self.assertEqual(check_capture(picture, before, selection(start, end), lossless=True), [], what)
+
+    def test_png_files_hold_every_pixel_and_take_the_next_free_png_name(self):
+        desktop = self.case.desktop
+        # The user's own Tarnwick.png, and a JPEG capture whose name the PNGs do not count.
+        (desktop / "Tarnwick.png").write_bytes(b"the user's own picture")
+        (desktop / "Tarnwick.jpg").write_bytes(b"an earlier JPEG capture")
+        app = self.start_with(function="jpg", png="on")
+        px, py = self.case.pattern_origin
+        bands = [((px + 9, py + 7), (px + 221, py + 180)), ((px + 240, py + 170), (px + 30, py + 20))]
+        for n, (start, end) in enumerate(bands, start=2):
+            with self.subTest(f"Tarnwick{n}.png"):
+                before = self.capture(app, start, end)
+                path = app.wait_file(f"Tarnwick{n}.png")
+                self.assert_exact(decode_png_file(path), before, start, end,
+                                  f"{path.name}, decoded by a reader not the program's, is the screen exactly")
+                app.wait_overlay_closed()
+        self.assertEqual(self.case.desktop_files(), ["Tarnwick.jpg", "Tarnwick.png", "Tarnwick2.png", "Tarnwick3.png"])
+        self.assertEqual((desktop / "Tarnwick.png").read_bytes(), b"the user's own picture")
+        self.assertEqual((desktop / "Tarnwick.jpg").read_bytes(), b"an earlier JPEG capture")
+        clipboard = self.case.probes.clipboard()
+        self.assertNotIn("CF_DIB", clipboard.formats, "a file capture leaves the clipboard alone")
+
+    def test_the_clipboard_offers_the_dib_and_a_png_of_the_same_pixels_and_both_outlive_exit(self):
+        app = self.start_with(function="copy")
+        px, py = self.case.pattern_origin
+        first = ((px + 12, py + 5), (px + 200, py + 150))
+        before = self.capture(app, *first)
+        app.wait_overlay_closed()
+        clipboard = wait_for(lambda: (c := self.case.probes.clipboard("first", png=True)).picture and c,
+                             timeout=10, what="the capture on the clipboard")
+        self.assertIn("PNG", clipboard.formats)
+        self.assertLess(clipboard.formats.index("CF_DIB"), clipboard.formats.index("PNG"),
+                        f"the DIB comes first: {clipboard.formats}")
+        self.assert_exact(clipboard.picture, before, *first, "the clipboard's DIB")
+        self.assertIsNotNone(clipboard.png, "the PNG is made when another program asks for it")
+        self.assertEqual(decode_png(clipboard.png), clipboard.picture, "the PNG holds the DIB's pixels")
+
+        # A second capture, whose PNG nobody asks for before the program ends.
+        second = ((px + 250, py + 190), (px + 40, py + 60))
+        before = self.capture(app, *second)
+        app.wait_overlay_closed()
+        offered = wait_for(lambda: (c := self.case.probes.clipboard("second")).picture and c, timeout=10,
+                           what="the second capture on the clipboard")
+        self.assertIn("PNG", offered.formats)
+        self.assert_exact(offered.picture, before, *second, "the second capture's DIB")
+        app.exit()
+        after = self.case.probes.clipboard("after-exit", png=True)
+        self.assertIsNotNone(after.picture, f"the DIB outlives the program: {after.formats}")
+        self.assert_exact(after.picture, before, *second, "the DIB after Exit")
+        self.assertIsNotNone(after.png, f"so does the PNG, made on the way out: {after.formats}")
+        self.assertEqual(decode_png(after.png), after.picture, "the PNG after Exit holds the DIB's pixels")
+
+    def test_save_and_copy_gives_a_file_and_a_clipboard_picture_of_the_same_pixels(self):
+        app = self.start_with(function="both", png="on")
+        px, py = self.case.pattern_origin
+        start, end = (px + 20, py + 16), (px + 180, py + 130)
+        self.case.probes.put_text("copied before Save and Copy")
+        before = self.capture(app, start, end)
+        path = app.wait_file("Tarnwick.png")
+        self.assert_exact(decode_png_file(path), before, start, end, "the file of Save and Copy")
+        app.wait_overlay_closed()
+        clipboard = wait_for(lambda: (c := self.case.probes.clipboard(png=True)).picture and c, timeout=10,
+                             what="the capture on the clipboard")
+        self.assert_exact(clipboard.picture, before, start, end, "the clipboard picture of the same release")
+        self.assertEqual(decode_png(clipboard.png), decode_png_file(path), "one picture in both places")
+        self.assertEqual(self.case.desktop_files(), ["Tarnwick.png"])
+        self.assertTrue(stays(lambda: not app.message_boxes(), 1.0), "no message when both parts land")
 
 
 class Drags(CaptureTest):
@@ -229,6 +324,55 @@ class AimingAids(CaptureTest):
                 self.assertEqual(jpeg_size(path), selection(start, end)[2:], f"{what}: the band's size")
                 self.assert_file_holds(path, before, start, end)
                 app.wait_overlay_closed()
+
+    @runner.timing_sensitive
+    def test_enter_arrows_and_enter_capture_without_the_mouse_and_escape_cancels(self):
+        app = self.start_program()
+        screen = self.case.screen
+        cases = [
+            # (what, where the pointer rests, keys after the first Enter, the last key or None)
+            ("Enter, arrows with Shift, Enter", (250, 180),
+             ["shift+Right", "shift+Right", "shift+Right", "shift+Down", "shift+Down", "Right", "Down"], "Return"),
+            ("Space, arrows, Space", (420, 300), ["shift+Left", "shift+Up", "Left"], "space"),
+            ("Escape after the first Enter", (300, 200), ["shift+Right", "shift+Down"], None),
+        ]
+        files = 0
+        for what, start, keys, last in cases:
+            with self.subTest(what):
+                self.case.probes.put_text(f"before {what}")
+                screen.move(*start)
+                before = screen.settle()
+                # No hand on the mouse from here on: the key opens the overlay, the keys aim and cut.
+                self.case.focus_desktop()
+                screen.key("Print")
+                app.wait_overlay()
+                wait_for(lambda: magnifier_shown(screen.grab(), before, start), timeout=10,
+                         what=f"the magnifier at {start}")
+                screen.key("Return" if last != "space" else "space")
+                at = start
+                for key in keys:
+                    at = step(at, key)
+                    screen.key(key)
+                    wait_for(lambda: screen.xdotool("getmouselocation").startswith(f"x:{at[0]} y:{at[1]} "),
+                             timeout=10, what=f"the pointer at {at} after {key}")
+                    if at[0] != start[0] and at[1] != start[1]:  # a band with no height or width is not drawn
+                        wait_for(lambda: band_corner_at(screen.grab(), before, start, at), timeout=10,
+                                 what=f"the band's corner at {at} after {key}")
+                if last is None:
+                    screen.key("Escape")
+                    app.wait_overlay_closed()
+                    self.assertTrue(stays(lambda: self.case.desktop_files() == [jpg_name(n) for n in range(1, files + 1)],
+                                          1.5), f"{what}: nothing more is delivered: {self.case.desktop_files()}")
+                    self.assertEqual(self.case.probes.clipboard().text, f"before {what}",
+                                     f"{what}: the clipboard is left alone")
+                    continue
+                screen.key(last)
+                files += 1
+                path = app.wait_file(jpg_name(files))
+                self.assertEqual(jpeg_size(path), selection(start, at)[2:], f"{what}: the band's size")
+                self.assert_file_holds(path, before, start, at)
+                app.wait_overlay_closed()
+        self.assertEqual(self.case.desktop_files(), ["Tarnwick.jpg", "Tarnwick2.jpg"])
 
     def test_band_label_and_magnifier_show_over_dark_and_light_and_none_is_delivered(self):
         app = self.start_program()

@@ -16,6 +16,7 @@ from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
 SAVE_FAILED = "Failed to save to JPG"
+PNG_SAVE_FAILED = "Failed to save to PNG"
 CLIPBOARD_FAILED = "Failed to put the picture on the clipboard."
 CANNOT_PRINT = "The form can't be printed."
 # The program's trace line when its first open of the clipboard is refused and it starts retrying.
@@ -75,6 +76,32 @@ class WriteFailures(FailureTest):
         path = app.wait_file("Tarnwick.jpg")
         self.assertEqual(check_capture(decode_jpeg(path), before, selection(start, end), lossless=False), [])
 
+    def test_save_and_copy_with_a_desktop_folder_that_cannot_be_written_still_copies(self):
+        # "Save and Copy" stored as the mode, with and without "Save as PNG"; a left click on the
+        # icon captures in it.
+        self.case.show_pattern()
+        for png, failed, name in ((False, SAVE_FAILED, "Tarnwick.jpg"), (True, PNG_SAVE_FAILED, "Tarnwick.png")):
+            with self.subTest("png" if png else "jpeg"):
+                app = Tarnwick(self.case)
+                app.store_setting("function", "both")
+                app.store_setting("png", "on" if png else "off")
+                app.start()
+                self.case.make_unwritable(self.case.desktop)
+                try:
+                    start, end = (244, 176), (372, 290)
+                    before = self.case.screen.settle()
+                    app.open_overlay()
+                    app.drag(start, end)
+                    messages = app.collect_messages(shot=f"save-and-copy-{'png' if png else 'jpeg'}-failure")
+                    path = self.case.desktop_windows_path + "\\" + name
+                    self.assertEqual(messages, [("tarnwick", failed), ("tarnwick", file_failed(path))],
+                                     "the file half's failure is reported")
+                    self.assert_clipboard_holds(before, selection(start, end), "the clipboard half still lands")
+                    self.assertEqual(self.case.desktop_files(), [])
+                finally:
+                    self.case.make_writable(self.case.desktop)
+                    app.exit()
+
     def test_print_mode_with_a_temporary_folder_that_cannot_be_written(self):
         app = self.start_program()
         self.case.make_unwritable(self.case.temp)
@@ -82,10 +109,9 @@ class WriteFailures(FailureTest):
         before = self.capture_in(app, "print", start, end)
         messages = app.collect_messages(shot="temp-write-failure")
         temp_file = self.case.wine.windows_path(self.case.temp / "tarnwick-print.jpg")
-        self.assertEqual(messages[:2], [("tarnwick", SAVE_FAILED), ("tarnwick", file_failed(temp_file))])
-        # With no file to load, the print job has nothing to print; it says so at least once.
-        self.assertTrue(messages[2:], "the print job reports that it cannot print")
-        self.assertTrue(all(m == ("tarnwick", CANNOT_PRINT) for m in messages[2:]), messages[2:])
+        # The failed write ends the print job: it says once that nothing was printed.
+        self.assertEqual(messages, [("tarnwick", SAVE_FAILED), ("tarnwick", file_failed(temp_file)),
+                                    ("tarnwick", CANNOT_PRINT)])
         self.assert_clipboard_holds(before, selection(start, end), "the clipboard step runs after a failed write")
         self.assertEqual(self.case.desktop_files(), [])
         self.assertEqual(sorted(p.name for p in self.case.temp.iterdir()), [])

@@ -81,6 +81,56 @@ class EveryDpi(runner.E2ETest):
                 self._box_from_inside(unit_tests, dpi)
                 self._box_as_the_user_sees_it(dpi)
 
+    def test_the_overlays_aids_are_twice_as_large_at_192_dpi_and_none_is_delivered(self):
+        self.case.wine.reg_add(DESKTOP_KEY, "LogPixels", "192", "REG_DWORD")
+        app = Tarnwick(self.case)
+        app.start()
+        screen = self.case.screen
+        before = screen.settle()
+        # At 200 %: dashes of 8 pixels, the magnifier 40 pixels from the pointer with a border of 2,
+        # each enlarged pixel a square of 16, the label in a font twice the size.
+        dash, gap, border, zoom, half = 8, 40, 2, 16, 7
+        start, end = (200, 150), (420, 330)
+        left, top = start
+
+        def tone(x, y):
+            return (0, 0, 0) if (x + y) // dash % 2 == 0 else (255, 255, 255)
+
+        def drawn():
+            shot = screen.grab()
+            box = (end[0] + gap, end[1] + gap)
+            cell = (box[0] + border + half * zoom + zoom // 2, box[1] + border + half * zoom + zoom // 2)
+            return shot if (all(shot.pixel(x, top) == tone(x, top) for x in range(left + 1, end[0] - 1))
+                            and all(shot.pixel(box[0] + i, box[1] + i) == (255, 255, 255) for i in range(border))
+                            and shot.pixel(*cell) == before.pixel(*end)) else None
+
+        app.open_overlay()
+        self.case.log(f"drag from {start} to {end}, held")
+        screen.move(*start)
+        with screen.holding(1):
+            screen.move(300, 240)
+            screen.move(*end)
+            try:
+                shot = wait_for(drawn, timeout=10, what="the band and the magnifier at 200 %")
+            except TimeoutError:
+                shot = screen.grab()  # the checks below say what is wrong in it
+            self.case.shot("aids-192dpi")
+            wrong = [x for x in range(left + 1, end[0] - 1) if shot.pixel(x, top) != tone(x, top)]
+            self.assertEqual(wrong, [], f"the band's top edge in dashes of {dash}")
+            box = (end[0] + gap, end[1] + gap)
+            self.assertEqual({shot.pixel(box[0] + i, box[1] + i) for i in range(border)}, {(255, 255, 255)},
+                             f"the magnifier's border of {border} at {box}")
+            self.assertNotEqual(shot.pixel(end[0] + gap // 2, end[1] + gap // 2), (255, 255, 255),
+                                "no magnifier at the 100 % gap")
+            # The label's dark box above the band: its height follows the font's.
+            rows = [y for y in range(top - 60, top) if shot.pixel(left + 1, y) == (0, 0, 0)]
+            self.assertGreaterEqual(len(rows), 28, f"the label's box, rows {rows[:1]}..{rows[-1:]}")
+        path = app.wait_file("Tarnwick.jpg")
+        rect = selection(start, end)
+        problems = check_capture(decode_jpeg(path), before, rect, lossless=False)
+        self.assertEqual(problems, [], "the capture holds the screen at 200 %, without the aids")
+        app.exit()
+
     def _box_from_inside(self, unit_tests: Path, dpi: int) -> None:
         """The box's own unit tests at this DPI, where they read every control, font and extent.
         TARNWICK_TEST_DPI makes them fail unless the process really is at this DPI."""

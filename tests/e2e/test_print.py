@@ -113,6 +113,36 @@ class Printing(PrintTest):
         self.assertTrue(app.running())
 
 
+    def test_a_print_file_that_cannot_be_written_prints_nothing_least_of_all_the_old_one(self):
+        # An earlier picture in the print file, held open by another program that shares it for
+        # reading only: this capture's write fails, and the old picture must not be printed instead.
+        world = self.case.world
+        old = self.temp_print_file()
+        source = self.case.dir / "old-picture.ppm"
+        Image(64, 48, bytes([200, 30, 30]) * (64 * 48)).save_ppm(source)
+        subprocess.run(["cjpeg", "-outfile", str(old), str(source)], check=True, capture_output=True)
+        kept = old.read_bytes()
+        held, release = self.case.dir / "file-held", self.case.dir / "release-file"
+        holder = self.case.probes.hold_file(old, held, release, self.case.dir / "filehold.log")
+        self.addCleanup(lambda: (release.write_text("go"), holder.wait(timeout=30)))
+        wait_for(held.exists, timeout=20, what="the other program to hold the old print file")
+        jobs_before = set(world.cups.completed_jobs())
+        self.case.show_pattern()
+        app = Tarnwick(self.case)
+        app.start()
+        start, end = (232, 172), (372, 282)
+        before = self.print_capture(app, start, end)
+        messages = app.collect_messages(shot="print-file-held")
+        path = self.case.wine.windows_path(old)
+        self.assertEqual(messages, [("tarnwick", "Failed to save to JPG"),
+                                    ("tarnwick", f"Failed to save the picture to the file: '{path}'"),
+                                    ("tarnwick", CANNOT_PRINT)], "the failed write ends the job with its message")
+        self.assertTrue(stays(lambda: set(world.cups.completed_jobs()) == jobs_before and not world.cups.pending_jobs(),
+                              2.0), "no page is printed")
+        self.assertEqual(old.read_bytes(), kept, "the old print file is left as it lay")
+        self.assert_clipboard_holds(before, selection(start, end))
+
+
 class NoPrinter(PrintTest):
     printer = False  # Wine sees no print server, so there is no default printer
 
@@ -123,8 +153,8 @@ class NoPrinter(PrintTest):
         start, end = (236, 176), (376, 296)
         before = self.print_capture(app, start, end)
         messages = app.collect_messages(shot="no-printer-message")
-        self.assertEqual(messages, [("tarnwick", CANNOT_PRINT)] * 3,
-                         "setting the scale, drawing and ending the document each fail once")
+        self.assertEqual(messages, [("tarnwick", CANNOT_PRINT)],
+                         "one message for the job, though setting the scale, drawing and ending the document all fail")
         self.assertFalse(self.temp_print_file().exists(), "the temporary print file is deleted all the same")
         self.assertEqual(self.case.desktop_files(), [])
         self.assert_clipboard_holds(before, selection(start, end))

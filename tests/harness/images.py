@@ -1,14 +1,17 @@
 """Pictures as the suite compares them: 8-bit RGB rasters read from PNM files.
 
 Everything the suite looks at ends up here: screenshots of the X display, JPEG files decoded with
-djpeg, the clipboard's bitmap dumped by a probe, printed pages rendered by Ghostscript.
+djpeg, PNG files decoded here with Python's zlib, the clipboard's bitmap dumped by a probe, printed
+pages rendered by Ghostscript.
 """
 
 from __future__ import annotations
 
 import functools
+import struct
 import subprocess
 import tempfile
+import zlib
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -257,3 +260,88 @@ def best_offset(picture: Image, screen: Image, x: int, y: int, reach: int = 1) -
                 best = (dx, dy, err)
     assert best is not None
     return best
+
+
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+PNG_END = b"\x00\x00\x00\x00IEND\xaeB`\x82"  # the end chunk: no data, and its CRC
+
+
+def png_complete(path: Path) -> bool:
+    """True once the file holds a whole PNG: its signature first and its end chunk last (a chunk's
+    length comes before its data, so a file caught while it is being written ends inside a chunk)."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(8)
+            f.seek(0, 2)
+            if f.tell() < 8 + len(PNG_END):
+                return False
+            f.seek(-len(PNG_END), 2)
+            tail = f.read(len(PNG_END))
+    except FileNotFoundError:
+        return False
+    return head == PNG_SIGNATURE and tail == PNG_END
+
+
+def decode_png(data: bytes) -> Image:
+    """Decodes an 8-bit RGB PNG without interlacing (what the program writes) with Python's zlib,
+    independently of the program's encoder: every chunk's CRC is checked, and nothing may follow
+    the end chunk."""
+    if data[:8] != PNG_SIGNATURE:
+        raise ImageError("not a PNG file (no signature)")
+    pos, header, idat = 8, None, []
+    while True:
+        if pos + 12 > len(data):
+            raise ImageError("PNG file ends inside a chunk")
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        (crc,) = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
+        if len(body) != length or zlib.crc32(kind + body) != crc:
+            raise ImageError(f"PNG chunk {kind!r} at {pos} is cut short or fails its CRC")
+        pos += 12 + length
+        if header is None:
+            if kind != b"IHDR":
+                raise ImageError("PNG file does not start with IHDR")
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat.append(body)
+        elif kind == b"IEND":
+            break
+    if pos != len(data):
+        raise ImageError(f"{len(data) - pos} bytes after the PNG end chunk")
+    width, height, depth, colour, compression, filtering, interlace = header
+    if (depth, colour, compression, filtering, interlace) != (8, 2, 0, 0, 0):
+        raise ImageError(f"not an 8-bit RGB PNG without interlacing: {header}")
+    raw = zlib.decompress(b"".join(idat))
+    stride = width * 3
+    if len(raw) != height * (stride + 1):
+        raise ImageError(f"PNG data holds {len(raw)} bytes, expected {height * (stride + 1)}")
+    out = bytearray()
+    above = bytearray(stride)
+    for y in range(height):
+        kind, row = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = row[i - 3] if i >= 3 else 0
+            b = above[i]
+            c = above[i - 3] if i >= 3 else 0
+            if kind == 0:
+                predicted = 0
+            elif kind == 1:
+                predicted = a
+            elif kind == 2:
+                predicted = b
+            elif kind == 3:
+                predicted = (a + b) // 2
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                predicted = a if pa <= pb and pa <= pc else b if pb <= pc else c
+            else:
+                raise ImageError(f"PNG row {y} has the unknown filter {kind}")
+            row[i] = (row[i] + predicted) & 0xFF
+        out += row
+        above = row
+    return Image(width, height, bytes(out))
+
+
+def decode_png_file(path: Path) -> Image:
+    return decode_png(Path(path).read_bytes())

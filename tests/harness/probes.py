@@ -44,6 +44,7 @@ class ClipboardContents:
     formats: list[str]
     picture: Image | None
     raw: dict
+    png: bytes | None = None  # the "PNG" format's file, when asked for and there
 
     @property
     def text(self) -> str | None:
@@ -113,16 +114,24 @@ class Probes:
         self.wine.run([self.exe("winlist"), "post", cls, child or "-", str(message), str(wparam), str(lparam)],
                       check=True)
 
-    def clipboard(self, name: str = "clipboard") -> ClipboardContents:
+    def clipboard(self, name: str = "clipboard", png: bool = False) -> ClipboardContents:
+        """What a program pasting finds on the clipboard; with `png`, it also asks for the "PNG"
+        format (ClipboardContents.png holds its file's bytes, or None)."""
         target = self.scratch / f"{name}.ppm"
+        png_target = self.scratch / f"{name}.png"
         target.unlink(missing_ok=True)
-        result = self.wine.run([self.exe("clipdump"), self.wine.windows_path(target)], timeout=60)
+        png_target.unlink(missing_ok=True)
+        args = [self.exe("clipdump"), self.wine.windows_path(target)]
+        if png:
+            args.append(self.wine.windows_path(png_target))
+        result = self.wine.run(args, timeout=60)
         line = next((l for l in result.stdout.splitlines() if l.startswith("{")), None)
         if line is None:
             raise RuntimeError(f"clipdump printed nothing (exit {result.returncode}): {result.stderr[-500:]}")
         raw = json.loads(line)
         picture = Image.load(target) if result.returncode == 0 and target.exists() else None
-        return ClipboardContents(raw.get("open", False), raw.get("formats", []), picture, raw)
+        png_bytes = png_target.read_bytes() if png and raw.get("png", -1) >= 0 and png_target.exists() else None
+        return ClipboardContents(raw.get("open", False), raw.get("formats", []), picture, raw, png_bytes)
 
     def hold_clipboard(self, held_flag: Path, milliseconds: int, release_flag: Path | None, log: Path) -> subprocess.Popen:
         args = [self.exe("cliphold"), self.wine.windows_path(held_flag), str(milliseconds)]
@@ -135,6 +144,12 @@ class Probes:
         return self.wine.spawn([self.exe("keyhold"), self.wine.windows_path(held_flag),
                                 self.wine.windows_path(release_flag)], log)
 
+    def hold_file(self, path: Path, held_flag: Path, release_flag: Path, log: Path) -> subprocess.Popen:
+        """Another program keeping `path` open, shared for reading only, until `release_flag` exists;
+        `held_flag` says "held" once it has it."""
+        return self.wine.spawn([self.exe("filehold"), self.wine.windows_path(path), self.wine.windows_path(held_flag),
+                                self.wine.windows_path(release_flag)], log)
+
     def fade_next_menu(self, ready_flag: Path, milliseconds: int, log: Path) -> subprocess.Popen:
         """A stand-in for the menu fade: a visible SysFader window from when the next menu opens
         until `milliseconds` after it closed."""
@@ -143,9 +158,11 @@ class Probes:
     def put_text(self, text: str) -> None:
         self.wine.run([self.exe("cliphold"), "--put-text", text], check=True)
 
-    def dump_pattern(self, target: Path) -> Image:
-        self.wine.run([self.exe("pattern"), "--dump", self.wine.windows_path(target)], check=True)
+    def dump_pattern(self, target: Path, unique: bool = False) -> Image:
+        self.wine.run([self.exe("pattern"), "--dump", self.wine.windows_path(target)] + (["unique"] if unique else []),
+                      check=True)
         return Image.load(target)
 
-    def show_pattern(self, x: int, y: int, log: Path) -> subprocess.Popen:
-        return self.wine.spawn([self.exe("pattern"), str(x), str(y)], log)
+    def show_pattern(self, x: int, y: int, log: Path, unique: bool = False) -> subprocess.Popen:
+        """The test pattern; with `unique`, the one whose every pixel has a colour of its own."""
+        return self.wine.spawn([self.exe("pattern"), str(x), str(y)] + (["unique"] if unique else []), log)

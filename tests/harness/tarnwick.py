@@ -10,7 +10,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from .display import HEIGHT, WIDTH
-from .images import Image, jpeg_complete
+from .images import Image, jpeg_complete, png_complete
 from .probes import Window
 from .waiting import stays, wait_for
 from .world import TRAY_AREA, Case
@@ -427,7 +427,8 @@ class Tarnwick:
     # ---- files ---------------------------------------------------------------------------------------
     def wait_file(self, name: str, timeout: float = 20) -> Path:
         path = self.case.desktop / name
-        return wait_for(lambda: path if jpeg_complete(path) else None, timeout=timeout,
+        complete = png_complete if name.lower().endswith(".png") else jpeg_complete
+        return wait_for(lambda: path if complete(path) else None, timeout=timeout,
                         what=f"{name} on the desktop, whole")
 
     def exit(self) -> None:

@@ -234,10 +234,12 @@ class Case:
         """Xvfb has no window manager, so nothing has the keyboard until we give it."""
         self.screen.xdotool("windowfocus", self.desktop_window)
 
-    def show_pattern(self, x: int = PATTERN_X, y: int = PATTERN_Y) -> None:
+    def show_pattern(self, x: int = PATTERN_X, y: int = PATTERN_Y, unique: bool = False) -> None:
+        """Shows the test pattern (with `unique`, the one whose every pixel differs) and waits until
+        the screen holds it."""
         self.pattern_origin = (x, y)
-        self.probes.show_pattern(x, y, self.dir / "pattern.log")
-        expected = self.world.pattern
+        self.probes.show_pattern(x, y, self.dir / "pattern.log", unique=unique)
+        expected = self.probes.dump_pattern(self.dir / "unique-pattern.ppm", unique=True) if unique else self.world.pattern
 
         def shown():
             return self.screen.grab().crop(x, y, expected.width, expected.height).rgb == expected.rgb

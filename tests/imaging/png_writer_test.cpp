@@ -142,6 +142,27 @@ TEST_F(PngWriter, BytesGoOutInPiecesThatAddUpToTheFile) {
     EXPECT_TRUE(SamePixels(dib, DecodePng(sink.bytes)));
 }
 
+TEST_F(PngWriter, RowsCopiedOutOfTheSectionGiveTheSameFileAfterTheSectionIsGone) {
+    // What the clipboard keeps of a capture: the section's memory copied, the section destroyed.
+    for (int width : {1, 5, 37}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        std::vector<std::uint8_t> png;
+        std::vector<std::uint8_t> copy;
+        {
+            cDIBSection dib;
+            ASSERT_TRUE(dib.Create(width, 9));
+            Paint(dib, [width](int x, int y) { return UniqueColour(x, y, width); });
+            png = EncodePng(dib);
+            copy.assign(dib.DIBSectionBitsPtr(), dib.DIBSectionBitsPtr() + dib.Header().biSizeImage);
+        }
+        VectorSink sink;
+        ASSERT_EQ(EncodePng(DibRows{copy.data(), width, 9}, sink), PngWriteResult::Written);
+        EXPECT_EQ(sink.bytes, png);
+        EXPECT_EQ(EncodePng(DibRows{nullptr, width, 9}, sink), PngWriteResult::WriteFailed)
+            << "no rows, no file";
+    }
+}
+
 TEST(DeflateBlockWalker, FindsTheLastBlockOfEveryKindOfStream) {
     DeflateBlockWalker walker;
     ASSERT_TRUE(walker.Allocate());

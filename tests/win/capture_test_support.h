@@ -7,12 +7,14 @@
 #include <turbojpeg.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "imaging/dib_section.h"
+#include "imaging/imaging_support.h"
 #include "platform/bitmap_header.h"
 #include "platform/handles.h"
 #include "platform/window.h"
@@ -102,6 +104,8 @@ class RecordingPrinter final : public IPrinter {
         Log("enddoc");
         return endDocResult;
     }
+    std::wstring Name() const override { return scaleResult ? name : std::wstring(); }
+    std::wstring name = L"Test Printer";
     bool scaleResult = true;
     bool paintResult = true;
     bool endDocResult = true;
@@ -334,8 +338,86 @@ inline std::optional<Pixels> ReadClipboardDib() {
     return result;
 }
 
+// The bytes of the file under the clipboard's registered "PNG" format, as a program pasting a PNG
+// reads them (asking makes the owner render it): up to the end chunk, since the clipboard's memory
+// may be larger than the file. Empty when there is no such format or it holds no whole PNG.
+inline std::vector<std::uint8_t> ReadClipboardPng() {
+    std::vector<std::uint8_t> bytes;
+    const UINT png = ::RegisterClipboardFormatW(L"PNG");
+    if (!::OpenClipboard(nullptr))
+        return bytes;
+    if (HANDLE h = ::GetClipboardData(png)) {
+        const auto* data = static_cast<const std::uint8_t*>(::GlobalLock(h));
+        const std::size_t size = ::GlobalSize(h);
+        if (data) {
+            const auto big = [](const std::uint8_t* p) {
+                return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+                       p[3];
+            };
+            for (std::size_t at = 8; at + 12 <= size;) {
+                const std::size_t next = at + 12 + big(data + at);
+                if (next > size)
+                    break;
+                if (std::memcmp(data + at + 4, "IEND", 4) == 0) {
+                    bytes.assign(data, data + next);
+                    break;
+                }
+                at = next;
+            }
+            ::GlobalUnlock(h);
+        }
+    }
+    ::CloseClipboard();
+    return bytes;
+}
+
+// The clipboard's formats in the order it offers them.
+inline std::vector<UINT> ClipboardFormats() {
+    std::vector<UINT> formats;
+    if (!::OpenClipboard(nullptr))
+        return formats;
+    for (UINT f = ::EnumClipboardFormats(0); f != 0; f = ::EnumClipboardFormats(f))
+        formats.push_back(f);
+    ::CloseClipboard();
+    return formats;
+}
+
 inline bool ClipboardHasPicture() {
     return ::IsClipboardFormatAvailable(CF_BITMAP) || ::IsClipboardFormatAvailable(CF_DIB);
+}
+
+// Text copied by someone who is not the clipboard's owner (a window of no program of ours): what
+// was on the clipboard is destroyed, as when another program copies.
+inline bool PutClipboardText(const std::wstring& text) {
+    if (!::OpenClipboard(nullptr))
+        return false;
+    bool put = false;
+    if (::EmptyClipboard()) {
+        unique_hglobal memory(::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t)));
+        if (void* out = memory ? ::GlobalLock(memory.get()) : nullptr) {
+            std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+            ::GlobalUnlock(memory.get());
+            put = ::SetClipboardData(CF_UNICODETEXT, memory.get()) != nullptr;
+            if (put) [[maybe_unused]]
+                HGLOBAL handedOver = memory.release();
+        }
+    }
+    ::CloseClipboard();
+    return put;
+}
+
+inline std::wstring ReadClipboardText() {
+    std::wstring text;
+    if (!::OpenClipboard(nullptr))
+        return text;
+    if (HANDLE h = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(::GlobalLock(h))) {
+            text = p;
+            ::GlobalUnlock(h);
+        }
+    }
+    ::CloseClipboard();
+    return text;
 }
 
 inline void EmptyTheClipboard() {
@@ -371,6 +453,25 @@ inline std::optional<Pixels> DecodeJpegFile(const std::wstring& path) {
     return result;
 }
 
+// A PNG file decoded by the imaging tests' plain decoder (every CRC checked, libdeflate's own
+// inflater, the filters undone), not by the program's code; nullopt when it is no valid 24-bit PNG.
+inline std::optional<Pixels> DecodePngBytes(const std::vector<std::uint8_t>& png) {
+    const test::Picture picture = test::DecodePngPlain(png);
+    if (picture.width == 0)
+        return std::nullopt;
+    Pixels p;
+    p.width = picture.width;
+    p.height = picture.height;
+    p.rgb.reserve(picture.pixels.size());
+    for (const test::Bgr& c : picture.pixels)
+        p.rgb.push_back(Rgb(c.r, c.g, c.b));
+    return p;
+}
+
+inline std::optional<Pixels> DecodePngFile(const std::wstring& path) {
+    return DecodePngBytes(ReadWholeFile(path));
+}
+
 // The largest difference of one colour channel between two pixels.
 inline int ChannelDistance(std::uint32_t a, std::uint32_t b) {
     int worst = 0;
@@ -383,18 +484,19 @@ inline int ChannelDistance(std::uint32_t a, std::uint32_t b) {
 
 // ---- the screen ----------------------------------------------------------------------------------
 
-// A borderless topmost window showing PatternAt over the given screen rectangle, shown and painted
-// by the time the constructor returns (or `ok` is false).
+// A borderless topmost window showing PatternAt (or the given colours, by screen pixel) over the
+// given screen rectangle, shown and painted by the time the constructor returns (or `ok` is false).
 class PatternWindow final : public Window {
   public:
-    explicit PatternWindow(RECT where) : where_(where) {
+    explicit PatternWindow(RECT where, std::function<std::uint32_t(int, int)> colour = PatternAt)
+        : where_(where), colour_(std::move(colour)) {
         const HINSTANCE instance = ::GetModuleHandleW(nullptr);
         RegisterWindowClass(instance, L"TarnwickTestPattern", 0, nullptr, nullptr, nullptr);
         const int w = where.right - where.left, h = where.bottom - where.top;
         pixels_.resize(static_cast<size_t>(w) * h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                pixels_[static_cast<size_t>(y) * w + x] = PatternAt(where.left + x, where.top + y);
+                pixels_[static_cast<size_t>(y) * w + x] = colour_(where.left + x, where.top + y);
         if (!CreateWindowObject(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"TarnwickTestPattern", L"", WS_POPUP,
                                 where.left, where.top, w, h, nullptr, nullptr, instance))
             return;
@@ -416,7 +518,7 @@ class PatternWindow final : public Window {
                     const int x = where_.left + (where_.right - where_.left - 1) * i / 8;
                     const int y = where_.top + (where_.bottom - where_.top - 1) * j / 8;
                     const COLORREF c = ::GetPixel(screen.get(), x, y);
-                    if (Rgb(GetRValue(c), GetGValue(c), GetBValue(c)) != PatternAt(x, y))
+                    if (Rgb(GetRValue(c), GetGValue(c), GetBValue(c)) != colour_(x, y))
                         return false;
                 }
             }
@@ -445,6 +547,7 @@ class PatternWindow final : public Window {
 
   private:
     RECT where_;
+    std::function<std::uint32_t(int, int)> colour_;
     std::vector<std::uint32_t> pixels_;
 };
 

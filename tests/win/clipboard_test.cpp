@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -12,9 +13,10 @@
 #include "capture_test_support.h"
 #include "clipboard_holder.h"
 #include "pixel_pattern.h"
-#include "services/clipboard.h"
 #include "platform/trace.h"
 #include "platform/trace_events.h"
+#include "services/clipboard.h"
+#include "trace_file.h"
 
 namespace tarnwick {
 namespace {
@@ -23,45 +25,11 @@ using namespace capture_test;
 using clipboard_test::ClipboardHolder;
 using pixel_pattern::Mismatches;
 using pixel_pattern::Unique;
+using trace_test::TraceToFile;
 
 cDIBSection Pattern(int width, int height, std::uint32_t seed = 0) {
     return MakeSection(width, height, [seed](int x, int y) { return Unique(x, y, seed); });
 }
-
-// The program's trace written to a file while the object lives (TARNWICK_TRACE, read by
-// trace::Init), and off again afterwards.
-class TraceToFile {
-  public:
-    explicit TraceToFile(std::wstring path) : path_(std::move(path)) {
-        ::SetEnvironmentVariableW(L"TARNWICK_TRACE", path_.c_str());
-        trace::Init();
-    }
-    ~TraceToFile() {
-        ::SetEnvironmentVariableW(L"TARNWICK_TRACE", nullptr);
-        trace::Init();
-    }
-    TraceToFile(const TraceToFile&) = delete;
-    TraceToFile& operator=(const TraceToFile&) = delete;
-
-    // What the trace holds so far; the program keeps the file open for writing meanwhile.
-    std::string Text() const {
-        unique_hfile file(::CreateFileW(path_.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        std::string text;
-        if (!file)
-            return text;
-        char buffer[4096];
-        DWORD got = 0;
-        while (::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
-            text.append(buffer, got);
-        return text;
-    }
-    bool Holds(std::string_view what) const { return Text().find(what) != std::string::npos; }
-
-  private:
-    std::wstring path_;
-};
 
 class WinClipboardTest : public ::testing::Test {
   protected:
@@ -93,6 +61,70 @@ TEST_F(WinClipboardTest, ASecondPictureReplacesTheFirst) {
     ASSERT_TRUE(pasted);
     EXPECT_EQ(Mismatches(*pasted, 24, 16, 7), "");
     EXPECT_FALSE(clipboard.SetPicture(cDIBSection{})) << "an empty section is refused";
+}
+
+// "PNG" beside the DIB: offered after it, made only when a program asks, the same pixels, and
+// still there once the program (its owner window) is gone.
+TEST_F(WinClipboardTest, OffersAPngAfterTheDibAndMakesItOnlyWhenAsked) {
+    TraceToFile trace(temp_ / L"trace.txt");
+    const UINT png = ::RegisterClipboardFormatW(L"PNG");
+    std::size_t rendered = 0;
+    for (const auto& [w, h] : {std::pair{37, 23}, std::pair{1, 3}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        WinClipboard clipboard;
+        ASSERT_TRUE(clipboard.SetPicture(Pattern(w, h)));
+        const std::vector<UINT> formats = ClipboardFormats();
+        ASSERT_FALSE(formats.empty());
+        EXPECT_EQ(formats.front(), static_cast<UINT>(CF_DIB)) << "the DIB is still the first picture";
+        EXPECT_NE(std::find(formats.begin(), formats.end(), png), formats.end()) << "PNG is offered";
+        EXPECT_EQ(trace.Count(trace::kClipboardPngRendered), rendered) << "nobody asked for it yet";
+
+        const std::optional<Pixels> decoded = DecodePngBytes(ReadClipboardPng());
+        ASSERT_TRUE(decoded) << "the PNG, as another program asking for it gets it";
+        EXPECT_EQ(Mismatches(*decoded, w, h), "");
+        const std::optional<Pixels> dib = ReadClipboardDib();
+        ASSERT_TRUE(dib);
+        EXPECT_EQ(dib->rgb, decoded->rgb) << "the same pixels as the DIB";
+        EXPECT_EQ(ReadClipboardPng().size(), ReadClipboardPng().size());
+        EXPECT_EQ(trace.Count(trace::kClipboardPngRendered), ++rendered)
+            << "made once, however often it is read";
+        EmptyTheClipboard();
+    }
+}
+
+TEST_F(WinClipboardTest, WhatWasNeverAskedForIsMadeWhenTheOwnerGoesAndBothFormatsStay) {
+    {
+        WinClipboard clipboard;
+        ASSERT_TRUE(clipboard.SetPicture(Pattern(48, 32, 3)));
+        // The program ends: its clipboard window goes with it.
+    }
+    const std::optional<Pixels> dib = ReadClipboardDib();
+    ASSERT_TRUE(dib) << "the DIB outlives the program";
+    EXPECT_EQ(Mismatches(*dib, 48, 32, 3), "");
+    const std::optional<Pixels> decoded = DecodePngBytes(ReadClipboardPng());
+    ASSERT_TRUE(decoded) << "and so does the PNG, made on the way out";
+    EXPECT_EQ(Mismatches(*decoded, 48, 32, 3), "");
+}
+
+TEST_F(WinClipboardTest, AfterAnotherProgramCopiesSomethingNothingOfOursComesBack) {
+    const UINT png = ::RegisterClipboardFormatW(L"PNG");
+    {
+        WinClipboard clipboard;
+        ASSERT_TRUE(clipboard.SetPicture(Pattern(24, 16)));
+        // Someone copies text: the clipboard's contents are theirs from now on.
+        ASSERT_TRUE(PutClipboardText(L"copied after the capture"));
+        EXPECT_FALSE(::IsClipboardFormatAvailable(png));
+        // A second picture of ours is offered afresh, as the first was.
+        ASSERT_TRUE(clipboard.SetPicture(Pattern(12, 8, 5)));
+        const std::optional<Pixels> decoded = DecodePngBytes(ReadClipboardPng());
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(Mismatches(*decoded, 12, 8, 5), "") << "the picture of now, not the one before";
+        ASSERT_TRUE(PutClipboardText(L"copied last"));
+    }
+    // Our window's end leaves the other program's text alone.
+    EXPECT_FALSE(::IsClipboardFormatAvailable(png));
+    EXPECT_FALSE(ClipboardHasPicture());
+    EXPECT_EQ(ReadClipboardText(), L"copied last");
 }
 
 TEST_F(WinClipboardTest, WaitsForAProgramThatLetsGoAfterTheFirstRefusal) {

@@ -12,9 +12,10 @@
 #include "clipboard_holder.h"
 #include "core/file_naming.h"
 #include "imaging/jpeg_writer.h"
-#include "services/message_box.h"
-#include "services/file_system.h"
+#include "pixel_pattern.h"
 #include "services/clipboard.h"
+#include "services/file_system.h"
+#include "services/message_box.h"
 #include "services/shell_folders.h"
 
 namespace tarnwick {
@@ -84,7 +85,8 @@ class Delivery : public ::testing::Test {
     WinClipboard clipboard_;
     FakeShellFolders shell_;
     ShowInTray state_;
-    CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_};
+    OutputOptions options_;
+    CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_, options_};
     cDIBSection picture_;
 };
 
@@ -218,7 +220,7 @@ TEST_F(Delivery, WithoutAKnownDesktopFolderNoFileIsWrittenAnywhere) {
         EmptyTheClipboard();
         messages_.shown.clear();
         shell_.answer.reset();
-        CaptureDelivery fresh{shell_, files_, clipboard_, messages_, app_};
+        CaptureDelivery fresh{shell_, files_, clipboard_, messages_, app_, options_};
         state_.SelectCaptureMode(c.mode);
         state_.ApplyOverlayDefault();
         fresh.DeliverCapture(picture_, state_);
@@ -229,7 +231,8 @@ TEST_F(Delivery, WithoutAKnownDesktopFolderNoFileIsWrittenAnywhere) {
             EXPECT_TRUE(messages_.shown.empty()) << "the copy mode needs no folder";
         } else {
             ASSERT_EQ(messages_.shown.size(), 1u);
-            EXPECT_EQ(messages_.shown[0], (ShownMessage{L"Desktop Directory NOT found", MessageIcon::None, L"Error"}));
+            EXPECT_EQ(messages_.shown[0],
+                      (ShownMessage{L"Desktop Directory NOT found", MessageIcon::None, L"Error"}));
         }
         EXPECT_EQ(ReadClipboardDib().has_value(), c.clipboard);
         EXPECT_EQ(FileExists(TempPrintFile(temp_.path())), c.printFile) << "the print mode still prints";
@@ -320,6 +323,173 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFailure{"print_file_encoder_refused", CaptureMode::Print, true, false, true},
                       WriteFailure{"print_file_not_written", CaptureMode::Print, false, true, true}),
     [](const ::testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
+
+// ---- PNG files and Save and Copy ----------------------------------------------------------------
+
+// The flags of "Save and Copy", as the tray sets them: the desktop file and the clipboard.
+void SaveAndCopy(ShowInTray& state) {
+    state = ShowInTray{};
+    state.bJpg = true;
+    state.bCopy = true;
+}
+
+// Every pixel its own colour, so a PNG one pixel or one channel off anywhere shows.
+cDIBSection UniquePicture() {
+    return MakeSection(kW, kH, [](int x, int y) { return pixel_pattern::Unique(x, y); });
+}
+
+struct PngCase {
+    const char* name;
+    std::optional<CaptureMode> mode; // none: Save and Copy
+    bool desktopPng;
+    bool printJpeg;
+    bool clipboard;
+};
+
+class DeliveryAsPng : public Delivery, public ::testing::WithParamInterface<PngCase> {};
+
+TEST_P(DeliveryAsPng, DesktopFilesHoldEveryPixelAndTheRestIsAsBefore) {
+    const PngCase& c = GetParam();
+    options_.savePng = true;
+    const cDIBSection picture = UniquePicture();
+    if (c.mode) {
+        state_.SelectCaptureMode(*c.mode);
+    } else {
+        SaveAndCopy(state_);
+    }
+    state_.ApplyOverlayDefault();
+    const DeliveredParts parts = delivery_.DeliverCapture(picture, state_);
+
+    EXPECT_TRUE(messages_.shown.empty());
+    if (c.desktopPng) {
+        EXPECT_EQ(DesktopFiles(), std::vector<std::wstring>{L"Tarnwick.png"});
+        EXPECT_EQ(parts.savedFile, desktop_ / L"Tarnwick.png");
+        const std::optional<Pixels> file = DecodePngFile(desktop_ / L"Tarnwick.png");
+        ASSERT_TRUE(file) << "a PNG that a decoder not ours reads";
+        EXPECT_EQ(pixel_pattern::Mismatches(*file, kW, kH), "") << "exactly the capture's pixels";
+    } else {
+        EXPECT_TRUE(DesktopFiles().empty());
+        EXPECT_TRUE(parts.savedFile.empty());
+    }
+    const std::wstring printFile = TempPrintFile(temp_.path());
+    EXPECT_EQ(FileExists(printFile), c.printJpeg);
+    EXPECT_EQ(parts.printFileWritten, c.printJpeg);
+    if (c.printJpeg) {
+        EXPECT_TRUE(DecodeJpegFile(printFile)) << "the print file stays a JPEG";
+    }
+    EXPECT_EQ(parts.copied, c.clipboard);
+    if (c.clipboard) {
+        const std::optional<Pixels> pasted = ReadClipboardDib();
+        ASSERT_TRUE(pasted);
+        EXPECT_EQ(pixel_pattern::Mismatches(*pasted, kW, kH), "") << "the clipboard has the same pixels";
+    } else {
+        EXPECT_FALSE(ClipboardHasPicture());
+    }
+    EXPECT_FALSE(state_.bJpg || state_.bCopy || state_.bBoth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DeliveryAsPng,
+                         ::testing::Values(PngCase{"jpg", CaptureMode::Jpg, true, false, false},
+                                           PngCase{"copy", CaptureMode::Copy, false, false, true},
+                                           PngCase{"print", CaptureMode::Print, false, true, true},
+                                           PngCase{"save_and_copy", std::nullopt, true, false, true}),
+                         [](const ::testing::TestParamInfo<PngCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Delivery, TheTickCountsAtEachDeliveryAndEachKindKeepsItsOwnNames) {
+    const struct {
+        bool png;
+        const wchar_t* written;
+    } steps[] = {{false, L"Tarnwick.jpg"},
+                 {true, L"Tarnwick.png"},
+                 {true, L"Tarnwick2.png"},
+                 {false, L"Tarnwick2.jpg"}};
+    for (const auto& step : steps) {
+        options_.savePng = step.png;
+        state_.SelectCaptureMode(CaptureMode::Jpg);
+        state_.ApplyOverlayDefault();
+        EXPECT_EQ(delivery_.DeliverCapture(picture_, state_).savedFile, desktop_ / step.written);
+    }
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(DesktopFiles(), (std::vector<std::wstring>{L"Tarnwick.jpg", L"Tarnwick.png", L"Tarnwick2.jpg",
+                                                         L"Tarnwick2.png"}));
+    EXPECT_TRUE(DecodeJpegFile(desktop_ / L"Tarnwick2.jpg"));
+    EXPECT_TRUE(DecodePngFile(desktop_ / L"Tarnwick2.png"));
+}
+
+TEST_F(Delivery, APngNameTakenAfterTheLookUpIsNeverOverwritten) {
+    options_.savePng = true;
+    Touch(L"Tarnwick.png");
+    files_.hideFromFirstLookup = desktop_ / L"Tarnwick.png";
+    Deliver(CaptureMode::Jpg);
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(ReadWholeFile(desktop_ / L"Tarnwick.png"), std::vector<std::uint8_t>{'x'});
+    EXPECT_TRUE(DecodePngFile(desktop_ / L"Tarnwick2.png"));
+}
+
+// Save and Copy's two halves: whichever fails is reported, and the other still lands.
+struct HalfFails {
+    const char* name;
+    bool png;
+    bool folderMissing; // else the clipboard is held by another program
+};
+
+class SaveAndCopyFailures : public Delivery, public ::testing::WithParamInterface<HalfFails> {};
+
+TEST_P(SaveAndCopyFailures, TheOtherHalfStillLands) {
+    const HalfFails& c = GetParam();
+    options_.savePng = c.png;
+    const std::wstring missing = desktop_ / L"not-there";
+    if (c.folderMissing)
+        shell_.answer = missing;
+    std::optional<clipboard_test::ClipboardHolder> holder;
+    if (!c.folderMissing) {
+        holder.emplace();
+        ASSERT_TRUE(holder->held());
+    }
+    SaveAndCopy(state_);
+    state_.ApplyOverlayDefault();
+    const DeliveredParts parts = delivery_.DeliverCapture(picture_, state_);
+    if (holder)
+        holder->LetGo();
+
+    const std::wstring name = c.png ? L"Tarnwick.png" : L"Tarnwick.jpg";
+    if (c.folderMissing) {
+        EXPECT_EQ(
+            messages_.shown,
+            (std::vector<ShownMessage>{
+                {std::wstring(c.png ? kMsgPngSaveFailed : kMsgJpegSaveFailed), MessageIcon::Warning, L""},
+                {L"Failed to save the picture to the file: '" + missing + L"\\" + name + L"'",
+                 MessageIcon::Warning, L""}}));
+        EXPECT_TRUE(parts.savedFile.empty());
+        EXPECT_TRUE(parts.copied);
+        const std::optional<Pixels> pasted = ReadClipboardDib();
+        ASSERT_TRUE(pasted) << "the clipboard half lands";
+        ExpectPicture(*pasted, 0);
+    } else {
+        EXPECT_EQ(messages_.shown, (std::vector<ShownMessage>{
+                                       {std::wstring(kMsgClipboardFailed), MessageIcon::Warning, L""}}));
+        EXPECT_EQ(parts.savedFile, desktop_ / name);
+        EXPECT_FALSE(parts.copied);
+        EXPECT_EQ(DesktopFiles(), std::vector<std::wstring>{name}) << "the file half lands";
+        const std::optional<Pixels> file =
+            c.png ? DecodePngFile(desktop_ / name) : DecodeJpegFile(desktop_ / name);
+        ASSERT_TRUE(file);
+        ExpectPicture(*file, c.png ? 0 : 12);
+        EXPECT_FALSE(ClipboardHasPicture());
+    }
+    EXPECT_FALSE(state_.bJpg || state_.bCopy || state_.bBoth) << "the reset runs as always";
+}
+
+INSTANTIATE_TEST_SUITE_P(Halves, SaveAndCopyFailures,
+                         ::testing::Values(HalfFails{"jpeg_file_fails", false, true},
+                                           HalfFails{"png_file_fails", true, true},
+                                           HalfFails{"clipboard_fails_after_jpeg", false, false},
+                                           HalfFails{"clipboard_fails_after_png", true, false}),
+                         [](const ::testing::TestParamInfo<HalfFails>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Delivery, AClipboardHeldByAnotherProgramIsReportedAndTheFileStays) {
     clipboard_test::ClipboardHolder holder;

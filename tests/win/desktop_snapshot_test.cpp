@@ -4,6 +4,7 @@
 
 #include "capture/desktop_snapshot.h"
 #include "capture_test_support.h"
+#include "trace_file.h"
 
 namespace tarnwick {
 namespace {
@@ -68,7 +69,7 @@ TEST(DesktopSnapshot, TheVirtualScreenIsWhatTheSystemCallsIt) {
     const PixelRect expected{x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
                              y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     ASSERT_FALSE(expected.IsEmpty());
-    EXPECT_EQ(FindVirtualScreen(), expected);
+    EXPECT_EQ(CurrentVirtualScreen(), expected);
 }
 
 TEST(DesktopSnapshot, TakesTheScreenOneToOne) {
@@ -81,6 +82,7 @@ TEST(DesktopSnapshot, TakesTheScreenOneToOne) {
     ASSERT_TRUE(snapshot.Take({180, 130, 540, 410}));
     EXPECT_EQ(snapshot.Width(), 360);
     EXPECT_EQ(snapshot.Height(), 280);
+    EXPECT_EQ(snapshot.Area(), (PixelRect{180, 130, 540, 410})) << "where on the screen it was taken";
     const cDIBSection all = snapshot.CutOut({0, 0, 360, 280});
     const Pixels p = ReadSection(all);
     ASSERT_EQ(p.width, 360);
@@ -107,6 +109,51 @@ TEST(DesktopSnapshot, ReleaseFreesEverythingAndEmptyAreasAreRefused) {
         ASSERT_TRUE(snapshot.Take({0, 0, 30, 30}));
     }
     EXPECT_EQ(g_liveHandles.gdi, gdiBefore) << "the destructor releases a held snapshot";
+}
+
+// The crop rectangle has 16-bit sides: the widest snapshot is the one whose every pixel it can name.
+TEST(DesktopSnapshot, RefusedAreasLeaveATraceLineAndTheLargestSideIsCutToThePixel) {
+    TempFolder temp;
+    trace_test::TraceToFile trace(temp / L"trace.txt");
+    DesktopSnapshot snapshot;
+    struct Refused {
+        const char* name;
+        PixelRect area;
+        const char* line;
+    };
+    for (const Refused& r :
+         {Refused{"empty", {10, 10, 10, 50}, "snapshot: empty rectangle failed, error 0"},
+          Refused{"upside down", {10, 60, 20, 50}, "snapshot: empty rectangle failed, error 0"},
+          Refused{"one pixel too wide",
+                  {0, 0, kMaxSnapshotSide + 1, 1},
+                  "snapshot: side above 32767 pixels failed, error 32768"},
+          Refused{"one pixel too tall",
+                  {-5, 0, -4, kMaxSnapshotSide + 1},
+                  "snapshot: side above 32767 pixels failed, error 32768"}}) {
+        SCOPED_TRACE(r.name);
+        const std::size_t before = trace.Count(r.line);
+        EXPECT_FALSE(snapshot.Take(r.area));
+        EXPECT_FALSE(snapshot.IsHeld());
+        EXPECT_EQ(trace.Count(r.line), before + 1) << trace.Text();
+    }
+    ASSERT_TRUE(snapshot.Take({0, 0, kMaxSnapshotSide, 1})) << "the widest side still taken";
+    EXPECT_EQ(snapshot.Width(), kMaxSnapshotSide);
+
+    // Cuts at the far end of such a snapshot: the crop's sides add up past 32767 only in int.
+    ASSERT_TRUE(snapshot.Adopt(MakeBitmap(kMaxSnapshotSide, 2, PatternAt)));
+    struct Cut {
+        CropRect crop;
+        int fromX, width;
+    };
+    for (const Cut& c : {Cut{{32765, 0, 2, 2}, 32765, 2}, Cut{{32766, 0, 32767, 2}, 32766, 1},
+                         Cut{{32767, 0, 2, 2}, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "from " << c.crop.Left << ", " << c.crop.Width << " wide");
+        const Pixels p = ReadSection(snapshot.CutOut(c.crop));
+        ASSERT_EQ(p.width, c.width);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                EXPECT_EQ(p.at(x, y), PatternAt(c.fromX + x, y)) << x << "," << y;
+    }
 }
 
 } // namespace

@@ -3,20 +3,26 @@
 
 #include <windowsx.h>
 
+#include <functional>
 #include <ostream>
+#include <utility>
 
 #include "capture/overlay.h"
+#include "capture/overlay_painter.h"
 #include "capture_test_support.h"
 #include "clipboard_holder.h"
 #include "core/file_naming.h"
+#include "services/clipboard.h"
+#include "services/file_system.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
-#include "services/file_system.h"
-#include "services/clipboard.h"
 
 namespace tarnwick {
 
 static std::ostream& operator<<(std::ostream& os, const PixelPoint& p) {
+    return os << "(" << p.x << ", " << p.y << ")";
+}
+static std::ostream& operator<<(std::ostream& os, const PointF& p) {
     return os << "(" << p.x << ", " << p.y << ")";
 }
 
@@ -54,6 +60,22 @@ class SwitchablePump final : public IMessagePump {
     QueuePump queue;
     bool quiet = false;
     int quietCalls = 0;
+};
+
+// The real snapshot, failing the test whenever an overlay is on the screen as the desktop is taken:
+// it would photograph itself (the last capture's frozen desktop, its band and aids) instead of
+// what the user sees.
+class SnapshotWhileHidden final : public DesktopSnapshot {
+  public:
+    bool Take(const PixelRect& screenArea) override {
+        for (HWND w = ::FindWindowExW(nullptr, nullptr, OneClik::kClassName, nullptr); w;
+             w = ::FindWindowExW(nullptr, w, OneClik::kClassName, nullptr))
+            if (::IsWindowVisible(w))
+                ADD_FAILURE() << "the overlay is on the screen while its snapshot is taken";
+        ++takes;
+        return DesktopSnapshot::Take(screenArea);
+    }
+    int takes = 0;
 };
 
 LPARAM At(int x, int y) {
@@ -97,12 +119,23 @@ class Overlay : public ::testing::Test {
     }
     // The overlay also hears the real pointer (it appears under it, for one). Parking the pointer
     // where the test's drag ends makes every such move agree with the last one the test sends.
+    // Under Wine the window system reports the place the pointer left once more, a moment after the
+    // move, and takes it for the pointer's place: the pointer counts as parked once it has stayed
+    // put through a few rounds of messages, and is put back as often as such a report moves it.
     void ParkPointerAt(int x, int y) {
-        ::SetCursorPos(screen_.left + x, screen_.top + y);
-        PumpUntil([&] {
+        const auto there = [&] {
             POINT p{};
             ::GetCursorPos(&p);
             return p.x == screen_.left + x && p.y == screen_.top + y;
+        };
+        int steady = 0;
+        PumpUntil([&] {
+            if (!there()) {
+                ::SetCursorPos(screen_.left + x, screen_.top + y);
+                steady = 0;
+                return false;
+            }
+            return ++steady == 5;
         });
     }
     // A client point of the overlay, given in screen coordinates of the pattern.
@@ -126,11 +159,13 @@ class Overlay : public ::testing::Test {
     FakeShellFolders shell_;
     ShowInTray state_;
     RecordingTrayMenu menu_;
-    CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_};
+    OutputOptions options_;
+    CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_, options_};
     frmPrint printWindow_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
-    DesktopSnapshot snapshot_;
+    SnapshotWhileHidden snapshot_;
     CaptureOutput output_{snapshot_, delivery_, printWindow_};
-    OneClik overlay_{::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_};
+    SystemMonitors monitors_;
+    OneClik overlay_{::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, monitors_};
 };
 
 TEST_F(Overlay, OpensOverTheWholeDesktopBorderlessTopmostWithoutTaskbarButton) {
@@ -210,7 +245,9 @@ TEST_F(Overlay, EscapeAbandonsTheCaptureWithoutResettingTheFlags) {
 TEST_F(Overlay, StaysTopmostThroughTheWholeDrag) {
     ParkPointerAt(200, 200);
     OpenIn(CaptureMode::Copy);
-    const auto topmost = [&] { return (::GetWindowLongPtrW(overlay_.hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    const auto topmost = [&] {
+        return (::GetWindowLongPtrW(overlay_.hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    };
     ASSERT_TRUE(topmost());
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
     EXPECT_TRUE(topmost()) << "a press must not let other programs' always-on-top windows over the band";
@@ -232,14 +269,15 @@ class UnreadableSnapshot final : public DesktopSnapshot {
 TEST_F(Overlay, AScreenThatCannotBeReadIsReportedAndEndsTheCapture) {
     UnreadableSnapshot unreadable;
     CaptureOutput output(unreadable, delivery_, printWindow_);
-    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, unreadable, output);
+    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, unreadable, output, monitors_);
     state_.SelectCaptureMode(CaptureMode::Copy);
     overlay.Open(menu_, true);
     EXPECT_EQ(unreadable.takes, 1);
     EXPECT_FALSE(overlay.IsLoaded());
     EXPECT_FALSE(overlay.IsCapturing());
     ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.shown[0], (ShownMessage{L"The screen could not be captured.", MessageIcon::None, L""}));
+    EXPECT_EQ(messages_.shown[0],
+              (ShownMessage{L"The screen could not be captured.", MessageIcon::None, L""}));
     EXPECT_TRUE(clipboard_.set.empty());
 }
 
@@ -278,9 +316,9 @@ TEST_F(Overlay, AClipboardHeldByAnotherProgramNeitherDelaysNorSpoilsACaptureThat
     clipboard_test::ClipboardHolder holder;
     ASSERT_TRUE(holder.held());
     WinClipboard realClipboard;
-    CaptureDelivery delivery{shell_, files_, realClipboard, messages_, app_};
+    CaptureDelivery delivery{shell_, files_, realClipboard, messages_, app_, options_};
     CaptureOutput output(snapshot_, delivery, printWindow_);
-    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output);
+    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output, monitors_);
     ParkPointerAt(140, 120);
     state_.SelectCaptureMode(CaptureMode::Jpg);
     overlay.Open(menu_, true);
@@ -409,11 +447,15 @@ TEST_F(Overlay, BetweenCapturesTheWindowIsHiddenAndTheNextOpeningComesBackOnTop)
     overlay_.Unload();
     EXPECT_FALSE(overlay_.IsLoaded()) << "a second unload changes nothing";
 
-    // Another always-on-top window, made while the overlay was hidden.
-    PatternWindow other({screen_.left, screen_.top, screen_.left + 200, screen_.top + 100});
+    // Another always-on-top window, made while the overlay was hidden. It shows other pixels than
+    // the pattern under it, so a snapshot kept from the last capture shows too.
+    const auto covering = [](int x, int y) { return ~PatternAt(x, y) & 0xFFFFFFu; };
+    PatternWindow other({screen_.left, screen_.top, screen_.left + 200, screen_.top + 100}, covering);
     ASSERT_TRUE(other.ok);
     ::SetWindowPos(other.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    const int takesBefore = snapshot_.takes;
     OpenIn(CaptureMode::Copy);
+    EXPECT_EQ(snapshot_.takes, takesBefore + 1) << "each opening takes the desktop anew";
     EXPECT_EQ(overlay_.hwnd(), first) << "the same window, shown again";
     EXPECT_TRUE(::IsWindowVisible(first));
     HWND above = first;
@@ -425,8 +467,15 @@ TEST_F(Overlay, BetweenCapturesTheWindowIsHiddenAndTheNextOpeningComesBackOnTop)
     Send(WM_MOUSEMOVE, MK_LBUTTON, 90, 80);
     Send(WM_LBUTTONUP, 0, 90, 80);
     ASSERT_EQ(clipboard_.set.size(), 1u);
-    EXPECT_EQ(clipboard_.set[0].at(0, 0), PatternAt(screen_.left + 50, screen_.top + 50))
-        << "the kept window's snapshot is taken anew, and not of the window itself";
+    const Pixels& got = clipboard_.set[0];
+    ASSERT_EQ(got.width, 40);
+    ASSERT_EQ(got.height, 30);
+    int stale = 0;
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x)
+            stale += got.at(x, y) != covering(screen_.left + 50 + x, screen_.top + 50 + y);
+    EXPECT_EQ(stale, 0) << "the kept window's snapshot is taken anew, and not of the window itself: it holds "
+                           "the window that covers the pattern now";
 
     // A window destroyed with a capture open (the system closing it) ends that capture; the next
     // opening makes a new one.
@@ -439,8 +488,119 @@ TEST_F(Overlay, BetweenCapturesTheWindowIsHiddenAndTheNextOpeningComesBackOnTop)
     EXPECT_TRUE(::IsWindowVisible(overlay_.hwnd()));
 }
 
+// The kept window between captures, and the hidden one of a capture under delivery, still receive
+// what other programs post or send to them (automation and accessibility tools do).
+TEST_F(Overlay, AHiddenOverlayIgnoresPostedAndSentInput) {
+    ParkPointerAt(90, 80);
+    OpenIn(CaptureMode::Copy);
+    const HWND w = overlay_.hwnd();
+    overlay_.Unload();
+    ASSERT_FALSE(::IsWindowVisible(w));
+    const auto press = [&](auto deliver) {
+        deliver(WM_RBUTTONDOWN, MK_RBUTTON, At(50, 50));
+        deliver(WM_LBUTTONDOWN, MK_LBUTTON, At(60, 60));
+        deliver(WM_MOUSEMOVE, MK_LBUTTON, At(160, 160));
+        deliver(WM_KEYDOWN, VK_RETURN, 0);
+        deliver(WM_KEYDOWN, VK_RIGHT, 0);
+        deliver(WM_LBUTTONUP, 0, At(160, 160));
+    };
+    press([&](UINT msg, WPARAM wp, LPARAM lp) { ::PostMessageW(w, msg, wp, lp); });
+    PumpUntil([&] {
+        MSG m;
+        return !::PeekMessageW(&m, w, 0, 0, PM_NOREMOVE);
+    });
+    press([&](UINT msg, WPARAM wp, LPARAM lp) { ::SendMessageW(w, msg, wp, lp); });
+    EXPECT_EQ(menu_.calls, 0) << "no capture, so no menu to hand over to";
+    EXPECT_NE(::GetCapture(), w) << "an invisible window must not hold the mouse";
+    EXPECT_FALSE(overlay_.IsLoaded());
+    EXPECT_FALSE(::IsWindowVisible(w));
+    EXPECT_TRUE(clipboard_.set.empty());
+
+    // Hidden for its delivery: a right press sent from inside the delivery's message box neither
+    // opens the menu nor ends the capture under way.
+    shell_.answer.reset();
+    messages_.onShow = [&] {
+        ::SendMessageW(overlay_.hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, At(40, 40));
+        ::SendMessageW(overlay_.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(40, 40));
+    };
+    ParkPointerAt(60, 40);
+    OpenIn(CaptureMode::Print);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 20, 20);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 60, 40);
+    Send(WM_LBUTTONUP, 0, 60, 40);
+    messages_.onShow = nullptr;
+    EXPECT_EQ(menu_.calls, 0);
+    EXPECT_NE(::GetCapture(), w);
+    ASSERT_EQ(printer_.drawn.size(), 1u) << "the capture is printed as its release found it";
+    EXPECT_EQ(printer_.drawn[0].width, 40);
+}
+
+// Stands in for the screen and notes, at every snapshot, whether the overlay was on it.
+class WatchedSnapshot final : public DesktopSnapshot {
+  public:
+    bool Take(const PixelRect& area) override {
+        ++takes;
+        overlayShownAtTake = overlayShownAtTake || (overlay && ::IsWindowVisible(*overlay));
+        return DesktopSnapshot::Take(area);
+    }
+    int takes = 0;
+    bool overlayShownAtTake = false;
+    const HWND* overlay = nullptr;
+};
+
+// Runs `inside` once, the first time messages are processed after it is set.
+class HookedPump final : public IMessagePump {
+  public:
+    void ProcessPending() override {
+        if (auto run = std::exchange(inside, nullptr))
+            run();
+        queue.ProcessPending();
+    }
+    std::function<void()> inside;
+    QueuePump queue;
+};
+
+TEST_F(Overlay, ACaptureOpenedAgainInsideLoadIsLeftToItselfByTheOuterLoad) {
+    WatchedSnapshot snapshot;
+    HookedPump pump;
+    CaptureOutput output(snapshot, delivery_, printWindow_);
+    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump, snapshot, output, monitors_);
+    HWND window = nullptr;
+    snapshot.overlay = &window;
+    menu_.overlay = &overlay;
+    ParkPointerAt(140, 120);
+    // Inside the first Load's message processing: a right press ends that capture (the tray menu),
+    // and a mode command of the menu opens the next one at once.
+    pump.inside = [&] {
+        window = overlay.hwnd();
+        overlay.Unload();
+        state_.SelectCaptureMode(CaptureMode::Copy);
+        overlay.Open(menu_, false);
+    };
+    state_.SelectCaptureMode(CaptureMode::Jpg);
+    overlay.Open(menu_, true);
+
+    EXPECT_EQ(snapshot.takes, 1) << "one snapshot: the second capture's; the first one's Load stops";
+    EXPECT_FALSE(snapshot.overlayShownAtTake) << "no snapshot of the overlay itself";
+    ASSERT_TRUE(overlay.IsLoaded());
+    EXPECT_TRUE(::IsWindowVisible(overlay.hwnd()));
+    EXPECT_TRUE(state_.bCopy) << "the capture open is the second one, in its mode";
+    ::SendMessageW(overlay.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(100, 100));
+    ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, At(140, 120));
+    ::SendMessageW(overlay.hwnd(), WM_LBUTTONUP, 0, At(140, 120));
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    int wrong = 0;
+    for (int y = 0; y < clipboard_.set[0].height; ++y)
+        for (int x = 0; x < clipboard_.set[0].width; ++x)
+            wrong += clipboard_.set[0].at(x, y) != PatternAt(screen_.left + 100 + x, screen_.top + 100 + y);
+    EXPECT_EQ(wrong, 0) << "the desktop as it was, without the overlay or its aids";
+}
+
 TEST_F(Overlay, TheBandRepaintsOnlyItsOutlines) {
     pump_.quiet = true;
+    // The magnifier follows the pointer: parked where the drag ends, it stays clear of the places
+    // checked below.
+    ParkPointerAt(400, 300);
     OpenIn(CaptureMode::Copy);
     const HWND w = overlay_.hwnd();
     ::UpdateWindow(w);
@@ -478,23 +638,29 @@ TEST_F(Overlay, PaintsTheAidsOverTheSnapshotAndDeliversNoneOfThem) {
         const COLORREF c = ::GetPixel(dc.get(), x, y);
         return Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
     };
-    const auto tone = [](int x, int y) { return BandToneAt(x, y) == Tone::Dark ? Rgb(0, 0, 0) : Rgb(255, 255, 255); };
-    for (const POINT p : {POINT{200, 300}, POINT{300, 150}, POINT{301, 150}, POINT{302, 150}, POINT{303, 150}, POINT{304, 150},
-                          POINT{599, 400}, POINT{400, 150}, POINT{400, 499}})
+    const auto tone = [](int x, int y) {
+        return BandToneAt(x, y) == Tone::Dark ? Rgb(0, 0, 0) : Rgb(255, 255, 255);
+    };
+    for (const POINT p : {POINT{200, 300}, POINT{300, 150}, POINT{301, 150}, POINT{302, 150}, POINT{303, 150},
+                          POINT{304, 150}, POINT{599, 400}, POINT{400, 150}, POINT{400, 499}})
         EXPECT_EQ(pixel(p.x, p.y), tone(p.x, p.y)) << "the band at " << p.x << "," << p.y;
-    EXPECT_EQ(pixel(450, 450), PatternAt(screen_.left + 450, screen_.top + 450)) << "inside: the frozen desktop";
-    EXPECT_EQ(pixel(601, 400), PatternAt(screen_.left + 601, screen_.top + 400)) << "outside: the frozen desktop";
+    EXPECT_EQ(pixel(450, 450), PatternAt(screen_.left + 450, screen_.top + 450))
+        << "inside: the frozen desktop";
+    EXPECT_EQ(pixel(601, 400), PatternAt(screen_.left + 601, screen_.top + 400))
+        << "outside: the frozen desktop";
 
     const OverlayScene& scene = overlay_.Scene();
     EXPECT_EQ(scene.labelText, SizeLabelText(400, 350));
-    EXPECT_EQ(scene.label, PlaceSizeLabel({200, 150, 600, 500}, scene.label.Width(), scene.label.Height(),
-                                          {0, 0, screen_.right - screen_.left, screen_.bottom - screen_.top}));
+    EXPECT_EQ(scene.label,
+              PlaceSizeLabel({200, 150, 600, 500}, scene.label.Width(), scene.label.Height(),
+                             {0, 0, screen_.right - screen_.left, screen_.bottom - screen_.top}));
     EXPECT_EQ(pixel(scene.label.left + 1, scene.label.top + 1), Rgb(0, 0, 0)) << "the label's box";
     ASSERT_TRUE(scene.magnifier);
     const Magnifier& m = *scene.magnifier;
     EXPECT_EQ(m.box.left, 220);
     EXPECT_EQ(m.box.top, 170);
-    EXPECT_EQ(pixel(m.crosshair.left + 2, m.crosshair.top + 2), PatternAt(screen_.left + 200, screen_.top + 150))
+    EXPECT_EQ(pixel(m.crosshair.left + 2, m.crosshair.top + 2),
+              PatternAt(screen_.left + 200, screen_.top + 150))
         << "the pointer's pixel, enlarged";
     EXPECT_EQ(pixel(m.box.left, m.box.top), Rgb(255, 255, 255)) << "the magnifier's border";
     EXPECT_EQ(scene.position, PositionText(screen_.left + 200, screen_.top + 150));
@@ -544,53 +710,90 @@ TEST_F(Overlay, ArrowKeysMoveThePointerOneOrTenPixelsAndSteerTheDrag) {
     EXPECT_EQ(clipboard_.set[0].height, 39);
 }
 
-TEST_F(Overlay, ALateReportOfWhereAnArrowKeyStartedUndoesNoStepAndTheMouseStillTakesOver) {
+TEST_F(Overlay, ALateReportOfWhereTheLastArrowKeyStartedUndoesNoStepAndTheHandAlwaysWins) {
+    // Every message goes through the test's own loop below, which sees what Wine reports.
+    pump_.quiet = true;
     ParkPointerAt(150, 130);
     OpenIn(CaptureMode::Copy);
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
     Send(WM_MOUSEMOVE, MK_LBUTTON, 150, 130);
-    // The pointer's place once it has stayed at (x, y) through a few rounds of the reports still on
-    // their way (the real pointer's, which come later under Wine), or after five seconds of them.
-    const auto settledPointer = [&](int x, int y) {
-        const auto at = [&] {
-            POINT p{};
-            ::GetCursorPos(&p);
-            return PixelPoint{p.x - screen_.left, p.y - screen_.top};
-        };
+    const auto cursor = [&] {
+        POINT p{};
+        ::GetCursorPos(&p);
+        return PixelPoint{p.x - screen_.left, p.y - screen_.top};
+    };
+    // Dispatches what comes until the pointer has stayed put for five rounds of messages, or for
+    // `least` ms when `until` comes first (or five seconds have passed); returns whether the
+    // overlay got a mouse move at `until`.
+    const auto settle = [&](std::optional<PixelPoint> until = std::nullopt, ULONGLONG least = 0) {
+        const ULONGLONG start = ::GetTickCount64();
+        PixelPoint last = cursor();
         int steady = 0;
-        PumpUntil([&] {
-            steady = at() == PixelPoint{x, y} ? steady + 1 : 0;
-            return steady == 5;
-        });
-        return at();
+        bool seen = false;
+        while (::GetTickCount64() - start < 5000) {
+            MSG m;
+            while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+                seen = seen || (m.message == WM_MOUSEMOVE && m.hwnd == overlay_.hwnd() && until &&
+                                PixelPoint{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)} == *until);
+                ::TranslateMessage(&m);
+                ::DispatchMessageW(&m);
+            }
+            if (seen || (steady >= 5 && ::GetTickCount64() - start >= least))
+                break;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            const PixelPoint now = cursor();
+            steady = now == last ? steady + 1 : 0;
+            last = now;
+        }
+        return seen;
     };
-    // What Wine on X does after each move of the pointer: its grab of the X pointer reports the
-    // place before the move once more, which the window system takes as the pointer's place, with
-    // a mouse move there.
-    const auto lateReport = [&](int x, int y) {
-        ::SetCursorPos(screen_.left + x, screen_.top + y);
+    // An arrow key, and Wine's late report of the place it left: the window system takes it for the
+    // pointer's place and the overlay hears a mouse move there. Wine makes one by itself after some
+    // moves and not after others, within milliseconds; where it did not, the test sends the
+    // overlay its mouse move, as soon after the key as Wine's would come.
+    const auto keyAndLateReport = [&](WPARAM vk, PixelPoint left) {
+        ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, vk, 0);
+        if (!settle(left, 100)) {
+            // Only the mouse move: moving the pointer there would move the X pointer too, whose
+            // own late report of that place, after the overlay puts the pointer back, Wine never
+            // makes by itself.
+            Send(WM_MOUSEMOVE, MK_LBUTTON, left.x, left.y);
+        }
+        settle();
+    };
+    // The hand on the mouse, still pressing its button: its move reported, and where the band's
+    // corner is at once after that one report (a hand gets no second chance); then the pointer
+    // parked there for what follows.
+    const auto hand = [&](int x, int y) {
         Send(WM_MOUSEMOVE, MK_LBUTTON, x, y);
+        const PointF corner{overlay_.Selection().CurX, overlay_.Selection().CurY};
+        ParkPointerAt(x, y);
+        Send(WM_MOUSEMOVE, MK_LBUTTON, x, y);
+        return corner;
     };
-    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_RIGHT, 0);
-    lateReport(150, 130);
+
+    keyAndLateReport(VK_RIGHT, {150, 130});
     EXPECT_EQ(overlay_.Selection().CurX, 151.0f) << "the step stands";
-    EXPECT_EQ(settledPointer(151, 130), (PixelPoint{151, 130})) << "the pointer is put back where the key put it";
+    EXPECT_EQ(cursor(), (PixelPoint{151, 130})) << "the pointer is put back where the key put it";
     EXPECT_EQ(overlay_.Aids().pointer, (PixelPoint{151, 130})) << "and so is the magnifier";
-    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
-    lateReport(151, 130);
-    lateReport(150, 130);
-    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
-    EXPECT_EQ(settledPointer(151, 132), (PixelPoint{151, 132})) << "each key one pixel from the last key's place";
-    EXPECT_EQ(overlay_.Selection().CurX, 151.0f);
+    keyAndLateReport(VK_DOWN, {151, 130});
+    keyAndLateReport(VK_DOWN, {151, 131});
+    EXPECT_EQ(cursor(), (PixelPoint{151, 132})) << "each key one pixel from the last key's place";
     EXPECT_EQ(overlay_.Selection().CurY, 132.0f);
     EXPECT_EQ(overlay_.Scene().labelText, SizeLabelText(51, 32));
 
-    // The mouse moves: from now on the keys step from where it put the pointer.
-    ParkPointerAt(170, 140);
-    Send(WM_MOUSEMOVE, MK_LBUTTON, 170, 140);
-    EXPECT_EQ(overlay_.Selection().CurX, 170.0f);
-    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_LEFT, 0);
-    EXPECT_EQ(settledPointer(169, 140), (PixelPoint{169, 140}));
+    // The hand moves back along the keys' trail, to a place an earlier key left: it is followed.
+    EXPECT_EQ(hand(151, 130), (PointF{151, 130})) << "the hand wins over the keys' trail";
+    EXPECT_EQ(cursor(), (PixelPoint{151, 130})) << "and the pointer stays where it put it";
+    EXPECT_EQ(overlay_.Scene().labelText, SizeLabelText(51, 30));
+    // The place the last key left counts as late only once: the hand going there after it is followed.
+    keyAndLateReport(VK_RIGHT, {151, 130});
+    EXPECT_EQ(overlay_.Selection().CurX, 152.0f);
+    EXPECT_EQ(hand(151, 130), (PointF{151, 130})) << "a second report of the place just left is the hand's";
+    // The hand anywhere else: from then on the keys step from where it put the pointer.
+    EXPECT_EQ(hand(170, 140), (PointF{170, 140}));
+    keyAndLateReport(VK_LEFT, {170, 140});
+    EXPECT_EQ(cursor(), (PixelPoint{169, 140}));
     Send(WM_LBUTTONUP, 0, 169, 140);
     ASSERT_EQ(clipboard_.set.size(), 1u);
     EXPECT_EQ(clipboard_.set[0].width, 69);
@@ -612,6 +815,242 @@ TEST_F(Overlay, ArrowKeysBeforeTheDragMoveOnlyThePointerAndTheMagnifier) {
     EXPECT_EQ(overlay_.Aids().pointer, (PixelPoint{0, 1}));
     EXPECT_EQ(overlay_.Scene().position, PositionText(screen_.left, screen_.top + 1));
 }
+
+// A desk of monitors this machine does not have, over its one screen: a monitor at 100 % on the
+// left half, and on the right half a shorter one at 200 %, with space below it that no monitor shows.
+class DeskOfMonitors final : public IDisplayMonitors {
+  public:
+    std::vector<DisplayMonitor> List() const override { return monitors; }
+    std::vector<DisplayMonitor> monitors;
+};
+
+TEST_F(Overlay, TheAidsKeepToTheMonitorUnderThePointerAtThatMonitorsDpi) {
+    DeskOfMonitors desk;
+    desk.monitors = {{{screen_.left, screen_.top, screen_.left + 512, screen_.top + 768}, 96},
+                     {{screen_.left + 512, screen_.top, screen_.left + 1024, screen_.top + 400}, 192}};
+    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, desk);
+    const auto pixel = [&](int x, int y) {
+        WindowDC dc(overlay.hwnd());
+        const COLORREF c = ::GetPixel(dc.get(), x, y);
+        return Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    const auto key = [&](WPARAM vk, bool shift) {
+        BYTE keys[256]{};
+        ::GetKeyboardState(keys);
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        ::SetKeyboardState(keys);
+        ::SendMessageW(overlay.hwnd(), WM_KEYDOWN, vk, 1);
+        keys[VK_SHIFT] = 0;
+        ::SetKeyboardState(keys);
+        ParkPointerAt(overlay.Aids().pointer.x, overlay.Aids().pointer.y);
+    };
+    const AidsMetrics large = AidsAtDpi(192);
+    ParkPointerAt(700, 360);
+    state_.SelectCaptureMode(CaptureMode::Copy);
+    overlay.Open(menu_, true);
+    ASSERT_TRUE(overlay.IsLoaded());
+    ASSERT_EQ(overlay.Monitors().size(), 2u);
+
+    // On the short monitor at 200 %: twice the size, and above the pointer, since below it the
+    // magnifier would reach into the space under that monitor.
+    ASSERT_TRUE(overlay.Scene().magnifier);
+    Magnifier m = *overlay.Scene().magnifier;
+    EXPECT_EQ(m.box.Width(), large.MagnifierWidth());
+    EXPECT_EQ(m.box.left, 700 + large.magnifierGap);
+    EXPECT_EQ(m.box.bottom, 360 - large.magnifierGap);
+    EXPECT_EQ(m.info.Height(), OverlayPainter(192).InfoHeight()) << "the position in the 200 % font";
+    EXPECT_GT(m.info.Height(), OverlayPainter(96).InfoHeight());
+    ::UpdateWindow(overlay.hwnd());
+    for (const POINT p :
+         {POINT{m.crosshair.left, m.crosshair.top}, POINT{m.crosshair.right - 1, m.crosshair.bottom - 1}})
+        EXPECT_EQ(pixel(p.x, p.y), PatternAt(screen_.left + 700, screen_.top + 360))
+            << "the pointer's pixel, as a square of " << large.zoom << " at " << p.x << "," << p.y;
+    EXPECT_EQ(pixel(m.box.left + 1, m.box.top + 1), Rgb(255, 255, 255)) << "a border two pixels wide";
+
+    // The arrow keys stop at the short monitor's bottom, above the space no monitor shows.
+    key(VK_DOWN, true);
+    key(VK_DOWN, true);
+    key(VK_DOWN, true);
+    key(VK_DOWN, true);
+    EXPECT_EQ(overlay.Aids().pointer, (PixelPoint{700, 399}));
+
+    // The band's dashes at 200 %, on the monitor of the pointer.
+    ::SendMessageW(overlay.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(600, 100));
+    ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, At(800, 300));
+    ::UpdateWindow(overlay.hwnd());
+    int wrong = 0;
+    for (int x = 600; x < 800; ++x)
+        wrong += pixel(x, 100) !=
+                 (BandToneAt(x, 100, large.dash) == Tone::Dark ? Rgb(0, 0, 0) : Rgb(255, 255, 255));
+    EXPECT_EQ(wrong, 0) << "dashes of " << large.dash << " pixels along the top edge";
+    ::SendMessageW(overlay.hwnd(), WM_LBUTTONUP, 0, At(800, 300));
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    EXPECT_EQ(clipboard_.set[0].width, 200);
+    EXPECT_EQ(clipboard_.set[0].at(0, 0), PatternAt(screen_.left + 600, screen_.top + 100))
+        << "the aids' size changes nothing of the capture";
+
+    // The left monitor at 100 %: a key towards the space under the short monitor stops at its own
+    // edge, and the magnifier, its normal size again, flips to stay on it.
+    overlay.Open(menu_, true);
+    ParkPointerAt(505, 500);
+    ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, 0, At(505, 500));
+    key(VK_RIGHT, true);
+    EXPECT_EQ(overlay.Aids().pointer, (PixelPoint{511, 500}));
+    m = *overlay.Scene().magnifier;
+    EXPECT_EQ(m.box.Width(), aids::kMagnifierWidth);
+    EXPECT_EQ(m.box.right, 511 - aids::kMagnifierGap);
+    // And a key across onto the short monitor where it shows.
+    ParkPointerAt(505, 300);
+    ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, 0, At(505, 300));
+    key(VK_RIGHT, true);
+    EXPECT_EQ(overlay.Aids().pointer, (PixelPoint{515, 300}));
+    EXPECT_EQ(overlay.Scene().magnifier->box.Width(), large.MagnifierWidth());
+    overlay.Unload();
+}
+
+// One step of a capture made with the keyboard, and the mouse where it joins in.
+struct Input {
+    enum Kind { Key, ShiftKey, HeldKey, MouseAt, LeftDown, LeftUp } kind;
+    WPARAM vk = 0;
+    POINT at{};
+};
+Input K(WPARAM vk) {
+    return {Input::Key, vk};
+}
+Input ShiftK(WPARAM vk) {
+    return {Input::ShiftKey, vk};
+}
+// The key's auto-repeat while it is held.
+Input Repeat(WPARAM vk) {
+    return {Input::HeldKey, vk};
+}
+Input Mouse(int x, int y) {
+    return {Input::MouseAt, 0, {x, y}};
+}
+Input Down(int x, int y) {
+    return {Input::LeftDown, 0, {x, y}};
+}
+Input Up(int x, int y) {
+    return {Input::LeftUp, 0, {x, y}};
+}
+
+struct KeyboardCapture {
+    const char* name;
+    POINT pointer; // where the pointer is when the overlay opens
+    std::vector<Input> inputs;
+    // The capture delivered, as the mouse dragged between the same two pixels would deliver it;
+    // width 0 when nothing is delivered.
+    RECT delivered;
+};
+
+class OverlayKeyboard : public Overlay, public ::testing::WithParamInterface<KeyboardCapture> {
+  protected:
+    void Apply(const Input& in) {
+        const auto key = [&](WPARAM vk, bool shift, bool repeat) {
+            BYTE keys[256]{};
+            ::GetKeyboardState(keys);
+            keys[VK_SHIFT] = shift ? 0x80 : 0;
+            ::SetKeyboardState(keys);
+            ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, vk, repeat ? (LPARAM{1} << 30) | 1 : 1);
+            keys[VK_SHIFT] = 0;
+            ::SetKeyboardState(keys);
+        };
+        switch (in.kind) {
+        case Input::Key:
+            key(in.vk, false, false);
+            break;
+        case Input::ShiftKey:
+            key(in.vk, true, false);
+            break;
+        case Input::HeldKey:
+            key(in.vk, false, true);
+            break;
+        case Input::MouseAt:
+            ParkPointerAt(X(in.at.x), Y(in.at.y));
+            Send(WM_MOUSEMOVE, 0, X(in.at.x), Y(in.at.y));
+            break;
+        case Input::LeftDown:
+            Send(WM_LBUTTONDOWN, MK_LBUTTON, X(in.at.x), Y(in.at.y));
+            break;
+        case Input::LeftUp:
+            Send(WM_LBUTTONUP, 0, X(in.at.x), Y(in.at.y));
+            break;
+        }
+        // Whatever the window system still reports of the pointer's moves, handled before the
+        // next input, as a hand pressing one key after another gives it time to.
+        if (overlay_.IsLoaded())
+            ParkPointerAt(overlay_.Aids().pointer.x, overlay_.Aids().pointer.y);
+    }
+};
+
+TEST_P(OverlayKeyboard, EnterOrSpaceSetsTheCornerAndDeliversTheBandAsTheMouseWould) {
+    const KeyboardCapture& c = GetParam();
+    ParkPointerAt(X(c.pointer.x), Y(c.pointer.y));
+    OpenIn(CaptureMode::Copy);
+    for (const Input& in : c.inputs) {
+        ASSERT_TRUE(overlay_.IsLoaded()) << "the capture ended before its last input";
+        Apply(in);
+    }
+    EXPECT_FALSE(overlay_.IsLoaded()) << "the last input ends the capture";
+    const int w = c.delivered.right - c.delivered.left, h = c.delivered.bottom - c.delivered.top;
+    if (w == 0) {
+        EXPECT_TRUE(clipboard_.set.empty());
+        EXPECT_TRUE(state_.bCopy) << "an abandoned capture resets no flag";
+        return;
+    }
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    const Pixels& got = clipboard_.set[0];
+    ASSERT_EQ(got.width, w);
+    ASSERT_EQ(got.height, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(got.at(x, y), PatternAt(c.delivered.left + x, c.delivered.top + y)) << x << "," << y;
+    EXPECT_FALSE(state_.bCopy) << "a delivered capture resets the flags";
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Keys, OverlayKeyboard,
+    ::testing::Values(
+        KeyboardCapture{"enter_arrows_with_shift_enter", {200, 150},
+            {K(VK_RETURN), ShiftK(VK_RIGHT), ShiftK(VK_RIGHT), ShiftK(VK_RIGHT), ShiftK(VK_DOWN), ShiftK(VK_DOWN),
+             K(VK_RIGHT), K(VK_DOWN), K(VK_RETURN)},
+            {200, 150, 231, 171}},
+        KeyboardCapture{"space_up_and_left", {300, 200},
+            {K(VK_SPACE), ShiftK(VK_LEFT), ShiftK(VK_LEFT), K(VK_UP), K(VK_UP), K(VK_UP), K(VK_SPACE)},
+            {280, 197, 300, 200}},
+        KeyboardCapture{"aimed_with_the_keys_before_the_first_corner", {100, 100},
+            {ShiftK(VK_RIGHT), K(VK_DOWN), K(VK_RETURN), ShiftK(VK_RIGHT), ShiftK(VK_RIGHT), ShiftK(VK_DOWN),
+             ShiftK(VK_DOWN), K(VK_SPACE)},
+            {110, 101, 130, 121}},
+        KeyboardCapture{"a_held_key_repeats_nothing", {100, 100},
+            {K(VK_RETURN), Repeat(VK_RETURN), Repeat(VK_RETURN), ShiftK(VK_RIGHT), Repeat(VK_SPACE), ShiftK(VK_DOWN),
+             K(VK_RETURN)},
+            {100, 100, 110, 110}},
+        KeyboardCapture{"the_mouse_moves_the_corner", {100, 100},
+            {K(VK_RETURN), ShiftK(VK_RIGHT), Mouse(160, 140), K(VK_RETURN)},
+            {100, 100, 160, 140}},
+        KeyboardCapture{"the_keys_move_on_from_the_mouse", {100, 100},
+            {K(VK_RETURN), Mouse(160, 140), ShiftK(VK_LEFT), K(VK_UP), K(VK_RETURN)},
+            {100, 100, 150, 139}},
+        KeyboardCapture{"a_mouse_press_starts_the_band_again", {100, 100},
+            {K(VK_RETURN), ShiftK(VK_RIGHT), Mouse(200, 200), Down(200, 200), Mouse(240, 230), Up(240, 230)},
+            {200, 200, 240, 230}},
+        KeyboardCapture{"a_key_ends_a_mouse_drag", {100, 100},
+            {Down(100, 100), Mouse(130, 125), K(VK_SPACE)},
+            {100, 100, 130, 125}},
+        KeyboardCapture{"enter_twice_without_a_move_delivers_nothing", {100, 100},
+            {K(VK_RETURN), K(VK_RETURN)},
+            {}},
+        KeyboardCapture{"one_pixel_wide_delivers_nothing", {100, 100},
+            {K(VK_RETURN), K(VK_RIGHT), ShiftK(VK_DOWN), K(VK_RETURN)},
+            {}},
+        KeyboardCapture{"escape_after_the_first_enter", {100, 100},
+            {K(VK_RETURN), ShiftK(VK_RIGHT), ShiftK(VK_DOWN), K(VK_ESCAPE)},
+            {}}),
+    [](const ::testing::TestParamInfo<KeyboardCapture>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(Overlay, PrintModeDeliversThenPrintsThenUnloads) {
     ParkPointerAt(296, 148);

@@ -14,8 +14,8 @@
 #include "core/file_naming.h"
 #include "imaging/dib_section.h"
 #include "imaging/jpeg_writer.h"
-#include "services/message_box.h"
 #include "services/file_system.h"
+#include "services/message_box.h"
 #include "services/printer.h"
 
 namespace tarnwick {
@@ -39,9 +39,7 @@ bool WritePrintFile(const std::wstring& path, int width, int height) {
 
 class PrintJob : public ::testing::Test {
   protected:
-    void SetUp() override {
-        app_.tempFolder = temp_.path();
-    }
+    void SetUp() override { app_.tempFolder = temp_.path(); }
     std::wstring PrintFile() const { return TempPrintFile(temp_.path()); }
     size_t CantPrintCount() const {
         size_t n = 0;
@@ -71,11 +69,14 @@ struct JobCase {
     size_t messages;
     EventLog steps;
     bool fileRemains;
+    bool sent; // the page went to the printer
 };
 
 class PrintJobSteps : public PrintJob, public ::testing::WithParamInterface<JobCase> {};
 
-TEST_P(PrintJobSteps, EveryStepRunsAndEachFailureIsToldOnce) {
+// However many steps fail, the user reads "The form can't be printed." once per job: with no
+// printer at all, three steps fail alike.
+TEST_P(PrintJobSteps, EveryStepRunsAndAFailedJobIsToldOnce) {
     const JobCase& c = GetParam();
     if (c.fileThere) {
         ASSERT_TRUE(WritePrintFile(PrintFile(), kPicW, kPicH));
@@ -86,9 +87,10 @@ TEST_P(PrintJobSteps, EveryStepRunsAndEachFailureIsToldOnce) {
     files_.dirFails = c.dirFails;
     files_.killFails = c.killFails;
 
-    window_.Show();
+    EXPECT_EQ(window_.Show(), c.sent);
 
     EXPECT_EQ(CantPrintCount(), c.messages);
+    EXPECT_EQ(window_.PrinterName(), c.sent ? L"Test Printer" : L"") << "named only when the page went";
     EXPECT_EQ(log_, c.steps);
     EXPECT_EQ(FileExists(PrintFile()), c.fileRemains);
     EXPECT_EQ(pump_.calls, 1) << "messages are processed once, after the picture is loaded";
@@ -120,17 +122,18 @@ const EventLog kNoPictureButLookUpFails{"scale", "enddoc", "dir", "kill"};
 INSTANTIATE_TEST_SUITE_P(
     Situations, PrintJobSteps,
     ::testing::Values(
-        //      name                      file   scale  paint  end    dirX   killX  msgs steps       remains
-        JobCase{"normal",                 true,  true,  true,  true,  false, false, 0,   kAllSteps,  false},
-        JobCase{"missing_file",           false, true,  true,  true,  false, false, 1,   kNoPicture, false},
-        JobCase{"no_printer",             true,  false, false, false, false, false, 3,   kAllSteps,  false},
-        JobCase{"drawing_fails",          true,  true,  false, true,  false, false, 1,   kAllSteps,  false},
-        JobCase{"ending_fails",           true,  true,  true,  false, false, false, 1,   kAllSteps,  false},
-        JobCase{"look_up_fails",          true,  true,  true,  true,  true,  false, 1,   kAllSteps,  false},
-        JobCase{"delete_fails",           true,  true,  true,  true,  false, true,  1,   kAllSteps,  true},
-        JobCase{"missing_and_no_printer", false, false, false, false, false, false, 3,   kNoPicture, false},
+        //      name                      file   scale  paint  end    dirX   killX  msgs steps       remains sent
+        JobCase{"normal",                 true,  true,  true,  true,  false, false, 0,   kAllSteps,  false,  true},
+        JobCase{"missing_file",           false, true,  true,  true,  false, false, 1,   kNoPicture, false,  false},
+        JobCase{"no_printer",             true,  false, false, false, false, false, 1,   kAllSteps,  false,  false},
+        JobCase{"drawing_fails",          true,  true,  false, true,  false, false, 1,   kAllSteps,  false,  false},
+        JobCase{"ending_fails",           true,  true,  true,  false, false, false, 1,   kAllSteps,  false,  false},
+        // A page sent is sent, whatever becomes of the file afterwards.
+        JobCase{"look_up_fails",          true,  true,  true,  true,  true,  false, 1,   kAllSteps,  false,  true},
+        JobCase{"delete_fails",           true,  true,  true,  true,  false, true,  1,   kAllSteps,  true,   true},
+        JobCase{"missing_and_no_printer", false, false, false, false, false, false, 1,   kNoPicture, false,  false},
         // The deletion is tried after a failed look-up, and a file that is not there cannot be deleted.
-        JobCase{"missing_and_look_up_fails", false, true, true, true, true,  false, 3,   kNoPictureButLookUpFails, false}),
+        JobCase{"missing_and_look_up_fails", false, true, true, true, true,  false, 1,   kNoPictureButLookUpFails, false, false}),
     [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -144,6 +147,19 @@ TEST_F(PrintJob, ASecondJobNeverPrintsThePictureOfTheFirst) {
     EXPECT_EQ(printer_.drawn.size(), 1u);
     EXPECT_EQ(window_.Picture(), nullptr);
     EXPECT_EQ(CantPrintCount(), 1u) << "only the missing file of the second job";
+}
+
+TEST_F(PrintJob, AJobWhosePrintFileWasNotWrittenPrintsNothingAndSaysSoOnce) {
+    // An older capture's print file, still there because another program keeps it open: the write
+    // of this capture failed, and the old picture must not come out of the printer instead.
+    ASSERT_TRUE(WritePrintFile(PrintFile(), kPicW, kPicH));
+    window_.RefuseUnwrittenFile();
+    EXPECT_EQ(CantPrintCount(), 1u);
+    EXPECT_EQ(log_, EventLog{}) << "neither the printer nor the file is touched";
+    EXPECT_TRUE(printer_.drawn.empty());
+    EXPECT_TRUE(window_.PrinterName().empty());
+    EXPECT_FALSE(window_.IsLoaded());
+    EXPECT_TRUE(FileExists(PrintFile())) << "the file is left as it lay";
 }
 
 TEST_F(PrintJob, AFileThatIsNotAPictureCountsAsMissingButIsStillDeleted) {
@@ -178,7 +194,7 @@ TEST_F(RealPrinter, PrintsThePictureAtItsOwnSizeAndRemovesTheFile) {
         EXPECT_TRUE(empty.EndDoc());
     }
     ASSERT_TRUE(WritePrintFile(PrintFile(), kPicW, kPicH));
-    window_.Show();
+    EXPECT_TRUE(window_.Show());
     EXPECT_TRUE(messages_.shown.empty());
     EXPECT_FALSE(FileExists(PrintFile()));
     window_.Unload();
@@ -190,6 +206,7 @@ TEST_F(RealPrinter, PrintsThePictureAtItsOwnSizeAndRemovesTheFile) {
     WCHAR name[256];
     DWORD size = 256;
     ASSERT_TRUE(::GetDefaultPrinterW(name, &size));
+    EXPECT_EQ(window_.PrinterName(), name) << "the page is reported on the default printer";
     unique_hdc dc(::CreateDCW(L"WINSPOOL", name, nullptr, nullptr));
     ASSERT_TRUE(dc);
     if (const char* info = std::getenv("TARNWICK_PRINT_INFO")) {
@@ -207,8 +224,8 @@ TEST_F(RealPrinter, WithoutAnyPrinterEachPrinterStepFailsAndTheFileIsStillDelete
     if (!EnvSet("TARNWICK_TEST_NO_PRINTER"))
         GTEST_SKIP() << "needs a world without printers: run through tests/integration/test_print.py";
     ASSERT_TRUE(WritePrintFile(PrintFile(), kPicW, kPicH));
-    window_.Show();
-    EXPECT_EQ(CantPrintCount(), 3u);
+    EXPECT_FALSE(window_.Show());
+    EXPECT_EQ(CantPrintCount(), 1u) << "one box for the one missing printer";
     EXPECT_FALSE(FileExists(PrintFile()));
 }
 

@@ -1,10 +1,12 @@
 // Reads the clipboard the way a program pasting a picture would.
 //
-//   clipdump.exe FILE
+//   clipdump.exe FILE [PNG_FILE]
 //
 // Prints one line of JSON: whether the clipboard could be opened, the formats on it, and, when a
 // device-independent bitmap is there (CF_DIB, given by the owner or synthesised from CF_BITMAP),
-// its size; the picture itself goes to FILE as a binary PPM, top row first.
+// its size; the picture itself goes to FILE as a binary PPM, top row first. With PNG_FILE, the
+// registered format "PNG" is asked for as a program pasting a PNG asks (which makes its owner render
+// it) and its file, up to the end chunk, goes to PNG_FILE; "png" in the JSON gives its size, or -1.
 // Exit code: 0 picture written, 2 no picture on the clipboard, 3 clipboard not opened, 4 unreadable.
 #include <windows.h>
 
@@ -138,9 +140,39 @@ int WritePpm(const wchar_t* path, const BITMAPINFOHEADER* h, SIZE_T size, std::s
 
 } // namespace
 
+// The "PNG" format's bytes up to its end chunk (the clipboard's block may be larger than the file),
+// written to `path`; the number of bytes written, or -1 when there is no whole PNG.
+long WritePng(const wchar_t* path) {
+    const UINT format = RegisterClipboardFormatW(L"PNG");
+    HANDLE data = format ? GetClipboardData(format) : nullptr;
+    const auto* p = data ? static_cast<const unsigned char*>(GlobalLock(data)) : nullptr;
+    if (!p)
+        return -1;
+    const SIZE_T size = GlobalSize(data);
+    long written = -1;
+    for (SIZE_T at = 8; at + 12 <= size;) {
+        const SIZE_T length = (SIZE_T{p[at]} << 24) | (SIZE_T{p[at + 1]} << 16) | (SIZE_T{p[at + 2]} << 8) | p[at + 3];
+        const SIZE_T next = at + 12 + length;
+        if (next > size || next < at)
+            break;
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0) {
+            if (FILE* f = _wfopen(path, L"wb")) {
+                if (std::fwrite(p, 1, next, f) == next)
+                    written = static_cast<long>(next);
+                if (std::fclose(f) != 0)
+                    written = -1;
+            }
+            break;
+        }
+        at = next;
+    }
+    GlobalUnlock(data);
+    return written;
+}
+
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fputs("usage: clipdump FILE\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: clipdump FILE [PNG_FILE]\n", stderr);
         return 2;
     }
     Clipboard clipboard;
@@ -183,6 +215,8 @@ int wmain(int argc, wchar_t** argv) {
             rc = 4;
         }
     }
+    if (argc == 3)
+        info += ",\"png\":" + std::to_string(WritePng(argv[2]));
     std::printf("%s,\"rc\":%d}\n", info.c_str(), rc);
     return rc;
 }

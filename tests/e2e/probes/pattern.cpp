@@ -1,11 +1,13 @@
 // A borderless window that paints a fixed test pattern at a given place on the screen, so the suite
 // knows exactly which pixels every capture should hold.
 //
-//   pattern.exe X Y            show the pattern with its top-left corner at (X, Y) until closed
-//   pattern.exe --dump FILE    write the pattern as a binary PPM, the single source of its pixels
+//   pattern.exe X Y [unique]            show the pattern with its top-left corner at (X, Y) until closed
+//   pattern.exe --dump FILE [unique]    write the pattern as a binary PPM, the single source of its pixels
 //
 // The pattern is a grid of solid blocks in colours far apart from each other (so they survive JPEG
 // and can be named after decoding) with a few single-pixel markers that catch off-by-one crops.
+// The unique pattern, of the same size, gives every pixel a colour of its own, for the lossless
+// outputs: a picture one pixel, one row or one channel off anywhere differs from it.
 #include <windows.h>
 
 #include <cstdio>
@@ -39,7 +41,22 @@ struct Marker {
 // Single pixels, each far from its block's colour on every channel.
 constexpr Marker kMarkers[] = {{5, 5}, {70, 9}, {131, 100}, {250, 20}, {12, 180}, {200, 150}, {97, 64}};
 
+bool g_unique = false;
+
+// Red counts the columns and green the rows, so no two pixels are alike; blue mixes both, so
+// neither channel alone carries a whole row or column.
+std::vector<Rgb> UniquePixels() {
+    std::vector<Rgb> pixels(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            pixels[static_cast<size_t>(y) * kWidth + x] = {static_cast<unsigned char>(x), static_cast<unsigned char>(y),
+                                                          static_cast<unsigned char>(x * 5 + y * 3)};
+    return pixels;
+}
+
 std::vector<Rgb> PatternPixels() {
+    if (g_unique)
+        return UniquePixels();
     std::vector<Rgb> pixels(static_cast<size_t>(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
@@ -140,10 +157,11 @@ int Show(int x, int y) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc == 3 && std::wcscmp(argv[1], L"--dump") == 0)
+    g_unique = argc == 4 && std::wcscmp(argv[3], L"unique") == 0;
+    if ((argc == 3 || g_unique) && std::wcscmp(argv[1], L"--dump") == 0)
         return Dump(argv[2]);
-    if (argc == 3)
+    if (argc == 3 || g_unique)
         return Show(std::wcstol(argv[1], nullptr, 10), std::wcstol(argv[2], nullptr, 10));
-    std::fputs("usage: pattern X Y | pattern --dump FILE\n", stderr);
+    std::fputs("usage: pattern X Y [unique] | pattern --dump FILE [unique]\n", stderr);
     return 2;
 }
