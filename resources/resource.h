@@ -21,6 +21,8 @@
 #define IDM_PRINTSCREEN 107
 #define IDM_SAVEPNG 108
 #define IDM_BOTH 109
+#define IDM_NOTIFICATIONS 110
+#define IDM_LASTREGION 111
 
 // The About box. Its OK button is IDOK, so Enter and Esc reach it through the dialog manager.
 #define IDD_ABOUT 200

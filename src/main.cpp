@@ -22,7 +22,11 @@
 #include "services/shell_folders.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
+#include "tray/last_delivery.h"
 #include "tray/menu_window.h"
+#include "tray/notification_shell.h"
+#include "tray/print_screen_key.h"
+#include "tray/region_capture.h"
 #include "tray/taskbar_menu.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
@@ -41,10 +45,20 @@ class TarnwickApp {
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           output_(snapshot_, delivery_, printWindow_),
           overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_, monitors_), about_(instance),
-          trayIcon_(instance, trayShell_), form1_(instance, app_, messages_, settings_, showInTray_,
-                                                  autostart_, trayIcon_, menuPlatform_, overlay_, form2_),
+          trayIcon_(instance, trayShell_), regionCapture_(output_),
+          lastDelivery_(trayIcon_, outputOptions_, settings_, app_, notificationShell_, messages_,
+                        regionCapture_),
+          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, lastDelivery_,
+                 menuPlatform_, overlay_, form2_),
           form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, outputOptions_,
-                 autostart_, about_, menuPlatform_, overlay_) {}
+                 autostart_, about_, menuPlatform_, overlay_, snipping_) {
+        // Every delivery, from the overlay or the last region again, ends in the balloon and the
+        // band kept.
+        output_.SetObserver(&lastDelivery_);
+    }
+    ~TarnwickApp() { output_.SetObserver(nullptr); }
+    TarnwickApp(const TarnwickApp&) = delete;
+    TarnwickApp& operator=(const TarnwickApp&) = delete;
 
     int Run() {
         switch (form1_.Load()) {
@@ -68,9 +82,11 @@ class TarnwickApp {
     WinPrinter printer_;
     WinShellFolders shell_;
     ShowInTray showInTray_;
-    // Written by the menu's ticks (Form2), read by the delivery at each capture.
+    // Written by the menu's ticks (Form2), read by the delivery at each capture and by the balloon.
     OutputOptions outputOptions_;
     AutoStartKey autostart_;
+    SnippingToolSetting snipping_;
+    WinNotificationShell notificationShell_;
     ShellTrayIcon trayShell_;
     DesktopMenuPlatform menuPlatform_;
 
@@ -82,6 +98,9 @@ class TarnwickApp {
     OneClik overlay_;
     FrmAbout about_;
     TrayIcon trayIcon_;
+    OutputRegionCapture regionCapture_;
+    // Told by the delivery at the end of each capture; shows the balloon and keeps the band.
+    LastDelivery lastDelivery_;
     // Form2 is made after its host Form1, whose constructor only keeps the reference to it (Load is
     // the first use). At the end Form2 goes first; Form1's own end, the icon's delete, needs nothing
     // of it.

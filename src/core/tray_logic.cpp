@@ -13,6 +13,8 @@ TrayAction TrayNotificationAction(std::int64_t mouseMessage) {
         return TrayAction::StartCapture;
     case kTrayRightUp:
         return TrayAction::ShowMenu;
+    case kTrayBalloonClick:
+        return TrayAction::BalloonClicked;
     default:
         return TrayAction::None;
     }

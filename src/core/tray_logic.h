@@ -19,11 +19,21 @@ inline constexpr std::int64_t kTrayLeftUp = 0x202;
 inline constexpr std::int64_t kTrayLeftDoubleClick = 0x203;
 inline constexpr std::int64_t kTrayRightDown = 0x204;
 inline constexpr std::int64_t kTrayRightUp = 0x205;
+// NIN_BALLOONUSERCLICK: the user clicked the balloon the icon last showed.
+inline constexpr std::int64_t kTrayBalloonClick = 0x405;
 
-enum class TrayAction { None, StartCapture, ShowMenu };
+// The event a tray callback carries in its lParam. The icon asks for the shell's current layout
+// (NOTIFYICON_VERSION_4), where the low word is the event and the high word the icon's id; a shell
+// that keeps the older layout sends the event alone, which the low word holds all the same.
+inline std::int64_t TrayCallbackEvent(std::int64_t lParam) {
+    return lParam & 0xFFFF;
+}
+
+enum class TrayAction { None, StartCapture, ShowMenu, BalloonClicked };
 
 // Only a left press captures and only a right release opens the menu, so a double click starts one
-// capture (from its first press) and a right click opens one menu.
+// capture (from its first press) and a right click opens one menu. A click on the balloon is told
+// (what it opens depends on what the balloon said).
 TrayAction TrayNotificationAction(std::int64_t mouseMessage);
 
 struct MenuPoint {
@@ -93,6 +103,14 @@ inline constexpr std::wstring_view kSavePngSettingKey = L"png";
 inline constexpr std::wstring_view kSavePngDefault = kSettingOff;
 inline bool SavePngWanted(std::wstring_view saved) {
     return saved == kSettingOn;
+}
+
+// "Notifications": on when nothing is stored. Anything but "off" reads as on, so only a user's
+// own choice turns the balloons off.
+inline constexpr std::wstring_view kNotificationsSettingKey = L"notifications";
+inline constexpr std::wstring_view kNotificationsOn = kSettingOn;
+inline bool NotificationsWanted(std::wstring_view saved) {
+    return saved != kSettingOff;
 }
 
 // The AutoStart value's data: the executable's full path, joined plainly from its folder and base

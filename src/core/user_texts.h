@@ -8,10 +8,12 @@
 #define TARNWICK_MENU_AUTOSTART "AutoStart"
 #define TARNWICK_MENU_PRINTSCREEN "Print Screen Key"
 #define TARNWICK_MENU_SAVEPNG "Save as PNG"
+#define TARNWICK_MENU_NOTIFICATIONS "Notifications"
 #define TARNWICK_MENU_COPY "Send to ClipBoard"
 #define TARNWICK_MENU_JPG "Save to Desktop"
 #define TARNWICK_MENU_BOTH "Save and Copy"
 #define TARNWICK_MENU_PRINT "Send to Printer"
+#define TARNWICK_MENU_LASTREGION "Capture Last Region"
 #define TARNWICK_MENU_ABOUT "About"
 #define TARNWICK_MENU_EXIT "Exit"
 
@@ -40,6 +42,12 @@ inline constexpr std::wstring_view kMsgAutoStartNotRemoved =
 inline constexpr std::wstring_view kMsgPrintScreenInUse =
     L"The Print Screen key is in use by another program. Your choice is kept: Tarnwick takes the key "
     L"at its next start if the key is free then.";
+// Windows 11 (and 10, when the user asks for it) keeps the key for its Snipping Tool; the user can
+// give it back only in Windows' own settings, so the message says where.
+inline constexpr std::wstring_view kMsgPrintScreenSnipping =
+    L"Windows uses the Print Screen key to open its Snipping Tool. To let Tarnwick have the key, turn "
+    L"that off in Settings, Accessibility, Keyboard. Your choice is kept: Tarnwick takes the key at its "
+    L"next start if the key is free then.";
 
 // A capture.
 inline constexpr std::wstring_view kMsgScreenNotCaptured = L"The screen could not be captured.";
@@ -52,6 +60,21 @@ inline constexpr std::wstring_view kMsgSaveFailedBefore = L"Failed to save the p
 inline constexpr std::wstring_view kMsgSaveFailedAfter = L"'";
 inline constexpr std::wstring_view kMsgClipboardFailed = L"Failed to put the picture on the clipboard.";
 inline constexpr std::wstring_view kMsgCantPrint = L"The form can't be printed.";
+
+// The balloon from the tray icon after a delivery (core/delivery_notice.h joins the sentences).
+inline constexpr wchar_t kNoticeTitle[] = L"Tarnwick";
+inline constexpr std::wstring_view kNoticeSavedBefore = L"Saved ";
+inline constexpr std::wstring_view kNoticeSavedAfter = L" on the Desktop.";
+inline constexpr std::wstring_view kNoticeCopiedBefore = L"Copied ";
+inline constexpr std::wstring_view kNoticeCopiedTimes = L" \u00D7 ";
+inline constexpr std::wstring_view kNoticeCopiedAfter = L" pixels to the clipboard.";
+inline constexpr std::wstring_view kNoticePrintedBefore = L"Sent to the printer ";
+inline constexpr std::wstring_view kNoticePrintedAfter = L".";
+// A click on the balloon of a saved file.
+inline constexpr std::wstring_view kMsgSavedFileGoneBefore = L"The file '";
+inline constexpr std::wstring_view kMsgSavedFileGoneAfter = L"' is no longer there.";
+inline constexpr std::wstring_view kMsgFolderNotOpenedBefore = L"The folder of '";
+inline constexpr std::wstring_view kMsgFolderNotOpenedAfter = L"' could not be opened.";
 
 } // namespace tarnwick
 #endif

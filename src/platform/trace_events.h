@@ -15,6 +15,12 @@ inline constexpr char kMenuFadeWaitedOut[] = "menu fade waited out";
 inline constexpr char kMenuClosedForCapture[] = "menu closed for a capture";
 inline constexpr char kCaptureWaitsForMenu[] = "capture waits for the menu";
 inline constexpr char kWaitingCaptureDropped[] = "waiting capture dropped";
+// "Capture Last Region" or Shift+Print Screen found a band to capture again, without the overlay.
+inline constexpr char kLastRegionCapture[] = "last region capture";
+// After a delivery: the balloon given to the shell, or held back while the user is not to be
+// disturbed (a full-screen program, quiet time).
+inline constexpr char kBalloonShown[] = "balloon shown";
+inline constexpr char kBalloonHeldBack[] = "balloon held back";
 
 // The overlay.
 inline constexpr char kSnapshotTaken[] = "snapshot taken";

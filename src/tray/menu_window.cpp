@@ -15,10 +15,10 @@ constexpr wchar_t kCaption[] = L"Options";
 Form2::Form2(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app,
              IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
              OutputOptions& options, const AutoStartKey& autostart, FrmAbout& about,
-             IMenuPlatform& menuPlatform, IOverlay& overlay)
+             IMenuPlatform& menuPlatform, IOverlay& overlay, const SnippingToolSetting& snipping)
     : instance_(instance), host_(host), trayMenu_(trayMenu), app_(app), messages_(messages),
       settings_(settings), state_(state), options_(options), autostart_(autostart), about_(about),
-      menuPlatform_(menuPlatform), overlay_(overlay) {}
+      menuPlatform_(menuPlatform), overlay_(overlay), snipping_(snipping) {}
 
 Form2::~Form2() {
     Destroy();
@@ -80,6 +80,14 @@ void Form2::SetSavePng(bool on) {
     options_.savePng = on;
 }
 
+bool Form2::NotificationsTicked() const {
+    return Ticked(IDM_NOTIFICATIONS);
+}
+void Form2::SetNotifications(bool on) {
+    Tick(IDM_NOTIFICATIONS, on);
+    options_.notifications = on;
+}
+
 ModeTicks Form2::ModeTicksNow() const {
     return {Ticked(IDM_COPY), Ticked(IDM_PRINT), Ticked(IDM_JPG), Ticked(IDM_BOTH)};
 }
@@ -105,9 +113,9 @@ void Form2::ModeClick(CaptureMode mode) {
     OpenWhenMenuHasFaded(false);
 }
 
-void Form2::OpenAfterMenu() {
+void Form2::OpenAfterMenu(bool lastRegion) {
     // As from the key or the icon: the overlay gets the focus.
-    OpenWhenMenuHasFaded(true);
+    OpenWhenMenuHasFaded(true, lastRegion ? AfterFade::CaptureLastRegion : AfterFade::OpenOverlay);
 }
 
 void Form2::DropWaitingCapture() {
@@ -123,11 +131,12 @@ void Form2::StopWaiting() {
     fadeGoneSince_ = 0;
 }
 
-void Form2::OpenWhenMenuHasFaded(bool focus) {
+void Form2::OpenWhenMenuHasFaded(bool focus, AfterFade what) {
     // A capture asked for again replaces one still waiting, which would otherwise open a second
     // time later.
     StopWaiting();
     focusWhenOpen_ = focus;
+    afterFade_ = what;
     // A timer rather than a wait here: the fade is drawn by this thread's own message processing,
     // and nothing else of the program is held up meanwhile. A menu still open (the capture was
     // asked for inside its loop) must close first: its loop would dispatch the overlay's mouse and
@@ -143,7 +152,20 @@ void Form2::OpenWhenMenuHasFaded(bool focus) {
         if (menuOpen)
             return; // no capture rather than one under the menu
     }
-    overlay_.Open(trayMenu_, focus);
+    RunAfterFade();
+}
+
+void Form2::RunAfterFade() {
+    switch (afterFade_) {
+    case AfterFade::OpenOverlay:
+        overlay_.Open(trayMenu_, focusWhenOpen_);
+        break;
+    case AfterFade::CaptureLastRegion:
+        // Without the overlay the snapshot is taken at once: the fade would be in it as much as in
+        // the overlay's.
+        host_.CaptureLastRegion(focusWhenOpen_);
+        break;
+    }
 }
 
 void Form2::OnFadeTimer() {
@@ -172,7 +194,7 @@ void Form2::OnFadeTimer() {
         return;
     trace::Event(settled ? trace::kMenuFadeGone : trace::kMenuFadeWaitedOut);
     StopWaiting();
-    overlay_.Open(trayMenu_, focusWhenOpen_);
+    RunAfterFade();
 }
 
 void Form2::PrintScreenClick() {
@@ -185,8 +207,24 @@ void Form2::PrintScreenClick() {
     settings_.Save(app_.Title(), kSettingSection, kPrintScreenSettingKey, OnOffText(on));
     SetPrintScreenTick(on);
     const bool ours = host_.UsePrintScreenKey(on);
+    // Read now, not at start: the user may have just changed it in Windows' settings.
     if (on && !ours)
-        messages_.Show(kMsgPrintScreenInUse);
+        messages_.Show(snipping_.HoldsPrintScreen() ? kMsgPrintScreenSnipping : kMsgPrintScreenInUse);
+}
+
+void Form2::NotificationsClick() {
+    const bool on = !options_.notifications;
+    settings_.Save(app_.Title(), kSettingSection, kNotificationsSettingKey, OnOffText(on));
+    SetNotifications(on);
+}
+
+void Form2::LastRegionClick() {
+    // Chosen from inside a message box of a delivery: that capture keeps its flags, and this one
+    // is not started.
+    if (overlay_.IsCapturing())
+        return;
+    // Unlike Shift+Print Screen: an overlay opened instead gets no focus, as from the mode items.
+    OpenWhenMenuHasFaded(false, AfterFade::CaptureLastRegion);
 }
 
 void Form2::SavePngClick() {
@@ -248,6 +286,12 @@ void Form2::OnCommand(UINT id) {
         break;
     case IDM_SAVEPNG:
         SavePngClick();
+        break;
+    case IDM_NOTIFICATIONS:
+        NotificationsClick();
+        break;
+    case IDM_LASTREGION:
+        LastRegionClick();
         break;
     case IDM_COPY:
         ModeClick(CaptureMode::Copy);

@@ -1,8 +1,8 @@
 #pragma once
 // Form2, the hidden window whose menu bar's first menu is the tray menu. The ticks of the menu's
-// items are the program's state of AutoStart, of the Print Screen key's and Save as PNG's stored
-// choices and of the mode a left press captures in; the items' commands arrive here as WM_COMMAND
-// once the menu has closed.
+// items are the program's state of AutoStart, of the Print Screen key's, Save as PNG's and
+// Notifications' stored choices and of the mode a left press captures in; the items' commands
+// arrive here as WM_COMMAND once the menu has closed.
 #include <windows.h>
 
 #include "capture/overlay_control.h"
@@ -16,6 +16,7 @@
 #include "services/settings_store.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
+#include "tray/print_screen_key.h"
 #include "tray/taskbar_menu.h"
 #include "tray/tray_host.h"
 
@@ -26,10 +27,12 @@ class Form2 final : public Window {
     // `host` switches the tray icon for the mode commands, holds the Print Screen key and is what
     // "Exit" unloads first; the overlay is what a mode command opens, once `menuPlatform` sees the
     // closed menu's fade gone, and `trayMenu` is the menu a right press inside that overlay shows;
-    // `options` takes the Save as PNG tick, which the delivery reads.
+    // `options` takes the Save as PNG and Notifications ticks, which the delivery and the balloon
+    // read; `snipping` says whether Windows keeps the Print Screen key for itself.
     Form2(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app, IMessageBox& messages,
           RegistrySettingsStore& settings, ShowInTray& state, OutputOptions& options,
-          const AutoStartKey& autostart, FrmAbout& about, IMenuPlatform& menuPlatform, IOverlay& overlay);
+          const AutoStartKey& autostart, FrmAbout& about, IMenuPlatform& menuPlatform, IOverlay& overlay,
+          const SnippingToolSetting& snipping);
 
     // A capture chosen from the menu waits for the menu's fade-out, for kFadeWaitMs at the most,
     // and then for kFadeSettleMs more while what lay under it is drawn again; checked every
@@ -56,10 +59,14 @@ class Form2 final : public Window {
     // The Save as PNG tick and the delivery's option together, so the two never differ.
     bool SavePngTicked() const;
     void SetSavePng(bool on);
+    // The Notifications tick and OutputOptions::notifications together.
+    bool NotificationsTicked() const;
+    void SetNotifications(bool on);
 
     // A capture asked for while a menu is open (the Print Screen key inside the menu's loop): it
-    // opens, with the focus as from the key, once the menu has closed and its fade has gone.
-    void OpenAfterMenu();
+    // opens, with the focus as from the key, once the menu has closed and its fade has gone. With
+    // `lastRegion` (Shift+Print Screen) the host captures the last band again then instead.
+    void OpenAfterMenu(bool lastRegion = false);
     // Drops a capture still waiting for a menu or its fade: the tray menu opened again is the
     // user's next step, and a capture under way is dropped when it opens.
     void DropWaitingCapture();
@@ -70,6 +77,9 @@ class Form2 final : public Window {
     void AutoStartClick();
     void PrintScreenClick();
     void SavePngClick();
+    void NotificationsClick();
+    // "Capture Last Region": the host captures the last band once the menu and its fade are gone.
+    void LastRegionClick();
     void AboutClick();
     // Unloads the host (removing the icon), Form2, the overlay, the printing window and the About
     // box, in that order, then ends the program's message loop.
@@ -82,11 +92,14 @@ class Form2 final : public Window {
     bool Ticked(UINT id) const;
     void Tick(UINT id, bool ticked);
     void OnCommand(UINT id);
-    // Opens the overlay for a capture chosen from the menu (or asked for inside it), now or once
-    // the menu and its fade are gone.
-    void OpenWhenMenuHasFaded(bool focus);
+    // What a capture chosen from the menu (or asked for inside it) does once the menu and its fade
+    // are gone: open the overlay, or have the host capture the last band again.
+    enum class AfterFade { OpenOverlay, CaptureLastRegion };
+    // Does it now, or once the menu and its fade are gone.
+    void OpenWhenMenuHasFaded(bool focus, AfterFade what = AfterFade::OpenOverlay);
     void OnFadeTimer();
     void StopWaiting();
+    void RunAfterFade();
 
     HINSTANCE instance_;
     ITrayHost& host_;
@@ -100,9 +113,11 @@ class Form2 final : public Window {
     FrmAbout& about_;
     IMenuPlatform& menuPlatform_;
     IOverlay& overlay_;
-    ULONGLONG fadeDeadline_ = 0;  // non-zero while a capture waits for the fade
-    ULONGLONG fadeGoneSince_ = 0; // when the fade was first seen gone, while waiting
-    bool focusWhenOpen_ = false;  // the waiting capture's focusAndProcessMessages
+    const SnippingToolSetting& snipping_;
+    ULONGLONG fadeDeadline_ = 0;                   // non-zero while a capture waits for the fade
+    ULONGLONG fadeGoneSince_ = 0;                  // when the fade was first seen gone, while waiting
+    bool focusWhenOpen_ = false;                   // the waiting capture's focusAndProcessMessages
+    AfterFade afterFade_ = AfterFade::OpenOverlay; // what the waiting capture does
 };
 
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "tray/print_screen_key.h"
 
+#include <utility>
+
 #include "platform/trace.h"
 
 namespace tarnwick {
@@ -14,15 +16,34 @@ bool PrintScreenKey::Register(HWND owner) {
         return false;
     }
     owner_ = owner;
+    lastRegionKey_ =
+        ::RegisterHotKey(owner, kLastRegionHotKeyId, MOD_SHIFT | MOD_NOREPEAT, VK_SNAPSHOT) != FALSE;
+    if (!lastRegionKey_)
+        trace::FailureLastError("print screen key", "RegisterHotKey(Shift+Print Screen)");
     return true;
 }
 
 void PrintScreenKey::Unregister() {
     if (!owner_)
         return;
-    // Fails only when the window is already gone, which took the registration with it.
+    // Each fails only when the window is already gone, which took the registrations with it.
+    if (lastRegionKey_)
+        (void)::UnregisterHotKey(owner_, kLastRegionHotKeyId);
     (void)::UnregisterHotKey(owner_, kHotKeyId);
     owner_ = nullptr;
+    lastRegionKey_ = false;
+}
+
+SnippingToolSetting::SnippingToolSetting(std::wstring keyPath) : keyPath_(std::move(keyPath)) {}
+
+bool SnippingToolSetting::HoldsPrintScreen() const {
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    // Missing, or of another type than REG_DWORD: Windows does not take the key for itself then.
+    const LSTATUS status =
+        ::RegGetValueW(HKEY_CURRENT_USER, keyPath_.c_str(), L"PrintScreenKeyForSnippingEnabled",
+                       RRF_RT_REG_DWORD, nullptr, &value, &size);
+    return status == ERROR_SUCCESS && value == 1;
 }
 
 } // namespace tarnwick

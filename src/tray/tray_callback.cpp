@@ -1,5 +1,6 @@
 #include "tray/tray_callback.h"
 
+#include "core/tray_logic.h"
 #include "tray/tray_icon_shell.h"
 
 namespace tarnwick {
@@ -16,10 +17,10 @@ bool Picture1::Load(HINSTANCE instance, HWND parent) {
 
 LRESULT Picture1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     // The callback message is WM_LBUTTONDOWN itself; the window is never shown, so every one that
-    // arrives comes from the shell and carries the mouse message over the icon in lParam.
+    // arrives comes from the shell and carries the event over the icon in lParam.
     if (msg == kTrayCallbackMessage) {
         if (onMouse_)
-            onMouse_(static_cast<std::int64_t>(lParam));
+            onMouse_(TrayCallbackEvent(static_cast<std::int64_t>(lParam)));
         return 0;
     }
     return Window::HandleMessage(msg, wParam, lParam);

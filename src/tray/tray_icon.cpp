@@ -32,7 +32,7 @@ void TrayIcon::Add() {
         return;
     added_ = true;
     const HICON icon = ModeIcon(mode_);
-    shownIcon_ = shell_.Notify(NIM_ADD, MakeTrayIconRecord(owner_, icon)) ? icon : nullptr;
+    Shown(shell_.Notify(NIM_ADD, MakeTrayIconRecord(owner_, icon)) ? icon : nullptr, true);
     if (shownIcon_) {
         StopRetries();
         return;
@@ -55,9 +55,10 @@ void TrayIcon::Retry() {
     --retriesLeft_;
     const HICON icon = ModeIcon(mode_);
     // An add that timed out may still have reached the tray; then only a modify is accepted.
-    if (shell_.Notify(NIM_ADD, MakeTrayIconRecord(owner_, icon)) ||
-        shell_.Notify(NIM_MODIFY, MakeTrayIconRecord(owner_, icon)))
-        shownIcon_ = icon;
+    if (shell_.Notify(NIM_ADD, MakeTrayIconRecord(owner_, icon)))
+        Shown(icon, true);
+    else if (shell_.Notify(NIM_MODIFY, MakeTrayIconRecord(owner_, icon)))
+        Shown(icon, false);
     if (shownIcon_ || retriesLeft_ == 0)
         StopRetries();
 }
@@ -70,7 +71,22 @@ void TrayIcon::StopRetries() {
 
 void TrayIcon::Modify() {
     const HICON icon = ModeIcon(mode_);
-    shownIcon_ = shell_.Notify(NIM_MODIFY, MakeTrayIconRecord(owner_, icon)) ? icon : nullptr;
+    Shown(shell_.Notify(NIM_MODIFY, MakeTrayIconRecord(owner_, icon)) ? icon : nullptr, false);
+}
+
+void TrayIcon::Shown(HICON icon, bool byAdd) {
+    const bool wasAway = shownIcon_ == nullptr;
+    shownIcon_ = icon;
+    // Refused, the layout stays the older one, which the callback's decoding reads as well: the
+    // icon still works, only its balloons' clicks go unheard.
+    if (icon && (byAdd || wasAway))
+        (void)shell_.Notify(NIM_SETVERSION, MakeTrayVersionRecord(owner_));
+}
+
+bool TrayIcon::ShowBalloon(std::wstring_view title, std::wstring_view text) {
+    if (!owner_ || !shownIcon_)
+        return false;
+    return shell_.Notify(NIM_MODIFY, MakeTrayBalloonRecord(owner_, title, text));
 }
 
 void TrayIcon::Switch(CaptureMode mode) {

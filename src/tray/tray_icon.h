@@ -1,13 +1,16 @@
 #pragma once
 // The tray icon, from its add to its delete: which mode's icon it shows, whether the shell holds
 // it, the retries while the shell refuses it, its return after a shell restart, its icons at the
-// current DPI. Every call to the shell goes through ITrayIconShell, so tests see each record.
+// current DPI, and the balloons it shows. Every call to the shell goes through ITrayIconShell, so
+// tests see each record.
 //
 // Two windows serve it: the owner (Picture1), which the records name and the shell sends the
 // icon's notifications to, and a top-level window (Form1), which carries the retry timer and hears
 // the shell's "TaskbarCreated" broadcast and the display changes; that window hands those
 // messages to OnWindowMessage.
 #include <windows.h>
+
+#include <string_view>
 
 #include "core/capture_mode.h"
 #include "tray/tray_icon_shell.h"
@@ -34,11 +37,15 @@ class TrayIcon {
     // Binds the icon to its two windows and loads the mode icons at the message window's DPI. The
     // mode starts as jpg, whatever was saved: the program's own icon is the first one shown.
     void Attach(HWND owner, HWND messageWindow);
-    // NIM_ADD with the current mode's icon; a refusal starts the retries.
+    // NIM_ADD with the current mode's icon; a refusal starts the retries. Every add the shell takes
+    // is followed by NIM_SETVERSION to the current callback layout (see TrayCallbackEvent).
     void Add();
     // The mode's icon to the shell (NIM_MODIFY), when the tray does not show it already. Before
     // the first Add only the mode is kept; before Attach and after Delete, nothing.
     void Switch(CaptureMode mode);
+    // A balloon above the icon (MakeTrayBalloonRecord); false when the icon is not in the tray, or
+    // the shell refused it. The icon itself stays as it is.
+    [[nodiscard]] bool ShowBalloon(std::wstring_view title, std::wstring_view text);
     // NIM_DELETE naming the window the icon was added with; stops the retries and lets go of both
     // windows. Nothing when the icon was never added.
     void Delete();
@@ -64,6 +71,10 @@ class TrayIcon {
     void Reload(UINT dpi);
     // NIM_MODIFY with the current mode's icon; records what the shell now shows.
     void Modify();
+    // Records the icon the shell now shows (null: refused). The shell keeps the callback layout
+    // with the icon, so an icon it has just made gets it: after an add, and after a modify that
+    // finds an icon whose add looked refused (it timed out, yet arrived).
+    void Shown(HICON icon, bool byAdd);
     void Retry();
     void StopRetries();
 

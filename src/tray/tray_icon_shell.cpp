@@ -5,16 +5,60 @@
 #include "platform/trace.h"
 
 namespace tarnwick {
+namespace {
+
+template <std::size_t N>
+void CopyCut(wchar_t (&field)[N], std::wstring_view text) {
+    const std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    std::wmemcpy(field, text.data(), n);
+    field[n] = L'\0';
+}
+
+const char* CallName(DWORD message) {
+    switch (message) {
+    case NIM_ADD:
+        return "Shell_NotifyIconW(NIM_ADD)";
+    case NIM_MODIFY:
+        return "Shell_NotifyIconW(NIM_MODIFY)";
+    case NIM_SETVERSION:
+        return "Shell_NotifyIconW(NIM_SETVERSION)";
+    default:
+        return "Shell_NotifyIconW(NIM_DELETE)";
+    }
+}
+
+} // namespace
 
 NOTIFYICONDATAW MakeTrayIconRecord(HWND owner, HICON icon) {
     NOTIFYICONDATAW record{};
     record.cbSize = sizeof(record);
     record.hWnd = owner;
     record.uID = TrayIconId;
-    record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
     record.uCallbackMessage = kTrayCallbackMessage;
     record.hIcon = icon;
-    std::wcsncpy(record.szTip, kTrayTip, sizeof(record.szTip) / sizeof(record.szTip[0]) - 1);
+    CopyCut(record.szTip, kTrayTip);
+    return record;
+}
+
+NOTIFYICONDATAW MakeTrayVersionRecord(HWND owner) {
+    NOTIFYICONDATAW record{};
+    record.cbSize = sizeof(record);
+    record.hWnd = owner;
+    record.uID = TrayIconId;
+    record.uVersion = NOTIFYICON_VERSION_4;
+    return record;
+}
+
+NOTIFYICONDATAW MakeTrayBalloonRecord(HWND owner, std::wstring_view title, std::wstring_view text) {
+    NOTIFYICONDATAW record{};
+    record.cbSize = sizeof(record);
+    record.hWnd = owner;
+    record.uID = TrayIconId;
+    record.uFlags = NIF_INFO | NIF_REALTIME;
+    record.dwInfoFlags = NIIF_INFO | NIIF_NOSOUND | NIIF_RESPECT_QUIET_TIME;
+    CopyCut(record.szInfoTitle, title);
+    CopyCut(record.szInfo, text);
     return record;
 }
 
@@ -30,10 +74,7 @@ bool ShellTrayIcon::Notify(DWORD message, const NOTIFYICONDATAW& record) {
     // The shell API takes a non-const pointer but does not write through it.
     if (::Shell_NotifyIconW(message, const_cast<NOTIFYICONDATAW*>(&record)))
         return true;
-    trace::FailureLastError("tray icon",
-                            message == NIM_ADD      ? "Shell_NotifyIconW(NIM_ADD)"
-                            : message == NIM_MODIFY ? "Shell_NotifyIconW(NIM_MODIFY)"
-                                                    : "Shell_NotifyIconW(NIM_DELETE)");
+    trace::FailureLastError("tray icon", CallName(message));
     return false;
 }
 

@@ -19,11 +19,12 @@ HICON LoadSharedIcon(HINSTANCE instance, int id, int cx, int cy) {
 } // namespace
 
 Form1::Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
-             ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon,
+             ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon, LastDelivery& lastDelivery,
              IMenuPlatform& menuPlatform, IOverlay& overlay, Form2& form2)
     : instance_(instance), app_(app), messages_(messages), settings_(settings), state_(state),
-      autostart_(autostart), trayIcon_(trayIcon), menuPlatform_(menuPlatform), overlay_(overlay),
-      form2_(form2), picture1_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }) {}
+      autostart_(autostart), trayIcon_(trayIcon), lastDelivery_(lastDelivery), menuPlatform_(menuPlatform),
+      overlay_(overlay), form2_(form2),
+      picture1_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }) {}
 
 Form1::~Form1() {
     Destroy();
@@ -107,6 +108,10 @@ StartResult Form1::Load() {
     if (printScreen)
         (void)UsePrintScreenKey(true);
 
+    // The balloons after each delivery, unless the user turned them off.
+    form2_.SetNotifications(NotificationsWanted(
+        settings_.Read(app_.Title(), kSettingSection, kNotificationsSettingKey, kNotificationsOn)));
+
     // 6. Hidden, and never shown again.
     ::ShowWindow(hwnd(), SW_HIDE);
     return StartResult::Running;
@@ -124,18 +129,21 @@ bool Form1::UsePrintScreenKey(bool on) {
     return printScreen_.Register(hwnd());
 }
 
-void Form1::StartCapture() {
+void Form1::StartCapture(CaptureStart how) {
     const ModeTicks ticks = form2_.ModeTicksNow();
     const CaptureMode mode = ModeToCapture(ticks);
     // An unrecognised saved mode ticks nothing: the press captures in jpg, and the menu then shows
     // it. The saved text is the user's to replace by choosing a mode.
     if (ticks == ModeTicks{})
         form2_.SetModeTicks(TicksForMode(mode));
+    const bool lastRegion = how != CaptureStart::Overlay;
     // A press while a capture is under way changes nothing of it (the overlay only comes
     // forward); the flags and the icon belong to that capture until it is delivered.
     if (!overlay_.IsCapturing()) {
         state_.SelectCaptureMode(mode);
         SwitchTrayIcon(mode);
+    } else if (lastRegion) {
+        return; // the band of the open capture is the user's to finish
     }
     if (menuPlatform_.MenuOpen()) {
         // Here inside a menu's own loop, which dispatches the key and the icon's messages: a
@@ -143,10 +151,17 @@ void Form1::StartCapture() {
         // for aiming. The menu closes, and the capture opens once it and its fade have gone.
         trace::Event(trace::kMenuClosedForCapture);
         menuPlatform_.CloseMenu();
-        form2_.OpenAfterMenu();
+        form2_.OpenAfterMenu(lastRegion);
         return;
     }
-    overlay_.Open(*this, true);
+    // Delivered here and now; without a band on today's screen the user aims one instead.
+    if (lastRegion && lastDelivery_.CaptureAgain(state_))
+        return;
+    overlay_.Open(*this, how != CaptureStart::LastRegionUnfocused);
+}
+
+void Form1::CaptureLastRegion(bool focusOverlay) {
+    StartCapture(focusOverlay ? CaptureStart::LastRegion : CaptureStart::LastRegionUnfocused);
 }
 
 void Form1::OnTrayNotification(std::int64_t mouseMessage) {
@@ -161,6 +176,9 @@ void Form1::OnTrayNotification(std::int64_t mouseMessage) {
         MyPopupmenu(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
         break;
     }
+    case TrayAction::BalloonClicked:
+        lastDelivery_.BalloonClicked();
+        break;
     case TrayAction::None:
         break;
     }
@@ -199,6 +217,9 @@ LRESULT Form1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             trace::Event(trace::kPrintScreenKey);
             StartCapture();
         }
+        // Shift+Print Screen: the last band again.
+        if (wParam == PrintScreenKey::kLastRegionHotKeyId && !overlay_.IsCapturing())
+            CaptureLastRegion(true);
         return 0;
     case WM_CLOSE:
         // Asked from outside (a task manager, the session): leave as "Exit" does, not as a

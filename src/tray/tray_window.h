@@ -15,6 +15,7 @@
 #include "services/message_box.h"
 #include "services/settings_store.h"
 #include "tray/autostart_key.h"
+#include "tray/last_delivery.h"
 #include "tray/menu_window.h"
 #include "tray/print_screen_key.h"
 #include "tray/taskbar_menu.h"
@@ -29,30 +30,34 @@ enum class StartResult { Running, AnotherInstance, NoWindows };
 class Form1 final : public Window, public ITrayMenu, public ITrayHost {
   public:
     // `app` answers the single-instance question and names the program; `settings` holds the saved
-    // mode and the choices of the Print Screen key and of Save as PNG; `autostart` is read for the
-    // AutoStart tick; `trayIcon` is the tray icon, attached to Picture1's window; `form2` is the
+    // mode and the choices of the Print Screen key, Save as PNG and Notifications; `autostart` is
+    // read for the AutoStart tick; `trayIcon` is the tray icon, attached to Picture1's window;
+    // `lastDelivery` hears a click on its balloon and takes the last band again; `form2` is the
     // menu's window, which this one loads, ticks and shows the menu of; `overlay` is what a left
     // press opens.
     Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
-          ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon, IMenuPlatform& menuPlatform,
-          IOverlay& overlay, Form2& form2);
+          ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon, LastDelivery& lastDelivery,
+          IMenuPlatform& menuPlatform, IOverlay& overlay, Form2& form2);
     ~Form1() override;
 
     // The start-up: refuses a second instance, clears the mode flags, adds the icon, loads Form2,
-    // restores the AutoStart, mode, Save as PNG and Print Screen Key ticks and stays hidden.
+    // restores the AutoStart, mode, Save as PNG, Print Screen Key and Notifications ticks and stays
+    // hidden.
     StartResult Load();
 
     // ITrayHost. Unloading removes the tray icon; unloading what is not loaded does nothing.
     void Unload() override { Destroy(); }
     void SwitchTrayIcon(CaptureMode mode) override;
     [[nodiscard]] bool UsePrintScreenKey(bool on) override;
+    void CaptureLastRegion(bool focusOverlay) override;
 
     bool PrintScreenKeyOurs() const { return printScreen_.IsRegistered(); }
+    bool LastRegionKeyOurs() const { return printScreen_.LastRegionKeyRegistered(); }
 
     // ITrayMenu: the arguments are not used.
     void MyPopupmenu(int x, int y) override;
 
-    // Picture1's callback: the mouse message the shell reports over the icon.
+    // Picture1's callback: the event the shell reports over the icon.
     void OnTrayNotification(std::int64_t mouseMessage);
 
     HWND picture1() const { return picture1_.hwnd(); }
@@ -61,7 +66,10 @@ class Form1 final : public Window, public ITrayMenu, public ITrayHost {
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   private:
-    void StartCapture();
+    // How a capture starts: the overlay (focused, as from the icon or the key), or the last band
+    // again with the overlay only as its fallback, focused or (as from the menu's items) not.
+    enum class CaptureStart { Overlay, LastRegion, LastRegionUnfocused };
+    void StartCapture(CaptureStart how = CaptureStart::Overlay);
     bool CreateWindows();
 
     HINSTANCE instance_;
@@ -71,6 +79,7 @@ class Form1 final : public Window, public ITrayMenu, public ITrayHost {
     ShowInTray& state_;
     const AutoStartKey& autostart_;
     TrayIcon& trayIcon_;
+    LastDelivery& lastDelivery_;
     IMenuPlatform& menuPlatform_;
     IOverlay& overlay_;
     Form2& form2_;

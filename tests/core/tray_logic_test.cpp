@@ -20,15 +20,38 @@ TEST(TrayNotification, OnlyLeftPressCapturesAndOnlyRightReleaseOpensTheMenu) {
         {kTrayLeftDoubleClick, TrayAction::None},
         {kTrayRightDown, TrayAction::None},
         {kTrayRightUp, TrayAction::ShowMenu},
-        {0x206, TrayAction::None},   // right double click
-        {0x207, TrayAction::None},   // middle press
-        {0x400, TrayAction::None},   // NIN_SELECT
+        {0x206, TrayAction::None}, // right double click
+        {0x207, TrayAction::None}, // middle press
+        {0x400, TrayAction::None}, // NIN_SELECT
+        {0x401, TrayAction::None}, // NIN_KEYSELECT
+        {0x402, TrayAction::None}, // NIN_BALLOONSHOW
+        {0x403, TrayAction::None}, // NIN_BALLOONHIDE
+        {0x404, TrayAction::None}, // NIN_BALLOONTIMEOUT
+        {kTrayBalloonClick, TrayAction::BalloonClicked},
+        {0x7B, TrayAction::None},    // WM_CONTEXTMENU, which the current layout adds after a right release
         {0x10201, TrayAction::None}, // not the bare message: no capture
         {0, TrayAction::None},
         {-1, TrayAction::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TrayNotificationAction(c.lParam), c.action) << "lParam " << std::hex << c.lParam;
+}
+
+TEST(TrayNotification, TheEventIsTheLowWordInEitherCallbackLayout) {
+    struct Case {
+        std::int64_t lParam;
+        std::int64_t event;
+    };
+    const Case cases[] = {
+        {kTrayLeftDown, kTrayLeftDown},                // the older layout: the event alone
+        {(9999 << 16) | kTrayLeftDown, kTrayLeftDown}, // the current one: the icon's id above it
+        {(9999 << 16) | kTrayRightUp, kTrayRightUp},
+        {(9999 << 16) | kTrayBalloonClick, kTrayBalloonClick},
+        {0xFFFF0201, kTrayLeftDown},
+        {0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TrayCallbackEvent(c.lParam), c.event) << "lParam " << std::hex << c.lParam;
 }
 
 TEST(TrayNotification, DoubleClickSequenceStartsOneCapture) {
@@ -171,11 +194,12 @@ TEST(ModeCommands, LeftPressTestsCopyThenPrintThenJpgThenBoth) {
 }
 
 TEST(OnOffSettings, EachReadsItsDefaultAndOnlyTheOtherExactTextTurnsItOver) {
-    // Print Screen Key is on unless "off" is stored, Save as PNG off unless "on" is: an unknown
-    // text (a hand edit, a later version's value) keeps each at its default, as nothing stored does.
+    // Print Screen Key and Notifications are on unless "off" is stored, Save as PNG off unless "on"
+    // is: an unknown text (a hand edit, a later version's value) keeps each at its default, as
+    // nothing stored does.
     struct Case {
         const wchar_t* text;
-        bool printScreen;
+        bool printScreen; // and Notifications
         bool savePng;
     };
     const Case cases[] = {
@@ -186,14 +210,17 @@ TEST(OnOffSettings, EachReadsItsDefaultAndOnlyTheOtherExactTextTurnsItOver) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
         EXPECT_EQ(PrintScreenWanted(c.text), c.printScreen);
+        EXPECT_EQ(NotificationsWanted(c.text), c.printScreen);
         EXPECT_EQ(SavePngWanted(c.text), c.savePng);
     }
     // Nothing stored reads as the default text.
     EXPECT_TRUE(PrintScreenWanted(kPrintScreenOn));
+    EXPECT_TRUE(NotificationsWanted(kNotificationsOn));
     EXPECT_FALSE(SavePngWanted(kSavePngDefault));
     // What a click stores is read back as the choice it made.
     for (bool on : {true, false}) {
         EXPECT_EQ(PrintScreenWanted(OnOffText(on)), on);
+        EXPECT_EQ(NotificationsWanted(OnOffText(on)), on);
         EXPECT_EQ(SavePngWanted(OnOffText(on)), on);
     }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Capturing to the desktop as a user does it: a left click on the tray icon, a drag over the test
-pattern, and a JPEG on the desktop holding exactly the pixels that were under the band."""
+pattern, and a JPEG on the desktop holding exactly the pixels that were under the band; the balloon
+that says where it went; the same band again without the overlay."""
 
 import sys
 from contextlib import ExitStack, contextmanager
@@ -12,7 +13,8 @@ from harness import runner  # noqa: E402
 from harness.checks import check_capture, check_quantisation, selection  # noqa: E402
 from harness.display import HEIGHT, WIDTH  # noqa: E402
 from harness.images import Image, decode_jpeg, decode_png, decode_png_file, jpeg_size  # noqa: E402
-from harness.tarnwick import Tarnwick  # noqa: E402
+from harness.tarnwick import LAST_REGION_ITEM, NOTIFICATIONS_ITEM, SETTINGS_KEY, Tarnwick  # noqa: E402
+from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
@@ -171,6 +173,160 @@ class PngCaptures(CaptureTest):
         self.assertEqual(decode_png(clipboard.png), decode_png_file(path), "one picture in both places")
         self.assertEqual(self.case.desktop_files(), ["Tarnwick.png"])
         self.assertTrue(stays(lambda: not app.message_boxes(), 1.0), "no message when both parts land")
+
+
+# Wine shows a balloon about two seconds after the program asks for it: watching for one that must
+# not come takes longer than that.
+NO_BALLOON_WATCH = 4.0
+
+
+class Balloon(CaptureTest):
+    """The balloon after a delivery. The suite's world keeps the balloons off (they would lie over the
+    menu the other cases read); these cases start as a first start does, with nothing stored."""
+
+    def start_program(self) -> Tarnwick:
+        self.case.wine.reg_delete(SETTINGS_KEY, "notifications")
+        return super().start_program()
+
+    def trace(self):
+        path = self.case.dir / "trace.txt"
+        self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(path)
+        return lambda: [line.split(" ", 1)[1] for line in path.read_text().splitlines() if " " in line] \
+            if path.exists() else []
+
+    def test_a_save_names_its_file_and_a_click_on_the_balloon_shows_the_file_in_its_folder(self):
+        app = self.start_program()
+        menu = app.open_menu(shot="menu-first-start")
+        self.assertIn(NOTIFICATIONS_ITEM, menu.ticked(), "on when nothing is stored")
+        app.close_menu()
+        first = ((240, 170), (404, 298))
+        before, path = self.capture_to_file(app, *first, "Tarnwick.jpg")
+        self.assert_file_holds(path, before, *first)
+        app.wait_balloon("Saved Tarnwick.jpg on the Desktop.")
+        # The real name of each file, not one text for all.
+        second = ((300, 200), (380, 262))
+        before, path = self.capture_to_file(app, *second, "Tarnwick2.jpg")
+        self.assert_file_holds(path, before, *second)
+        app.wait_balloon("Saved Tarnwick2.jpg on the Desktop.", shot="balloon-saved")
+        self.assertEqual(app.message_boxes(), [])
+
+        folders_before = {w.hwnd for w in self.case.probes.windows() if w.exe.lower() == "explorer.exe"}
+        app.click_balloon()
+
+        def folder_window():
+            return next((w for w in self.case.probes.windows()
+                         if w.exe.lower() == "explorer.exe" and w.visible and w.hwnd not in folders_before
+                         and w.cls not in ("tooltips_class32", "#32768")), None)
+
+        window = wait_for(folder_window, timeout=30, what="a folder window after the balloon's click")
+        self.case.shot("folder-from-balloon")
+        self.case.log(f"folder window {window.describe()}")
+        self.assertEqual(window.title, self.case.desktop.name, "the window shows the desktop folder")
+        self.assertTrue(app.running())
+        self.assertEqual(app.message_boxes(), [])
+
+    def test_a_copy_says_its_size_and_with_notifications_off_no_balloon_comes_also_after_a_restart(self):
+        self.case.wine.reg_add(SETTINGS_KEY, "function", "copy")
+        events = self.trace()
+        app = self.start_program()
+        start, end = (236, 171), (396, 301)
+        app.open_overlay()
+        app.drag(start, end)
+        app.wait_overlay_closed()
+        width, height = selection(start, end)[2:]
+        app.wait_balloon(f"Copied {width} \u00d7 {height} pixels to the clipboard.", shot="balloon-copied")
+        app.wait_balloon_gone()  # it would lie over the menu
+
+        menu = app.open_menu(shot="menu-notifications-on")
+        self.assertIn(NOTIFICATIONS_ITEM, menu.ticked())
+        app.choose(menu, NOTIFICATIONS_ITEM)
+        self.assertEqual(self.case.wine.reg_query(SETTINGS_KEY, "notifications"), ("REG_SZ", "off"))
+        for when in ("turned off", "after a restart"):
+            with self.subTest(when):
+                shown = events().count(EVENTS.balloon_shown)
+                app.open_overlay()
+                app.drag(start, end)
+                app.wait_overlay_closed()
+                wait_for(lambda: self.case.probes.clipboard().picture is not None, timeout=10,
+                         what="the capture on the clipboard")
+                self.assertTrue(stays(lambda: not app.balloons(), NO_BALLOON_WATCH), f"{when}: a balloon came")
+                self.assertEqual(events().count(EVENTS.balloon_shown), shown, f"{when}: the program asked for one")
+                if when == "turned off":
+                    self.restart(app)
+                    menu = app.open_menu(shot="menu-notifications-off-after-restart")
+                    self.assertNotIn(NOTIFICATIONS_ITEM, menu.ticked(), "the choice is kept across a restart")
+                    app.close_menu()
+        self.assertEqual(events().count(EVENTS.balloon_shown), 1)
+
+    def restart(self, app: Tarnwick) -> None:
+        app.exit()
+        app.wait_icon_gone()
+        app.start()
+
+
+class LastRegion(CaptureTest):
+    """"Capture Last Region" and Shift+Print Screen: the last band again, without the overlay."""
+
+    def press_shift_print_screen(self) -> None:
+        self.case.focus_desktop()
+        self.case.screen.key("shift+Print")
+
+    def test_the_menu_item_and_shift_print_screen_capture_the_last_band_again_also_after_a_restart(self):
+        trace = self.case.dir / "trace.txt"
+        self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(trace)
+        app = self.start_program()
+        start, end = (236, 171), (396, 301)
+        before, path = self.capture_to_file(app, start, end, "Tarnwick.jpg")
+        self.assert_file_holds(path, before, start, end)
+        app.wait_overlay_closed()
+        ways = [("the menu", 2), ("Shift+Print Screen", 3), ("Shift+Print Screen after a restart", 4),
+                ("the menu after a restart", 5)]
+        for way, n in ways:
+            with self.subTest(way):
+                if n == 4:
+                    app.exit()
+                    app.wait_icon_gone()
+                    app.start()
+                before = self.case.screen.settle()
+                if "menu" in way:
+                    app.choose(app.open_menu(shot=f"menu-{n}"), LAST_REGION_ITEM)
+                else:
+                    self.press_shift_print_screen()
+                path = app.wait_file(jpg_name(n))
+                self.assertIsNone(app.overlay(), f"{way}: no overlay")
+                self.assert_file_holds(path, before, start, end)
+        self.assertTrue(stays(lambda: app.overlay() is None, 1.0), "the overlay never opened")
+        self.assertEqual(self.case.desktop_files(), [jpg_name(n) for n in range(1, 6)])
+        events = [line.split(" ", 1)[1] for line in trace.read_text().splitlines() if " " in line]
+        self.assertEqual(events.count(EVENTS.overlay_first_painted), 1, "only the first capture showed the overlay")
+        self.assertEqual(events.count(EVENTS.last_region_capture), 4)
+
+    def test_without_a_band_or_with_one_off_the_screen_the_overlay_opens_instead(self):
+        app = self.start_program()
+        self.press_shift_print_screen()
+        app.wait_overlay()
+        self.case.shot("overlay-no-band-yet")
+        self.case.screen.key("Escape")
+        app.wait_overlay_closed()
+        # Stored by an earlier run on a larger screen, or with a monitor that is gone now.
+        app.exit()
+        app.wait_icon_gone()
+        self.case.wine.reg_add(SETTINGS_KEY, "lastregion", f"{WIDTH - 100},{HEIGHT - 100},{WIDTH + 60},{HEIGHT}")
+        app.start()
+        for way in ("Shift+Print Screen", "the menu"):
+            with self.subTest(way):
+                if way == "the menu":
+                    app.choose(app.open_menu(shot=None), LAST_REGION_ITEM)
+                else:
+                    self.press_shift_print_screen()
+                app.wait_overlay()
+                self.case.focus_desktop()
+                self.case.screen.key("Escape")
+                app.wait_overlay_closed()
+        self.assertTrue(stays(lambda: self.case.desktop_files() == [], 1.0), "nothing was captured")
+        self.assertEqual(self.case.wine.reg_query(SETTINGS_KEY, "lastregion"),
+                         ("REG_SZ", f"{WIDTH - 100},{HEIGHT - 100},{WIDTH + 60},{HEIGHT}"),
+                         "the stored band is left as it was")
 
 
 class Drags(CaptureTest):

@@ -298,6 +298,15 @@ class AutoStart(MenuTest):
         app.close_menu()
 
 
+# Windows' own use of the key for its Snipping Tool, and what the program says when it is on.
+KEYBOARD_KEY = r"HKCU\Control Panel\Keyboard"
+KEY_FOR_SNIPPING = (
+    "Windows uses the Print Screen key to open its Snipping Tool. To let Tarnwick have the key, turn that off "
+    "in Settings, Accessibility, Keyboard. Your choice is kept: Tarnwick takes the key at its next start if the "
+    "key is free then."
+)
+
+
 class PrintScreenKey(MenuTest):
     def test_the_key_captures_and_its_item_turns_it_off_and_on_across_restarts(self):
         app = self.start_program()
@@ -414,6 +423,28 @@ class PrintScreenKey(MenuTest):
                         "Esc leaves neither the menu nor the overlay")
         self.assertIsNone(app.run_value(), "no menu item ran")
         self.assertEqual(self.case.desktop_files(), [])
+
+    def test_a_key_held_while_windows_keeps_it_for_the_snipping_tool_says_where_to_turn_that_off(self):
+        held, release = self.case.dir / "key-held", self.case.dir / "key-release"
+        holder = self.case.probes.hold_print_screen(held, release, self.case.dir / "keyhold.log")
+        try:
+            wait_for(lambda: held.exists() and held.read_text() == "held", timeout=30, what="the other program's key")
+            app = self.start_program(settings={"printscreen": "off"})
+            # Windows' own setting, as Windows 11 keeps it; read when the item is turned on.
+            for value, message in (("1", KEY_FOR_SNIPPING), ("0", KEY_IN_USE)):
+                with self.subTest(PrintScreenKeyForSnippingEnabled=value):
+                    self.case.wine.reg_add(KEYBOARD_KEY, "PrintScreenKeyForSnippingEnabled", value, "REG_DWORD")
+                    menu = app.open_menu(shot=None)
+                    self.assertNotIn(PRINT_SCREEN_ITEM, menu.ticked())
+                    app.choose(menu, PRINT_SCREEN_ITEM)
+                    self.assertEqual([text for _, text in app.collect_messages(shot=f"key-message-{value}")],
+                                     [message])
+                    # Off again, without a word, for the next value.
+                    app.choose(app.open_menu(shot=None), PRINT_SCREEN_ITEM)
+                    self.assertTrue(stays(lambda: not app.message_boxes(), 1.0))
+        finally:
+            release.write_text("")
+            holder.wait(timeout=30)
 
 
 # How long the stand-in fade stays after the menu has closed. The command reaches the program well

@@ -101,6 +101,19 @@ class Probes:
     def close(self, hwnd: int) -> None:
         self.wine.run([self.exe("winlist"), "close", str(hwnd)])
 
+    def text(self, hwnd: int) -> str | None:
+        """The text a window gives for WM_GETTEXT (a tooltip's: the tip it shows); None when it does
+        not answer or is gone."""
+        result = self.wine.run([self.exe("winlist"), "text", str(hwnd)], timeout=60)
+        line = next((l for l in result.stdout.splitlines() if l.startswith("{")), None)
+        return json.loads(line)["text"] if result.returncode == 0 and line else None
+
+    def post(self, cls: str, child: str | None, message: int, wparam: int, lparam: int) -> None:
+        """Posts a message to the first window of class `cls` (or to its first child of class
+        `child`), as another program, the shell for one, would send it."""
+        self.wine.run([self.exe("winlist"), "post", cls, child or "-", str(message), str(wparam), str(lparam)],
+                      check=True)
+
     def clipboard(self, name: str = "clipboard", png: bool = False) -> ClipboardContents:
         """What a program pasting finds on the clipboard; with `png`, it also asks for the "PNG"
         format (ClipboardContents.png holds its file's bytes, or None)."""

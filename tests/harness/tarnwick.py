@@ -16,17 +16,27 @@ from .waiting import stays, wait_for
 from .world import TRAY_AREA, Case
 
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+# Where the program keeps its settings: the mode ("function"), "printscreen", "png", "notifications",
+# "lastregion".
+SETTINGS_KEY = r"HKCU\Software\tarnwick\Startup"
 
-# The items of the tray menu that carry text, top to bottom (the two separators carry none).
+# The items of the tray menu that carry text, top to bottom (the separators carry none).
 MENU_ITEMS = (
-    "AutoStart", "Print Screen Key", "Save as PNG",
+    "AutoStart", "Print Screen Key", "Save as PNG", "Notifications",
     "Send to ClipBoard", "Save to Desktop", "Save and Copy", "Send to Printer",
+    "Capture Last Region",
     "About", "Exit",
 )
 PRINT_SCREEN_ITEM = "Print Screen Key"
 SAVE_PNG_ITEM = "Save as PNG"
-# Where the program keeps its settings (mode "function", "printscreen", "png").
-SETTINGS_KEY = r"HKCU\Software\tarnwick\Startup"
+NOTIFICATIONS_ITEM = "Notifications"
+LAST_REGION_ITEM = "Capture Last Region"
+# The tray icon's callback as the program asks the shell for it (NOTIFYICON_VERSION_4): message 513
+# to Picture1, the event in lParam's low word and the icon's id, 9999, in its high word.
+TRAY_CALLBACK = 513
+TRAY_ICON_ID = 9999
+NIN_BALLOONUSERCLICK = 0x405
+TRAY_TIP = "Tarnwick!"
 ABOUT_CAPTION = "About Tarnwick!"
 # A point of the desktop that no window of a case covers.
 EMPTY_DESKTOP_POINT = (620, 520)
@@ -306,6 +316,53 @@ class Tarnwick:
         # because its owner is never brought to the foreground.
         self.case.screen.click(*EMPTY_DESKTOP_POINT)
         wait_for(lambda: self.menu_window() is None, timeout=10, what="the menu to close")
+
+    # ---- the balloon ---------------------------------------------------------------------------
+    def balloons(self) -> list[str]:
+        """The texts of the visible balloons over the tray: tooltip windows of the shell (Wine's
+        explorer), less the icon's own tip, which is one too while the pointer rests on the icon."""
+        texts = []
+        for w in self.case.probes.windows():
+            if w.cls == "tooltips_class32" and w.visible:
+                text = self.case.probes.text(w.hwnd)
+                if text and text != TRAY_TIP:
+                    texts.append(text)
+        return texts
+
+    def balloon_text(self) -> str | None:
+        """The text of the balloon on show; None when there is none."""
+        return next(iter(self.balloons()), None)
+
+    def wait_balloon(self, text: str, shot: str | None = None, timeout: float = 20) -> str:
+        """Waits until the balloon on show says `text` (Wine shows a balloon about two seconds after
+        it is asked for, for a few seconds); keeps a screenshot of it."""
+        seen = []
+
+        def shown():
+            now = self.balloon_text()
+            if now and (not seen or seen[-1] != now):
+                seen.append(now)
+            return now == text
+
+        try:
+            wait_for(shown, timeout=timeout, what=f"the balloon {text!r}")
+        except TimeoutError:
+            raise AssertionError(f"no balloon {text!r}; balloons seen: {seen}") from None
+        if shot:
+            self.case.shot(shot)
+        self.case.log(f"balloon {text!r}")
+        return text
+
+    def wait_balloon_gone(self, timeout: float = 30) -> None:
+        wait_for(lambda: not self.balloons(), timeout=timeout, what="the balloon to go")
+
+    def click_balloon(self) -> None:
+        """A click on the balloon as the shell reports it: Wine's balloon sends nothing when clicked,
+        so the suite sends the icon's callback with NIN_BALLOONUSERCLICK itself."""
+        x, y = self.icon_point or (0, 0)
+        self.case.log("the shell's NIN_BALLOONUSERCLICK to the icon's window")
+        self.case.probes.post("Tarnwick.Form1", "Tarnwick.Picture1", TRAY_CALLBACK, (y << 16) | x,
+                              (TRAY_ICON_ID << 16) | NIN_BALLOONUSERCLICK)
 
     # ---- message boxes -------------------------------------------------------------------------
     def message_boxes(self) -> list[Window]:

@@ -100,6 +100,10 @@ class Wine:
     def reg_add(self, key: str, name: str, data: str, kind: str = "REG_SZ") -> None:
         self.run(["reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f"], check=True)
 
+    def reg_delete(self, key: str, name: str) -> None:
+        """Deletes a value; nothing when it is not there."""
+        self.run(["reg", "delete", key, "/v", name, "/f"])
+
     def reg_query(self, key: str, name: str) -> tuple[str, str] | None:
         """(type, data) of a value, or None when it does not exist."""
         result = self.run(["reg", "query", key, "/v", name])
@@ -149,6 +153,10 @@ def make_pristine_prefix(prefix: Path, display: str, home: Path, desktop_size: s
     # Every Wine process of the prefix shares one virtual desktop with a taskbar and a tray.
     wine.reg_add(r"HKCU\Software\Wine\Explorer", "Desktop", "shell")
     wine.reg_add(r"HKCU\Software\Wine\Explorer\Desktops", "shell", desktop_size)
+    # The balloon after each capture off: Wine shows it two seconds late, over the place where the
+    # tray menu opens, so it would lie over the menu a case reads next. The balloon's own cases
+    # take this value away again, as on a first start.
+    wine.reg_add(r"HKCU\Software\tarnwick\Startup", "notifications", "off")
     wine.stop()
     users = prefix / "drive_c" / "users"
     for user in users.iterdir():

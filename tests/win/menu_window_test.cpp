@@ -18,6 +18,7 @@ TEST_F(NotificationTest, OnlyALeftPressStartsACaptureAndOnlyARightReleaseOpensTh
     };
     const Case cases[] = {
         {WM_MOUSEMOVE, {}},
+        {MAKELPARAM(WM_MOUSEMOVE, TrayIconId), {}},
         {WM_LBUTTONUP, {}},
         {WM_LBUTTONDBLCLK, {}},
         {WM_RBUTTONDOWN, {}},
@@ -25,6 +26,13 @@ TEST_F(NotificationTest, OnlyALeftPressStartsACaptureAndOnlyARightReleaseOpensTh
         // The desktop mode is ticked and its icon already shown: the shell is not asked again.
         {WM_LBUTTONDOWN, {"overlay open focused"}},
         {WM_RBUTTONUP, {"overlay unload", "taskbar", "menu"}},
+        // The same two in the layout the icon asks the shell for: the icon's id in the high word.
+        {MAKELPARAM(WM_LBUTTONDOWN, TrayIconId), {"overlay open focused"}},
+        {MAKELPARAM(WM_RBUTTONUP, TrayIconId), {"overlay unload", "taskbar", "menu"}},
+        {MAKELPARAM(WM_CONTEXTMENU, TrayIconId), {}}, // sent after the right release: one menu
+        {MAKELPARAM(NIN_SELECT, TrayIconId), {}},     // sent after the left release: one capture
+        // No balloon was shown, so its click has nothing to open.
+        {MAKELPARAM(NIN_BALLOONUSERCLICK, TrayIconId), {}},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -122,7 +130,7 @@ TEST_F(NotificationTest, EachModeHasItsOwnIconAndARefusedSwitchIsTriedAgain) {
     overlay.loaded = false;
     Notify(WM_LBUTTONDOWN);
     ASSERT_EQ(trayShell.Count(NIM_MODIFY), 2) << "the refused icon is asked for again";
-    EXPECT_EQ(trayShell.calls.back().record.hIcon, copy);
+    EXPECT_EQ(trayShell.Last(NIM_MODIFY)->record.hIcon, copy);
     overlay.loaded = false;
     Notify(WM_LBUTTONDOWN);
     EXPECT_EQ(trayShell.Count(NIM_MODIFY), 2) << "and once accepted, not again";
@@ -162,11 +170,14 @@ TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
     const wchar_t* captions[] = {L"AutoStart",
                                  L"Print Screen Key",
                                  L"Save as PNG",
+                                 L"Notifications",
                                  nullptr,
                                  L"Send to ClipBoard",
                                  L"Save to Desktop",
                                  L"Save and Copy",
                                  L"Send to Printer",
+                                 nullptr,
+                                 L"Capture Last Region",
                                  nullptr,
                                  L"About",
                                  L"Exit"};
@@ -420,8 +431,8 @@ TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
     const AutoStartKey unwritable(scratch.Sub(L"Volatile\\Run"));
     form1.Unload();
     form2.Unload();
-    TrayWindows probed(app, messages, settings, state, options, unwritable, about, trayIcon, menuPlatform,
-                       overlay);
+    TrayWindows probed(app, messages, settings, state, options, unwritable, about, trayIcon, lastDelivery,
+                       menuPlatform, overlay, snipping);
     ASSERT_EQ(probed.form1.Load(), StartResult::Running);
     Form2& menu = probed.form2;
     messages.texts.clear();
@@ -477,8 +488,8 @@ TEST_F(CommandTest, ExitRemovesTheIconBeforeForm2Goes) {
     OrderProbe probe;
     probe.alive = &form2AliveAtDelete;
     TrayIcon probedIcon(::GetModuleHandleW(nullptr), probe);
-    TrayWindows probed(app, messages, settings, state, options, autostart, about, probedIcon, menuPlatform,
-                       overlay);
+    TrayWindows probed(app, messages, settings, state, options, autostart, about, probedIcon, lastDelivery,
+                       menuPlatform, overlay, snipping);
     Form2& probedForm2 = probed.form2;
     probe.form2 = &probedForm2;
     ASSERT_EQ(probed.form1.Load(), StartResult::Running);
@@ -529,11 +540,12 @@ TEST_F(CommandTest, TheFadeWaitIsBounded) {
     EXPECT_FALSE(::KillTimer(form2.hwnd(), Form2::kFadeTimer)) << "the timer is gone once the overlay opened";
 }
 
-// The Print Screen key, as another program holding it would make it: this thread registers it
-// first (on Windows and Wine alike a second registration of the same key fails).
+// The Print Screen key (or Shift+Print Screen), as another program holding it would make it: this
+// thread registers it first (on Windows and Wine alike a second registration of the same key fails).
 class HeldPrintScreen {
   public:
-    HeldPrintScreen() : held_(::RegisterHotKey(nullptr, 0x7001, MOD_NOREPEAT, VK_SNAPSHOT) != FALSE) {}
+    explicit HeldPrintScreen(UINT modifiers = 0)
+        : held_(::RegisterHotKey(nullptr, 0x7001, modifiers | MOD_NOREPEAT, VK_SNAPSHOT) != FALSE) {}
     ~HeldPrintScreen() { Release(); }
     void Release() {
         if (held_)
@@ -550,22 +562,38 @@ TEST_F(CommandTest, ThePrintScreenKeyIsOursAtStartAndItsItemTurnsItOffAndOn) {
     ASSERT_EQ(Start(), StartResult::Running);
     EXPECT_TRUE(form2.PrintScreenTicked()) << "on unless the user turned it off";
     EXPECT_TRUE(form1.PrintScreenKeyOurs());
+    EXPECT_TRUE(form1.LastRegionKeyOurs());
     EXPECT_FALSE(HeldPrintScreen().held()) << "the key is taken while the item is ticked";
+    EXPECT_FALSE(HeldPrintScreen(MOD_SHIFT).held()) << "and Shift+Print Screen with it";
 
     Command(IDM_PRINTSCREEN);
     EXPECT_FALSE(form2.PrintScreenTicked());
     EXPECT_FALSE(form1.PrintScreenKeyOurs());
+    EXPECT_FALSE(form1.LastRegionKeyOurs());
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"off");
     EXPECT_TRUE(HeldPrintScreen().held()) << "turned off, the key is free for others";
+    EXPECT_TRUE(HeldPrintScreen(MOD_SHIFT).held()) << "Shift+Print Screen too";
 
     Command(IDM_PRINTSCREEN);
     EXPECT_TRUE(form2.PrintScreenTicked());
+    EXPECT_TRUE(form1.LastRegionKeyOurs());
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"on");
     EXPECT_TRUE(messages.texts.empty());
 
-    // Exit gives it back.
+    // Exit gives both back.
     Command(IDM_EXIT);
     EXPECT_TRUE(HeldPrintScreen().held());
+    EXPECT_TRUE(HeldPrintScreen(MOD_SHIFT).held());
+}
+
+TEST_F(CommandTest, ShiftPrintScreenHeldElsewhereLeavesPrintScreenOurs) {
+    HeldPrintScreen other(MOD_SHIFT);
+    ASSERT_TRUE(other.held());
+    ASSERT_EQ(Start(), StartResult::Running);
+    EXPECT_TRUE(form2.PrintScreenTicked());
+    EXPECT_TRUE(form1.PrintScreenKeyOurs());
+    EXPECT_FALSE(form1.LastRegionKeyOurs());
+    EXPECT_TRUE(messages.texts.empty()) << "the menu item still captures the last region";
 }
 
 TEST_F(CommandTest, TheChoiceOfThePrintScreenKeyIsKeptAcrossStarts) {
@@ -613,6 +641,55 @@ TEST_F(CommandTest, APrintScreenKeyHeldElsewhereCanBeTurnedOffAndTheItemShowsThe
     form2.Unload();
     ASSERT_EQ(Start(), StartResult::Running);
     EXPECT_TRUE(form2.PrintScreenTicked());
+    EXPECT_TRUE(form1.PrintScreenKeyOurs());
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(CommandTest, AKeyHeldWhileWindowsKeepsItForTheSnippingToolSaysWhereToTurnThatOff) {
+    const std::wstring snipping(kMsgPrintScreenSnipping);
+    const std::wstring other(kMsgPrintScreenInUse);
+    ASSERT_NE(snipping.find(L"Settings, Accessibility, Keyboard"), std::wstring::npos);
+    constexpr wchar_t kName[] = L"PrintScreenKeyForSnippingEnabled";
+    struct Case {
+        const char* what;
+        std::optional<DWORD> dword;    // nullopt: no value
+        const wchar_t* text = nullptr; // a REG_SZ instead
+        const std::wstring& message;
+    };
+    const Case cases[] = {
+        {"on", 1, nullptr, snipping},
+        {"off", 0, nullptr, other},
+        {"no value", std::nullopt, nullptr, other},
+        {"another number", 2, nullptr, other},
+        {"a text that says 1", std::nullopt, L"1", other},
+    };
+    HeldPrintScreen held;
+    ASSERT_TRUE(held.held());
+    scratch.SetText(kSettingKeySub, L"printscreen", L"off");
+    ASSERT_EQ(Start(), StartResult::Running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch.DeleteKey(kKeyboardSub);
+        scratch.CreateKey(kKeyboardSub);
+        if (c.dword)
+            scratch.SetRaw(kKeyboardSub, kName, REG_DWORD, &*c.dword, sizeof(DWORD));
+        if (c.text)
+            scratch.SetText(kKeyboardSub, kName, c.text);
+        messages.texts.clear();
+        // Read when the item is chosen: the user may have just changed it in Windows' settings.
+        ASSERT_FALSE(form2.PrintScreenTicked());
+        Command(IDM_PRINTSCREEN);
+        EXPECT_EQ(messages.texts, std::vector<std::wstring>{c.message});
+        EXPECT_FALSE(form1.PrintScreenKeyOurs());
+        // Off again, silently, for the next case.
+        Command(IDM_PRINTSCREEN);
+        EXPECT_EQ(messages.texts.size(), 1u);
+    }
+    // A key that is free is taken without a word, whatever Windows' setting says.
+    held.Release();
+    messages.texts.clear();
+    scratch.SetRaw(kKeyboardSub, kName, REG_DWORD, &cases[0].dword.value(), sizeof(DWORD));
+    Command(IDM_PRINTSCREEN);
     EXPECT_TRUE(form1.PrintScreenKeyOurs());
     EXPECT_TRUE(messages.texts.empty());
 }

@@ -1,6 +1,7 @@
 #pragma once
-// What the tray tests share: recorders for the tray icon calls, the menu, the overlay and the
-// message boxes, a scratch registry key, and a fixture that builds the tray windows over them.
+// What the tray tests share: recorders for the tray icon calls, the menu, the overlay, the message
+// boxes, the shell's notification answers and a capture without the overlay, a scratch registry key,
+// and a fixture that builds the tray windows over them.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -19,7 +20,10 @@
 #include "services/settings_store.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
+#include "tray/last_delivery.h"
 #include "tray/menu_window.h"
+#include "tray/notification_shell.h"
+#include "tray/print_screen_key.h"
 #include "tray/taskbar_menu.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
@@ -46,11 +50,21 @@ class RecordingTrayShell final : public ITrayIconShell {
             n += c.message == message;
         return n;
     }
+    // The last call of this kind; null when there is none.
+    const Call* Last(DWORD message) const {
+        for (auto c = calls.rbegin(); c != calls.rend(); ++c) {
+            if (c->message == message)
+                return &*c;
+        }
+        return nullptr;
+    }
     bool Notify(DWORD message, const NOTIFYICONDATAW& record) override {
         calls.push_back({message, record});
-        log_.push_back(message == NIM_ADD      ? "icon add"
-                       : message == NIM_MODIFY ? "icon modify"
-                                               : "icon delete");
+        log_.push_back(message == NIM_ADD                                    ? "icon add"
+                       : message == NIM_MODIFY && (record.uFlags & NIF_INFO) ? "icon balloon"
+                       : message == NIM_MODIFY                               ? "icon modify"
+                       : message == NIM_SETVERSION                           ? "icon version"
+                                                                             : "icon delete");
         return result;
     }
     // What the shell answers; false as when the taskbar is not there.
@@ -141,6 +155,58 @@ class FakeOverlay final : public IOverlay {
     EventLog& log_;
 };
 
+// The shell's side of the notifications: a chosen answer to "may the user be told now", and every
+// folder asked for, which it does not open.
+class RecordingNotificationShell final : public INotificationShell {
+  public:
+    explicit RecordingNotificationShell(EventLog& log) : log_(log) {}
+    bool takesNotifications = true;
+    ShowResult showResult = ShowResult::Shown;
+    std::vector<std::wstring> shown; // the paths asked for, in order
+    bool UserTakesNotifications() override { return takesNotifications; }
+    ShowResult ShowInFolder(const std::wstring& path) override {
+        shown.push_back(path);
+        log_.push_back("show in folder");
+        return showResult;
+    }
+
+  private:
+    EventLog& log_;
+};
+
+// A capture of a screen rectangle without the overlay, as CaptureOutput makes it: the rectangles
+// asked for and the flags they came with, and an observer told as the delivery tells it.
+class FakeRegionCapture final : public IRegionCapture {
+  public:
+    explicit FakeRegionCapture(EventLog& log) : log_(log) {}
+    PixelRect screen{0, 0, 1024, 768};
+    struct Capture {
+        PixelRect rect;
+        ShowInTray flags;
+    };
+    std::vector<Capture> captures;
+    bool accepts = true;
+    // Told of each capture it accepted, as the delivery tells its observer.
+    IDeliveryObserver* observer = nullptr;
+    PixelRect VirtualScreen() override { return screen; }
+    bool CaptureRegion(const PixelRect& rect, ShowInTray& flags) override {
+        log_.push_back("capture region");
+        if (!accepts)
+            return false;
+        captures.push_back({rect, flags});
+        if (observer) {
+            DeliveryReport report;
+            report.region = rect;
+            observer->Delivered(report);
+        }
+        flags.ResetAfterDelivery();
+        return true;
+    }
+
+  private:
+    EventLog& log_;
+};
+
 // A registry key of its own under HKCU, deleted with everything under it afterwards.
 class ScratchKey {
   public:
@@ -209,6 +275,8 @@ class ScratchKey {
 
 inline constexpr wchar_t kSettingKeySub[] = L"tarnwick\\Startup";
 inline constexpr wchar_t kRunSub[] = L"Run";
+// Stands where HKCU\Control Panel\Keyboard is, with Windows' Print Screen setting.
+inline constexpr wchar_t kKeyboardSub[] = L"Keyboard";
 
 // Pumps this thread's messages until the condition holds or the time is up.
 inline bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000) {
@@ -242,11 +310,12 @@ inline bool TakeQuit() {
 struct TrayWindows {
     TrayWindows(IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
                 OutputOptions& options, const AutoStartKey& autostart, FrmAbout& about, TrayIcon& trayIcon,
-                IMenuPlatform& menuPlatform, IOverlay& overlay)
+                LastDelivery& lastDelivery, IMenuPlatform& menuPlatform, IOverlay& overlay,
+                const SnippingToolSetting& snipping)
         : form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, trayIcon,
-                menuPlatform, overlay, form2),
+                lastDelivery, menuPlatform, overlay, form2),
           form2(::GetModuleHandleW(nullptr), form1, form1, app, messages, settings, state, options, autostart,
-                about, menuPlatform, overlay) {}
+                about, menuPlatform, overlay, snipping) {}
     Form1 form1;
     Form2 form2;
 };
@@ -257,10 +326,14 @@ class TrayFixture : public ::testing::Test {
     TrayFixture()
         : trayShell(log), menuPlatform(log), overlay(log), messages(&log), settings(scratch.path()),
           autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
-          trayIcon(::GetModuleHandleW(nullptr), trayShell),
-          windows(app, messages, settings, state, options, autostart, about, trayIcon, menuPlatform, overlay),
+          trayIcon(::GetModuleHandleW(nullptr), trayShell), snipping(scratch.Sub(kKeyboardSub)),
+          notificationShell(log), regionCapture(log),
+          lastDelivery(trayIcon, options, settings, app, notificationShell, messages, regionCapture),
+          windows(app, messages, settings, state, options, autostart, about, trayIcon, lastDelivery,
+                  menuPlatform, overlay, snipping),
           form1(windows.form1), form2(windows.form2) {
         scratch.CreateKey(kRunSub);
+        regionCapture.observer = &lastDelivery;
     }
     ~TrayFixture() override {
         form1.Unload();
@@ -297,6 +370,10 @@ class TrayFixture : public ::testing::Test {
     AutoStartKey autostart;
     FrmAbout about;
     TrayIcon trayIcon;
+    SnippingToolSetting snipping;
+    RecordingNotificationShell notificationShell;
+    FakeRegionCapture regionCapture;
+    LastDelivery lastDelivery;
     TrayWindows windows;
     Form1& form1;
     Form2& form2;

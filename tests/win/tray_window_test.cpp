@@ -39,17 +39,24 @@ TEST_F(StartupTest, FirstStartAddsTheIconTicksSaveToDesktopAndSaysNothing) {
     EXPECT_FALSE(scratch.GetRaw(kSettingKeySub, L"png").has_value());
     EXPECT_FALSE(scratch.GetRaw(kSettingKeySub, L"printscreen").has_value());
 
-    ASSERT_EQ(trayShell.calls.size(), 1u);
+    ASSERT_EQ(trayShell.calls.size(), 2u);
     const RecordingTrayShell::Call& add = trayShell.calls[0];
     EXPECT_EQ(add.message, static_cast<DWORD>(NIM_ADD));
     EXPECT_EQ(add.record.cbSize, sizeof(NOTIFYICONDATAW));
     EXPECT_EQ(add.record.hWnd, form1.picture1());
     EXPECT_EQ(add.record.uID, 9999u);
-    EXPECT_EQ(add.record.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+    // The standard tip asked for, which the current callback layout would otherwise leave out.
+    EXPECT_EQ(add.record.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP));
     EXPECT_EQ(add.record.uCallbackMessage, 513u);
     EXPECT_NE(add.record.hIcon, nullptr);
     EXPECT_EQ(add.record.hIcon, trayIcon.ModeIcon(CaptureMode::Jpg));
     EXPECT_STREQ(add.record.szTip, L"Tarnwick!");
+    // Then the layout under which the shell reports a click on a balloon.
+    const RecordingTrayShell::Call& version = trayShell.calls[1];
+    EXPECT_EQ(version.message, static_cast<DWORD>(NIM_SETVERSION));
+    EXPECT_EQ(version.record.hWnd, form1.picture1());
+    EXPECT_EQ(version.record.uID, 9999u);
+    EXPECT_EQ(version.record.uVersion, static_cast<UINT>(NOTIFYICON_VERSION_4));
 }
 
 TEST_F(StartupTest, SavedModeTicksItsItemAndAnythingElseCapturesInJpgWithoutRewritingIt) {
@@ -201,8 +208,8 @@ TEST_F(StartupTest, UnloadRemovesTheIconWithABareDeleteRecord) {
     ASSERT_EQ(Start(), StartResult::Running);
     HWND owner = form1.picture1();
     form1.Unload();
-    ASSERT_EQ(trayShell.calls.size(), 2u);
-    const RecordingTrayShell::Call& del = trayShell.calls[1];
+    ASSERT_EQ(trayShell.calls.size(), 3u); // add, version, delete
+    const RecordingTrayShell::Call& del = trayShell.calls[2];
     EXPECT_EQ(del.message, static_cast<DWORD>(NIM_DELETE));
     EXPECT_EQ(del.record.cbSize, sizeof(NOTIFYICONDATAW));
     EXPECT_EQ(del.record.hWnd, owner);
@@ -215,7 +222,7 @@ TEST_F(StartupTest, UnloadRemovesTheIconWithABareDeleteRecord) {
     EXPECT_FALSE(::IsWindow(owner));
     // Unloading again does nothing more.
     form1.Unload();
-    EXPECT_EQ(trayShell.calls.size(), 2u);
+    EXPECT_EQ(trayShell.calls.size(), 3u);
 }
 
 TEST_F(StartupTest, ShellRestartAddsTheIconAgain) {
@@ -225,7 +232,10 @@ TEST_F(StartupTest, ShellRestartAddsTheIconAgain) {
     ASSERT_NE(taskbarCreated, 0u);
     ::SendMessageW(form1.hwnd(), taskbarCreated, 0, 0);
     ASSERT_EQ(trayShell.Count(NIM_ADD), 2);
-    const RecordingTrayShell::Call& again = trayShell.calls.back();
+    ASSERT_GE(trayShell.calls.size(), 2u);
+    EXPECT_EQ(trayShell.calls.back().message, static_cast<DWORD>(NIM_SETVERSION))
+        << "the shell forgot it too";
+    const RecordingTrayShell::Call& again = trayShell.calls[trayShell.calls.size() - 2];
     EXPECT_EQ(again.message, static_cast<DWORD>(NIM_ADD));
     EXPECT_EQ(again.record.hWnd, form1.picture1());
     EXPECT_EQ(again.record.uCallbackMessage, 513u);
@@ -255,9 +265,9 @@ TEST_F(StartupTest, ARefusedIconIsAskedForAgainOnATimerUntilTheShellTakesIt) {
     trayShell.result = true;
     log.clear();
     tick();
-    EXPECT_EQ(log, (EventLog{"icon add"}));
+    EXPECT_EQ(log, (EventLog{"icon add", "icon version"}));
     EXPECT_TRUE(trayIcon.InTray());
-    EXPECT_EQ(trayShell.calls.back().record.hIcon, trayIcon.ModeIcon(CaptureMode::Jpg));
+    EXPECT_EQ(trayShell.calls[trayShell.calls.size() - 2].record.hIcon, trayIcon.ModeIcon(CaptureMode::Jpg));
     EXPECT_FALSE(::KillTimer(form1.hwnd(), TrayIcon::kRetryTimer)) << "the timer stops once the icon is in";
     log.clear();
     tick();

@@ -7,6 +7,12 @@
 //   winlist.exe folders            the shell's desktop folder and the user's temporary folder
 //   winlist.exe command HWND ID    posts the command of button ID to dialog HWND, as its click would
 //   winlist.exe close HWND         posts WM_CLOSE to HWND
+//   winlist.exe text HWND          the text the window itself gives for WM_GETTEXT (a tooltip's is
+//                                  the tip it shows, which GetWindowText cannot read from outside)
+//   winlist.exe post CLASS CHILD MSG WPARAM LPARAM
+//                                  posts MSG to the first child of class CHILD of the first top-level
+//                                  window of class CLASS (CHILD "-": to that window itself), as
+//                                  the shell would send it; numbers in decimal or 0x hex
 #include <windows.h>
 
 #include <shlobj.h>
@@ -175,6 +181,34 @@ HWND ParseHandle(const wchar_t* text) {
     return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(text, nullptr, 10)));
 }
 
+int PrintText(HWND hwnd) {
+    wchar_t buf[1024] = {};
+    DWORD_PTR copied = 0;
+    // Sent, not read: only the window's own procedure knows the text it shows. A window that does
+    // not answer within the time is reported as such.
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, std::size(buf), reinterpret_cast<LPARAM>(buf),
+                             SMTO_ABORTIFHUNG, 5000, &copied))
+        return 1;
+    std::printf("{\"text\":%s}\n", Json(buf).c_str());
+    return 0;
+}
+
+int PostTo(const wchar_t* cls, const wchar_t* child, const wchar_t* msg, const wchar_t* wParam,
+           const wchar_t* lParam) {
+    HWND target = FindWindowW(cls, nullptr);
+    if (target && std::wcscmp(child, L"-") != 0)
+        target = FindWindowExW(target, nullptr, child, nullptr);
+    if (!target) {
+        std::fputs("no such window\n", stderr);
+        return 1;
+    }
+    return PostMessageW(target, static_cast<UINT>(std::wcstoul(msg, nullptr, 0)),
+                        static_cast<WPARAM>(std::wcstoull(wParam, nullptr, 0)),
+                        static_cast<LPARAM>(std::wcstoll(lParam, nullptr, 0)))
+               ? 0
+               : 1;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -195,6 +229,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (what == L"close" && argc == 3)
         return PostMessageW(ParseHandle(argv[2]), WM_CLOSE, 0, 0) ? 0 : 1;
-    std::fputs("usage: winlist windows|processes|folders|command HWND ID|close HWND\n", stderr);
+    if (what == L"text" && argc == 3)
+        return PrintText(ParseHandle(argv[2]));
+    if (what == L"post" && argc == 7)
+        return PostTo(argv[2], argv[3], argv[4], argv[5], argv[6]);
+    std::fputs("usage: winlist windows|processes|folders|command HWND ID|close HWND|text HWND|"
+               "post CLASS CHILD MSG WPARAM LPARAM\n",
+               stderr);
     return 2;
 }

@@ -1,0 +1,41 @@
+#pragma once
+// What the tray's notifications ask of the shell besides the icon itself: whether the user may be
+// told anything at this moment, and a folder window that shows a file. Behind a seam, so tests can
+// say "not now" and see every folder asked for without opening one.
+#include <string>
+
+namespace tarnwick {
+
+class INotificationShell {
+  public:
+    virtual ~INotificationShell() = default;
+    // False while a full-screen program, a presentation, the lock screen or the user's quiet time
+    // means no one should be disturbed (the balloon's own flags ask the shell for the same, where
+    // it offers it).
+    virtual bool UserTakesNotifications() = 0;
+
+    enum class ShowResult { Shown, FileGone, Failed };
+    // Opens the folder of the file at `path` with the file selected.
+    virtual ShowResult ShowInFolder(const std::wstring& path) = 0;
+};
+
+class WinNotificationShell final : public INotificationShell {
+  public:
+    WinNotificationShell() = default;
+    // Leaves COM as it found it on this thread.
+    ~WinNotificationShell() override;
+    WinNotificationShell(const WinNotificationShell&) = delete;
+    WinNotificationShell& operator=(const WinNotificationShell&) = delete;
+
+    // SHQueryUserNotificationState; when it cannot answer, yes, and the shell's flags decide.
+    bool UserTakesNotifications() override;
+    // SHOpenFolderAndSelectItems, which needs COM on the calling thread: the first call starts it
+    // there (the UI thread, single-threaded apartment) and this object ends it again.
+    ShowResult ShowInFolder(const std::wstring& path) override;
+
+  private:
+    bool comStarted_ = false; // this object's CoInitializeEx took, and is owed a CoUninitialize
+    bool comTried_ = false;
+};
+
+} // namespace tarnwick
