@@ -37,7 +37,8 @@ long Coordinate(const std::vector<std::wstring>& args, std::size_t index) {
 }
 
 // The aids' places for a band and a pointer, as the overlay lays them out (OneClik::LayOutAids).
-AidsFrame FrameOf(const OverlayPainter& painter, const cSelectionRect& s, PixelPoint pointer, const PixelRect& client) {
+AidsFrame FrameOf(const OverlayPainter& painter, const cSelectionRect& s, PixelPoint pointer,
+                  const PixelRect& client) {
     AidsFrame frame;
     frame.pointer = pointer;
     if (s.BandVisible) {

@@ -21,7 +21,7 @@ struct CropRect {
 };
 
 class cSelectionRect {
-public:
+  public:
     // The band's layout position and size, as the overlay's rubber band starts.
     static constexpr float kLayoutLeft = 24.0f;
     static constexpr float kLayoutTop = 15.0f;

@@ -49,8 +49,7 @@ OpenOutcome OutputFile::Open(const std::wstring& path, FileMode mode) {
     flags |= mode == FileMode::CreateNew ? O_EXCL : O_TRUNC;
     const int fd = ::open(native.c_str(), flags, 0666);
     if (fd < 0)
-        return mode == FileMode::CreateNew && errno == EEXIST ? OpenOutcome::NameTaken
-                                                                  : OpenOutcome::Failed;
+        return mode == FileMode::CreateNew && errno == EEXIST ? OpenOutcome::NameTaken : OpenOutcome::Failed;
     struct stat st {};
     // Only ordinary files: a device or FIFO is never written to, and so never removed either.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||

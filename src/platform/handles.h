@@ -22,7 +22,7 @@ inline LiveHandles g_liveHandles;
 
 template <typename T, typename Traits>
 class UniqueHandle {
-public:
+  public:
     UniqueHandle() = default;
     explicit UniqueHandle(T h) { reset(h); }
     ~UniqueHandle() { reset(); }
@@ -60,7 +60,7 @@ public:
         return h;
     }
 
-private:
+  private:
     T h_ = Traits::invalid();
 };
 
@@ -71,13 +71,27 @@ struct Basic {
     static T invalid() { return nullptr; }
     static void close(T h) { Close(h); }
 };
-inline void DeleteGdi(HGDIOBJ h) { ::DeleteObject(h); }
-inline void DeleteMemDC(HDC h) { ::DeleteDC(h); }
-inline void DestroyIconHandle(HICON h) { ::DestroyIcon(h); }
-inline void CloseKey(HKEY h) { ::RegCloseKey(h); }
-inline void FreeGlobal(HGLOBAL h) { ::GlobalFree(h); }
-inline void CloseKernel(HANDLE h) { ::CloseHandle(h); }
-inline void DestroyWnd(HWND h) { ::DestroyWindow(h); }
+inline void DeleteGdi(HGDIOBJ h) {
+    ::DeleteObject(h);
+}
+inline void DeleteMemDC(HDC h) {
+    ::DeleteDC(h);
+}
+inline void DestroyIconHandle(HICON h) {
+    ::DestroyIcon(h);
+}
+inline void CloseKey(HKEY h) {
+    ::RegCloseKey(h);
+}
+inline void FreeGlobal(HGLOBAL h) {
+    ::GlobalFree(h);
+}
+inline void CloseKernel(HANDLE h) {
+    ::CloseHandle(h);
+}
+inline void DestroyWnd(HWND h) {
+    ::DestroyWindow(h);
+}
 
 struct File {
     static constexpr HandleKind kind = HandleKind::Kernel;
@@ -92,21 +106,26 @@ struct Find {
 };
 } // namespace handle_traits
 
-using unique_hbitmap = UniqueHandle<HBITMAP, handle_traits::Basic<HBITMAP, HandleKind::Gdi, handle_traits::DeleteGdi>>;
-using unique_hfont = UniqueHandle<HFONT, handle_traits::Basic<HFONT, HandleKind::Gdi, handle_traits::DeleteGdi>>;
-using unique_hbrush = UniqueHandle<HBRUSH, handle_traits::Basic<HBRUSH, HandleKind::Gdi, handle_traits::DeleteGdi>>;
+using unique_hbitmap =
+    UniqueHandle<HBITMAP, handle_traits::Basic<HBITMAP, HandleKind::Gdi, handle_traits::DeleteGdi>>;
+using unique_hfont =
+    UniqueHandle<HFONT, handle_traits::Basic<HFONT, HandleKind::Gdi, handle_traits::DeleteGdi>>;
+using unique_hbrush =
+    UniqueHandle<HBRUSH, handle_traits::Basic<HBRUSH, HandleKind::Gdi, handle_traits::DeleteGdi>>;
 using unique_hpen = UniqueHandle<HPEN, handle_traits::Basic<HPEN, HandleKind::Gdi, handle_traits::DeleteGdi>>;
 using unique_hrgn = UniqueHandle<HRGN, handle_traits::Basic<HRGN, HandleKind::Gdi, handle_traits::DeleteGdi>>;
 // A DC made with CreateCompatibleDC or CreateDC: released with DeleteDC.
 using unique_hdc = UniqueHandle<HDC, handle_traits::Basic<HDC, HandleKind::Gdi, handle_traits::DeleteMemDC>>;
-using unique_hicon = UniqueHandle<HICON, handle_traits::Basic<HICON, HandleKind::User, handle_traits::DestroyIconHandle>>;
-using unique_hwnd = UniqueHandle<HWND, handle_traits::Basic<HWND, HandleKind::User, handle_traits::DestroyWnd>>;
+using unique_hicon =
+    UniqueHandle<HICON, handle_traits::Basic<HICON, HandleKind::User, handle_traits::DestroyIconHandle>>;
+using unique_hwnd =
+    UniqueHandle<HWND, handle_traits::Basic<HWND, HandleKind::User, handle_traits::DestroyWnd>>;
 
 // A window owned while it exists, so the live counts see it. Destroy() destroys it; a window
 // destroyed by someone else (the system, its parent, DefWindowProc's WM_CLOSE) is only given up,
 // by Gone() at its WM_NCDESTROY, which also arrives inside Destroy() and then changes nothing.
 class OwnedWindow {
-public:
+  public:
     void Adopt(unique_hwnd window) { window_ = std::move(window); }
     void Destroy() {
         destroying_ = true;
@@ -118,19 +137,22 @@ public:
             (void)window_.release();
     }
 
-private:
+  private:
     unique_hwnd window_;
     bool destroying_ = false;
 };
-using unique_hkey = UniqueHandle<HKEY, handle_traits::Basic<HKEY, HandleKind::Kernel, handle_traits::CloseKey>>;
-using unique_hglobal = UniqueHandle<HGLOBAL, handle_traits::Basic<HGLOBAL, HandleKind::Kernel, handle_traits::FreeGlobal>>;
-using unique_handle = UniqueHandle<HANDLE, handle_traits::Basic<HANDLE, HandleKind::Kernel, handle_traits::CloseKernel>>;
+using unique_hkey =
+    UniqueHandle<HKEY, handle_traits::Basic<HKEY, HandleKind::Kernel, handle_traits::CloseKey>>;
+using unique_hglobal =
+    UniqueHandle<HGLOBAL, handle_traits::Basic<HGLOBAL, HandleKind::Kernel, handle_traits::FreeGlobal>>;
+using unique_handle =
+    UniqueHandle<HANDLE, handle_traits::Basic<HANDLE, HandleKind::Kernel, handle_traits::CloseKernel>>;
 using unique_hfile = UniqueHandle<HANDLE, handle_traits::File>;
 using unique_hfind = UniqueHandle<HANDLE, handle_traits::Find>;
 
 // GetDC / ReleaseDC.
 class WindowDC {
-public:
+  public:
     explicit WindowDC(HWND hwnd) : hwnd_(hwnd), dc_(::GetDC(hwnd)) {
         if (dc_)
             ++g_liveHandles.gdi;
@@ -146,14 +168,14 @@ public:
     HDC get() const { return dc_; }
     explicit operator bool() const { return dc_ != nullptr; }
 
-private:
+  private:
     HWND hwnd_;
     HDC dc_;
 };
 
 // BeginPaint / EndPaint.
 class PaintDC {
-public:
+  public:
     explicit PaintDC(HWND hwnd) : hwnd_(hwnd) { dc_ = ::BeginPaint(hwnd, &ps_); }
     ~PaintDC() { ::EndPaint(hwnd_, &ps_); }
     PaintDC(const PaintDC&) = delete;
@@ -161,7 +183,7 @@ public:
     HDC get() const { return dc_; }
     const RECT& dirty() const { return ps_.rcPaint; }
 
-private:
+  private:
     HWND hwnd_;
     PAINTSTRUCT ps_{};
     HDC dc_ = nullptr;
@@ -170,7 +192,7 @@ private:
 // Selects an object into a DC and selects the previous one back on destruction, so a bitmap is
 // always out of its DC before anyone deletes either.
 class SelectObjectGuard {
-public:
+  public:
     SelectObjectGuard(HDC dc, HGDIOBJ obj) : dc_(dc), prev_(dc && obj ? ::SelectObject(dc, obj) : nullptr) {}
     ~SelectObjectGuard() {
         if (prev_)
@@ -179,7 +201,7 @@ public:
     SelectObjectGuard(const SelectObjectGuard&) = delete;
     SelectObjectGuard& operator=(const SelectObjectGuard&) = delete;
 
-private:
+  private:
     HDC dc_;
     HGDIOBJ prev_;
 };
@@ -187,7 +209,7 @@ private:
 // OpenClipboard / CloseClipboard: takes the result of an open (the caller's own, retried while
 // another program holds the clipboard) and closes the clipboard when it was opened.
 class ClipboardGuard {
-public:
+  public:
     explicit ClipboardGuard(bool opened) : open_(opened) {}
     ~ClipboardGuard() {
         if (open_)
@@ -197,7 +219,7 @@ public:
     ClipboardGuard& operator=(const ClipboardGuard&) = delete;
     bool is_open() const { return open_; }
 
-private:
+  private:
     bool open_;
 };
 

@@ -6,7 +6,9 @@
 
 namespace tarnwick {
 
-Window::~Window() { Destroy(); }
+Window::~Window() {
+    Destroy();
+}
 
 void Window::Destroy() {
     if (!hwnd_)

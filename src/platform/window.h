@@ -10,7 +10,7 @@
 namespace tarnwick {
 
 class Window {
-public:
+  public:
     Window() = default;
     virtual ~Window();
     Window(const Window&) = delete;
@@ -25,7 +25,7 @@ public:
     static bool RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT style, HCURSOR cursor,
                                     HBRUSH background, HICON icon, HICON smallIcon = nullptr);
 
-protected:
+  protected:
     bool CreateWindowObject(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style, int x,
                             int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance);
 
@@ -34,7 +34,7 @@ protected:
     // Runs after the window is gone (hwnd() is already null).
     virtual void OnDestroyed() {}
 
-private:
+  private:
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
     HWND hwnd_ = nullptr;
     OwnedWindow window_;

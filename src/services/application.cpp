@@ -19,7 +19,6 @@ void RestrictDllSearchToSystem32() {
     }
 }
 
-
 WinApplication::WinApplication(std::wstring mutexName) : mutexName_(std::move(mutexName)) {}
 
 bool WinApplication::PrevInstance() {

@@ -12,12 +12,14 @@ class IMessageBox {
   public:
     virtual ~IMessageBox() = default;
     // Returns when dismissed. An empty title shows the application title, tarnwick.
-    virtual void Show(std::wstring_view text, MessageIcon icon = MessageIcon::None, std::wstring_view title = {}) = 0;
+    virtual void Show(std::wstring_view text, MessageIcon icon = MessageIcon::None,
+                      std::wstring_view title = {}) = 0;
 };
 
 class WinMessageBox final : public IMessageBox {
   public:
-    void Show(std::wstring_view text, MessageIcon icon = MessageIcon::None, std::wstring_view title = {}) override;
+    void Show(std::wstring_view text, MessageIcon icon = MessageIcon::None,
+              std::wstring_view title = {}) override;
 };
 
 } // namespace tarnwick

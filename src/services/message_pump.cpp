@@ -1,6 +1,5 @@
 #include "services/message_pump.h"
 
-
 namespace tarnwick {
 
 bool WinMessagePump::DialogTookMessage(MSG& msg) {

@@ -60,8 +60,8 @@ void RegistrySettingsStore::Save(std::wstring_view app, std::wstring_view sectio
     HKEY raw = nullptr;
     // Neither failure is told to the user (the next start falls back to the default mode and the
     // callers go on with the mode chosen), but the user does lose the setting, so both are traced.
-    const LSTATUS created = ::RegCreateKeyExW(root_, KeyPath(app, section).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                              nullptr, &raw, nullptr);
+    const LSTATUS created = ::RegCreateKeyExW(root_, KeyPath(app, section).c_str(), 0, nullptr, 0,
+                                              KEY_SET_VALUE, nullptr, &raw, nullptr);
     if (created != ERROR_SUCCESS) {
         trace::Failure(kSettingsStep, "RegCreateKeyExW", static_cast<unsigned long>(created));
         return;
@@ -69,9 +69,9 @@ void RegistrySettingsStore::Save(std::wstring_view app, std::wstring_view sectio
     unique_hkey hkey(raw);
     std::wstring name(key);
     std::wstring data(text);
-    const LSTATUS set = ::RegSetValueExW(hkey.get(), name.c_str(), 0, REG_SZ,
-                                         reinterpret_cast<const BYTE*>(data.c_str()),
-                                         static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    const LSTATUS set =
+        ::RegSetValueExW(hkey.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                         static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
     if (set != ERROR_SUCCESS)
         trace::Failure(kSettingsStep, "RegSetValueExW", static_cast<unsigned long>(set));
 }

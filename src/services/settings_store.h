@@ -19,7 +19,8 @@ class RegistrySettingsStore final {
     // nothing is rewritten.
     std::wstring Read(std::wstring_view app, std::wstring_view section, std::wstring_view key,
                       std::wstring_view defaultText);
-    void Save(std::wstring_view app, std::wstring_view section, std::wstring_view key, std::wstring_view text);
+    void Save(std::wstring_view app, std::wstring_view section, std::wstring_view key,
+              std::wstring_view text);
 
     static constexpr std::size_t kMaxTextLength = 1024;
 

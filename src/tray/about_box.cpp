@@ -24,9 +24,10 @@ int PointsToHeight(double points, UINT dpi) {
 }
 
 unique_hfont MakeFont(const wchar_t* face, double points, UINT dpi, bool bold, bool italic) {
-    return unique_hfont(::CreateFontW(PointsToHeight(points, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic,
-                                      FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face));
+    return unique_hfont(::CreateFontW(PointsToHeight(points, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
+                                      italic, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                      face));
 }
 
 int CALLBACK NoteFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
@@ -119,8 +120,7 @@ void FrmAbout::OnInitDialog() {
 
     // The box lays itself out on a DPI change; the dialog manager's own rescaling of the window,
     // the controls and their fonts (Windows 10 1703 and later) would undo that.
-    using DialogBehaviourFn =
-        BOOL(WINAPI*)(HWND, DIALOG_DPI_CHANGE_BEHAVIORS, DIALOG_DPI_CHANGE_BEHAVIORS);
+    using DialogBehaviourFn = BOOL(WINAPI*)(HWND, DIALOG_DPI_CHANGE_BEHAVIORS, DIALOG_DPI_CHANGE_BEHAVIORS);
     using ControlBehaviourFn =
         BOOL(WINAPI*)(HWND, DIALOG_CONTROL_DPI_CHANGE_BEHAVIORS, DIALOG_CONTROL_DPI_CHANGE_BEHAVIORS);
     static const auto dialogBehaviour =
@@ -131,7 +131,7 @@ void FrmAbout::OnInitDialog() {
         (void)dialogBehaviour(hwnd_, DDC_DISABLE_ALL, DDC_DISABLE_ALL); // without it: the default scaling
     if (controlBehaviour) {
         const auto both = static_cast<DIALOG_CONTROL_DPI_CHANGE_BEHAVIORS>(DCDC_DISABLE_FONT_UPDATE |
-                                                                          DCDC_DISABLE_RELAYOUT);
+                                                                           DCDC_DISABLE_RELAYOUT);
         for (const Place& place : kPlaces)
             (void)controlBehaviour(::GetDlgItem(hwnd_, place.id), both, both);
     }

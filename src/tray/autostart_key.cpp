@@ -1,8 +1,8 @@
 #include "tray/autostart_key.h"
 
 #include "platform/handles.h"
-#include "services/application.h"
 #include "platform/trace.h"
+#include "services/application.h"
 
 namespace tarnwick {
 namespace {
@@ -42,7 +42,8 @@ AutoStartKey::Presence AutoStartKey::Query() const {
 AutoStartKey::StoreResult AutoStartKey::Store(std::wstring_view data) const {
     // A fresh profile may have no Run key yet; it is made with no more rights than the write needs.
     HKEY raw = nullptr;
-    LSTATUS status = ::RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr);
+    LSTATUS status =
+        ::RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr);
     if (status != ERROR_SUCCESS) {
         trace::Failure("autostart", "RegCreateKeyExW", static_cast<unsigned long>(status));
         return StoreResult::NotStored;

@@ -252,7 +252,6 @@ TEST_F(AboutTest, OkEnterEscAndTheCloseBoxCloseIt) {
     EXPECT_TRUE(about.IsLoaded());
 }
 
-
 // ---- every DPI -----------------------------------------------------------------------------------
 
 // A 96-DPI length at `dpi`, rounded to nearest.
@@ -266,9 +265,12 @@ struct Place96 {
     RECT r;
 };
 const Place96 kPlaces96[] = {
-    {IDC_ABOUT_TITLE, {48, 8, 323, 64}},         {IDC_ABOUT_VERSION, {72, 64, 331, 79}},
-    {IDC_ABOUT_DESCRIPTION, {24, 96, 371, 158}}, {IDC_ABOUT_CREDIT, {24, 160, 217, 177}},
-    {IDC_ABOUT_CONTACT, {24, 176, 382, 193}},    {IDC_ABOUT_DISCLAIMER, {17, 208, 275, 263}},
+    {IDC_ABOUT_TITLE, {48, 8, 323, 64}},
+    {IDC_ABOUT_VERSION, {72, 64, 331, 79}},
+    {IDC_ABOUT_DESCRIPTION, {24, 96, 371, 158}},
+    {IDC_ABOUT_CREDIT, {24, 160, 217, 177}},
+    {IDC_ABOUT_CONTACT, {24, 176, 382, 193}},
+    {IDC_ABOUT_DISCLAIMER, {17, 208, 275, 263}},
     {IDOK, {288, 240, 372, 263}},
 };
 
@@ -305,7 +307,8 @@ class AboutDpiTest : public ::testing::Test {
     // The text's extent in the control's own font, wrapped at `width` (no wrapping when 0).
     static SIZE Extent(HWND control, int width) {
         WindowDC dc(control);
-        SelectObjectGuard select(dc.get(), reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+        SelectObjectGuard select(dc.get(),
+                                 reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
         const std::wstring text = TextOf(control);
         RECT need{0, 0, width, 0};
         ::DrawTextW(dc.get(), text.c_str(), -1, &need,
@@ -368,7 +371,8 @@ class AboutDpiTest : public ::testing::Test {
                 else if (id == IDC_ABOUT_DESCRIPTION)
                     EXPECT_EQ(lf.lfHeight, -static_cast<int>(12.0 * dpi / 72 + 0.5));
                 else if (id == IDC_ABOUT_DISCLAIMER)
-                    EXPECT_TRUE(-lf.lfHeight >= AtDpi(9, dpi) && -lf.lfHeight <= AtDpi(11, dpi)) << lf.lfHeight;
+                    EXPECT_TRUE(-lf.lfHeight >= AtDpi(9, dpi) && -lf.lfHeight <= AtDpi(11, dpi))
+                        << lf.lfHeight;
                 else
                     EXPECT_EQ(lf.lfHeight, -static_cast<int>(8.25 * dpi / 72 + 0.5));
             }

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "capture/overlay_control.h"
 #include "imaging/dib_section.h"
 #include "imaging/imaging_support.h"
 #include "platform/bitmap_header.h"
 #include "platform/handles.h"
 #include "platform/window.h"
-#include "capture/overlay_control.h"
-#include "services/message_pump.h"
-#include "services/file_system.h"
 #include "services/clipboard.h"
+#include "services/file_system.h"
+#include "services/message_pump.h"
 #include "services/printer.h"
 #include "services/shell_folders.h"
 #include "win/service_fakes.h"

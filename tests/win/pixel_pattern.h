@@ -14,13 +14,15 @@ namespace tarnwick::pixel_pattern {
 // Unique for pictures up to 4096 × 4096 pixels: x in the low twelve bits, y above it, both
 // scrambled by `seed` so two pictures made with different seeds differ at every pixel too.
 inline std::uint32_t Unique(int x, int y, std::uint32_t seed = 0) {
-    const std::uint32_t value = (static_cast<std::uint32_t>(y & 0xFFF) << 12) | static_cast<std::uint32_t>(x & 0xFFF);
+    const std::uint32_t value =
+        (static_cast<std::uint32_t>(y & 0xFFF) << 12) | static_cast<std::uint32_t>(x & 0xFFF);
     return (value ^ (seed * 0x9E3779u)) & 0xFFFFFFu;
 }
 
 // Every pixel of `got` against Unique(x, y, seed): "" when all match, else how many differ and the
 // first of them.
-inline std::string Mismatches(const capture_test::Pixels& got, int width, int height, std::uint32_t seed = 0) {
+inline std::string Mismatches(const capture_test::Pixels& got, int width, int height,
+                              std::uint32_t seed = 0) {
     std::ostringstream out;
     if (got.width != width || got.height != height) {
         out << "size " << got.width << " x " << got.height << ", expected " << width << " x " << height;
@@ -33,13 +35,14 @@ inline std::string Mismatches(const capture_test::Pixels& got, int width, int he
             if (got.at(x, y) == want)
                 continue;
             if (differing++ == 0)
-                out << "first at (" << x << ", " << y << "): 0x" << std::hex << got.at(x, y) << " instead of 0x"
-                    << want << std::dec;
+                out << "first at (" << x << ", " << y << "): 0x" << std::hex << got.at(x, y)
+                    << " instead of 0x" << want << std::dec;
         }
     }
     if (differing == 0)
         return {};
-    return std::to_string(differing) + " of " + std::to_string(width * height) + " pixels differ; " + out.str();
+    return std::to_string(differing) + " of " + std::to_string(width * height) + " pixels differ; " +
+           out.str();
 }
 
 } // namespace tarnwick::pixel_pattern

@@ -121,7 +121,9 @@ TEST_P(PrinterRefusals, AFailedStartOrDrawingAbandonsTheJobAndEachStepAnswersAsB
         EXPECT_EQ(gdi.calls, c.calls);
         EXPECT_EQ(g_liveHandles.gdi, gdiBefore) << "the printer's DC is let go with the job";
 
-        const auto count = [&](const char* call) { return std::count(gdi.calls.begin(), gdi.calls.end(), call); };
+        const auto count = [&](const char* call) {
+            return std::count(gdi.calls.begin(), gdi.calls.end(), call);
+        };
         const bool docStarted = count("StartDocW") > 0 && std::string(c.refuse) != "StartDocW";
         const bool failed = !std::string(c.refuse).empty();
         if (failed && docStarted && std::string(c.refuse) != "EndDoc") {
@@ -231,8 +233,8 @@ TEST(WinPrinterOnARealQueue, PrintsFourQuadrantsUprightAtTheirPlace) {
     ASSERT_NE(info, nullptr) << "the integration test reads where the picture must be from this file";
     FILE* f = std::fopen(info, "w");
     ASSERT_NE(f, nullptr);
-    std::fprintf(f, "dpi_x=%d\ndpi_y=%d\nhorzres=%d\nvertres=%d\noffset_x=%d\noffset_y=%d\n", page.dpiX, page.dpiY,
-                 page.width, page.height, ::GetDeviceCaps(dc.get(), PHYSICALOFFSETX),
+    std::fprintf(f, "dpi_x=%d\ndpi_y=%d\nhorzres=%d\nvertres=%d\noffset_x=%d\noffset_y=%d\n", page.dpiX,
+                 page.dpiY, page.width, page.height, ::GetDeviceCaps(dc.get(), PHYSICALOFFSETX),
                  ::GetDeviceCaps(dc.get(), PHYSICALOFFSETY));
     std::fprintf(f, "picture_w=%d\npicture_h=%d\nleft=%d\ntop=%d\n", kQuadW, kQuadH, 100, 300);
     std::fclose(f);

@@ -33,7 +33,8 @@ struct Case {
 };
 
 TEST(WindowTest, AWindowCountsWhileItExistsWhoeverDestroysIt) {
-    for (const Case c : {Case{"Destroy", 0}, Case{"DestroyWindow from outside", 1}, Case{"parent destroyed", 2}}) {
+    for (const Case c :
+         {Case{"Destroy", 0}, Case{"DestroyWindow from outside", 1}, Case{"parent destroyed", 2}}) {
         SCOPED_TRACE(c.name);
         const long before = g_liveHandles.user;
         Probe parent;

@@ -151,7 +151,8 @@ long WritePng(const wchar_t* path) {
     const SIZE_T size = GlobalSize(data);
     long written = -1;
     for (SIZE_T at = 8; at + 12 <= size;) {
-        const SIZE_T length = (SIZE_T{p[at]} << 24) | (SIZE_T{p[at + 1]} << 16) | (SIZE_T{p[at + 2]} << 8) | p[at + 3];
+        const SIZE_T length =
+            (SIZE_T{p[at]} << 24) | (SIZE_T{p[at + 1]} << 16) | (SIZE_T{p[at + 2]} << 8) | p[at + 3];
         const SIZE_T next = at + 12 + length;
         if (next > size || next < at)
             break;

@@ -49,8 +49,9 @@ std::vector<Rgb> UniquePixels() {
     std::vector<Rgb> pixels(static_cast<size_t>(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            pixels[static_cast<size_t>(y) * kWidth + x] = {static_cast<unsigned char>(x), static_cast<unsigned char>(y),
-                                                          static_cast<unsigned char>(x * 5 + y * 3)};
+            pixels[static_cast<size_t>(y) * kWidth + x] = {static_cast<unsigned char>(x),
+                                                           static_cast<unsigned char>(y),
+                                                           static_cast<unsigned char>(x * 5 + y * 3)};
     return pixels;
 }
 
