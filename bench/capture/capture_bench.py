@@ -30,6 +30,7 @@ from tracelog import Trace, counts_of, interval, median  # noqa: E402
 from world import BenchWorld, capture  # noqa: E402
 
 from harness.tarnwick import SETTINGS_KEY  # noqa: E402
+from harness.trace_events import EVENTS  # noqa: E402
 
 MiB = 1024 * 1024
 SIZES = ((1024, 768), (3840, 2160))
@@ -108,8 +109,8 @@ def samples(values: dict, key: str) -> list[int]:
 
 
 # Consecutive trace events of one jpg capture: where the time between press and file goes.
-PHASES = ("notification received", "snapshot taken", "overlay first painted", "release received", "crop done",
-          "file closed", "overlay unloaded")
+PHASES = (EVENTS.notification_received, EVENTS.snapshot_taken, EVENTS.overlay_first_painted,
+          EVENTS.release_received, EVENTS.crop_done, EVENTS.file_closed, EVENTS.overlay_unloaded)
 
 
 # The program meets every capture after idling, usually for seconds (the user's own pace; here, the
@@ -132,15 +133,15 @@ def move_intervals(capture: list) -> list[int]:
     start, which moves only the magnifier; the floor paints the drag's steps, so it is left out."""
     pairs, received, shown = [], None, False
     for line in capture:
-        if line.name == "release received":
+        if line.name == EVENTS.release_received:
             break
-        if line.name == "overlay first painted":
+        if line.name == EVENTS.overlay_first_painted:
             shown, received = True, None
         elif not shown:
             continue
-        elif line.name == "pointer move received":
+        elif line.name == EVENTS.pointer_move_received:
             received = line.us
-        elif line.name == "pointer move repainted" and received is not None:
+        elif line.name == EVENTS.pointer_move_repainted and received is not None:
             pairs.append(line.us - received)
             received = None
     return pairs[1:]
@@ -203,7 +204,7 @@ def measure_png_release(args, world: BenchWorld, run: SizeRun, trace: Trace, pro
         if not (world.desktop / "Tarnwick.png").exists():
             raise RuntimeError(f"PNG capture {i + 1} wrote no Tarnwick.png: {[l.name for l in lines]}")
         if i:  # the first pages in the PNG writer's code
-            run.png.file_us.append(interval(lines, "release received", "file closed"))
+            run.png.file_us.append(interval(lines, EVENTS.release_received, EVENTS.file_closed))
     world.end(program)
 
 
@@ -238,12 +239,12 @@ def measure_size(args, width: int, height: int) -> SizeRun:
             world.clear_desktop()
             world.wait_quiet()
             lines = capture(world, trace, drag=lambda: world.stepped_full_screen_drag(trace, DRAG_STEPS))
-            if not any(l.name == "file closed" for l in lines):
+            if not any(l.name == EVENTS.file_closed for l in lines):
                 raise RuntimeError(f"capture {i + 1} wrote no file: {[l.name for l in lines]}")
             if i == 0:
                 continue  # the first capture pages in the overlay's code; the program's start-up cost
-            run.overlay_us.append(interval(lines, "notification received", "overlay first painted"))
-            run.file_us.append(interval(lines, "release received", "file closed"))
+            run.overlay_us.append(interval(lines, EVENTS.notification_received, EVENTS.overlay_first_painted))
+            run.file_us.append(interval(lines, EVENTS.release_received, EVENTS.file_closed))
             moves = move_intervals(lines)
             if len(moves) != DRAG_STEPS:
                 raise RuntimeError(f"capture {i + 1}: {len(moves)} timed moves, expected {DRAG_STEPS}")

@@ -26,6 +26,7 @@ from harness.images import Image  # noqa: E402
 from harness.probes import Probes  # noqa: E402
 from harness.waiting import wait_for  # noqa: E402
 from harness.wine import Wine, make_pristine_prefix, remove_tree, wait_for_desktop  # noqa: E402
+from harness.trace_events import EVENTS  # noqa: E402
 
 import procmem  # noqa: E402
 
@@ -235,12 +236,12 @@ class BenchWorld:
         computes), each made only once the overlay has traced the repaint of the one before, so
         every move is timed on its own and none is merged into the next by the window system."""
         x0, y0, x1, y1 = self.drag_path
-        repainted = trace.count("pointer move repainted")
+        repainted = trace.count(EVENTS.pointer_move_repainted)
 
         def move_and_wait(x: int, y: int) -> None:
             nonlocal repainted
             self.screen.move(x, y)
-            trace.wait_count("pointer move repainted", repainted + 1, timeout)
+            trace.wait_count(EVENTS.pointer_move_repainted, repainted + 1, timeout)
             repainted += 1
 
         # The pointer comes from the tray icon: this move only carries the magnifier along.
@@ -260,9 +261,9 @@ def capture(world: BenchWorld, trace: Trace, drag=None, timeout: float = 60) -> 
     """One capture from the tray: press the icon, wait for the overlay's first paint, drag, and wait
     for the overlay to unload. Returns the trace lines of that capture."""
     done = trace.count("counts")
-    painted = trace.count("overlay first painted")
+    painted = trace.count(EVENTS.overlay_first_painted)
     world.press_tray()
-    trace.wait_count("overlay first painted", painted + 1, timeout)
+    trace.wait_count(EVENTS.overlay_first_painted, painted + 1, timeout)
     (drag or world.full_screen_drag)()
     lines = trace.wait_count("counts", done + 1, timeout)
     from tracelog import captures
