@@ -94,6 +94,9 @@ def _take_timing_lock(log):
     return lock
 
 
+REPORTED_LOG_LINES = 25
+
+
 class _Result(unittest.TextTestResult):
     def _report(self, test, kind: str) -> None:
         case = getattr(test, "case", None)
@@ -104,6 +107,13 @@ class _Result(unittest.TextTestResult):
         shots = sorted(case.dir.glob("*.png"))
         for shot in shots:
             self.stream.writeln(f"  screenshot: {shot}")
+        # The run's folder is gone with a CI machine; the log's end is what says what happened.
+        try:
+            tail = case.log_path.read_text(errors="replace").splitlines()[-REPORTED_LOG_LINES:]
+        except OSError:
+            tail = []
+        for line in tail:
+            self.stream.writeln(f"  | {line}")
 
     def addFailure(self, test, err):
         super().addFailure(test, err)

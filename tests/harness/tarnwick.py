@@ -200,11 +200,28 @@ class Tarnwick:
             last.append(box)
             return box if steady else None
 
-        box = wait_for(settled, timeout=timeout, what="Tarnwick's icon in the tray")
+        try:
+            box = wait_for(settled, timeout=timeout, what="Tarnwick's icon in the tray")
+        except TimeoutError as timeout_error:
+            raise TimeoutError(f"{timeout_error}; {self.describe_absent_icon(last[-3:])}") from None
         self.icon_rect = box
         self.icon_point = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
         self.case.log(f"tray icon at {box}")
         return self.icon_point
+
+    def describe_absent_icon(self, last_boxes) -> str:
+        """What the world holds when the icon did not come: the program, its windows and the tray."""
+        try:
+            shot = self.case.shot("no-icon")
+            pids = self.pids()
+            windows = [w for w in self.case.probes.windows() if w.pid in set(pids)]
+            return (
+                f"launcher exit code {self.process.poll() if self.process else None}, processes {pids}, "
+                f"their windows {[str(w) for w in windows]}, last boxes changed in the tray area {TRAY_AREA}: "
+                f"{last_boxes}, screenshot {shot.name}"
+            )
+        except Exception as error:  # the report must not hide the timeout it explains
+            return f"(the world could not be described: {error})"
 
     def icon_picture(self, rect: tuple[int, int, int, int] | None = None) -> Image:
         """What the tray shows at `rect` (by default where the icon was last found)."""
