@@ -1,7 +1,8 @@
 #pragma once
-// Functions of system DLLs that the program needs only now and then (the printer's name, the
-// common controls of the About box), looked up on first use. Importing them would load the whole
-// DLL at start-up, which under Wine costs megabytes of private memory for one call each.
+// Functions of system DLLs that the program needs only now and then (the printer's name, COM for a
+// balloon's click, the common controls of the About box), looked up on first use. Importing them
+// would load the whole DLL at start-up, which under Wine costs megabytes of private memory for one
+// call each.
 #include <windows.h>
 
 namespace tarnwick {

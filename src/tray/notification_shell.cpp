@@ -8,10 +8,17 @@
 
 #include <memory>
 
+#include "platform/system_library.h"
 #include "platform/trace.h"
 
 namespace tarnwick {
 namespace {
+
+// COM is needed only for a click on a saved file's balloon. Imported, ole32 (and the RPC runtime
+// it brings) would be loaded at start-up and kept for the program's whole life: over a megabyte of
+// private memory under Wine, for a call most runs never make.
+using CoInitializeExFn = HRESULT(WINAPI*)(void*, DWORD);
+using CoUninitializeFn = void(WINAPI*)();
 
 struct IdListFree {
     void operator()(ITEMIDLIST* list) const { ::ILFree(list); }
@@ -21,8 +28,11 @@ using unique_idlist = std::unique_ptr<ITEMIDLIST, IdListFree>;
 } // namespace
 
 WinNotificationShell::~WinNotificationShell() {
-    if (comStarted_)
-        ::CoUninitialize();
+    if (!comStarted_)
+        return;
+    // Loaded by the CoInitializeEx that started COM, and never let go: found at once.
+    if (const auto uninitialize = SystemProc<CoUninitializeFn>(L"ole32.dll", "CoUninitialize"))
+        uninitialize();
 }
 
 bool WinNotificationShell::UserTakesNotifications() {
@@ -40,12 +50,18 @@ bool WinNotificationShell::UserTakesNotifications() {
 INotificationShell::ShowResult WinNotificationShell::ShowInFolder(const std::wstring& path) {
     if (!comTried_) {
         comTried_ = true;
-        const HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        // S_FALSE: COM was already started on this thread, and is owed a CoUninitialize all the
-        // same. RPC_E_CHANGED_MODE: started in another mode, which the call below copes with.
-        comStarted_ = SUCCEEDED(hr);
-        if (FAILED(hr) && hr != RPC_E_CHANGED_MODE)
-            trace::FailureHr("show in folder", "CoInitializeEx", hr);
+        const auto initialize = SystemProc<CoInitializeExFn>(L"ole32.dll", "CoInitializeEx");
+        if (!initialize) {
+            // Without COM the shell's call below fails and says so.
+            trace::FailureLastError("show in folder", "ole32 CoInitializeEx");
+        } else {
+            const HRESULT hr = initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+            // S_FALSE: COM was already started on this thread, and is owed a CoUninitialize all the
+            // same. RPC_E_CHANGED_MODE: started in another mode, which the call below copes with.
+            comStarted_ = SUCCEEDED(hr);
+            if (FAILED(hr) && hr != RPC_E_CHANGED_MODE)
+                trace::FailureHr("show in folder", "CoInitializeEx", hr);
+        }
     }
     // The file's own item list: given with no children, the shell opens its parent folder and
     // selects it there.

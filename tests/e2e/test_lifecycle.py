@@ -46,6 +46,16 @@ class Lifecycle(runner.E2ETest):
         path = app.wait_file("Tarnwick.jpg")
         self.assertEqual(check_capture(decode_jpeg(path), before, selection(start, end), lossless=False), [])
 
+    def test_a_start_loads_no_dll_that_only_a_rare_command_needs(self):
+        # Each of these costs hundreds of kilobytes of private memory under Wine for as long as the
+        # program runs; they are looked up when first needed (a balloon's click, About, a print).
+        app = Tarnwick(self.case)
+        app.start()
+        modules = app.mapped_modules()
+        self.assertIn("user32.dll", modules, "the program's mapped files are read")
+        loaded = sorted(modules & {"ole32.dll", "rpcrt4.dll", "combase.dll", "comctl32.dll", "winspool.drv"})
+        self.assertEqual(loaded, [], "loaded at start-up although only a rare command needs them")
+
     def test_exit_removes_the_icon_and_ends_the_program(self):
         app = Tarnwick(self.case)
         app.start()

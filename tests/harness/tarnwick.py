@@ -237,6 +237,35 @@ class Tarnwick:
     def pids(self) -> list[int]:
         return [p["pid"] for p in self.case.probes.processes() if p["exe"].lower() == self.exe.name.lower()]
 
+    def unix_pids(self) -> list[int]:
+        """The Linux processes that run this program in the case's prefix (only ours: the prefix is
+        the case's own)."""
+        want = self.exe.name.lower()
+        prefix = f"WINEPREFIX={self.case.wine.prefix}".encode()
+        found = []
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                image = (entry / "cmdline").read_bytes().split(b"\0")[0].decode(errors="replace")
+                if image.replace("\\", "/").rsplit("/", 1)[-1].lower() != want:
+                    continue
+                if prefix in (entry / "environ").read_bytes().split(b"\0"):
+                    found.append(int(entry.name))
+            except OSError:
+                continue  # ended meanwhile
+        return found
+
+    def mapped_modules(self) -> set[str]:
+        """The file names (lower case) of every DLL and driver the running program has mapped."""
+        names = set()
+        for pid in self.unix_pids():
+            for line in Path(f"/proc/{pid}/maps").read_text().splitlines():
+                fields = line.split(maxsplit=5)
+                if len(fields) == 6:
+                    names.add(fields[5].rsplit("/", 1)[-1].lower())
+        return names
+
     def running(self) -> bool:
         return bool(self.pids())
 
