@@ -110,7 +110,8 @@ def samples(values: dict, key: str) -> list[int]:
 
 # Consecutive trace events of one jpg capture: where the time between press and file goes.
 PHASES = (EVENTS.notification_received, EVENTS.snapshot_taken, EVENTS.overlay_first_painted,
-          EVENTS.release_received, EVENTS.crop_done, EVENTS.file_closed, EVENTS.overlay_unloaded)
+          EVENTS.release_received, EVENTS.crop_done, EVENTS.overlay_hidden,
+          EVENTS.file_closed, EVENTS.overlay_unloaded)
 
 
 # The program meets every capture after idling, usually for seconds (the user's own pace; here, the

@@ -43,8 +43,10 @@ void CaptureOutput::Deliver(const CropRect& crop, ShowInTray& state, const std::
     snapshot_.Release();
     if (picture.DIBSectionBitsPtr())
         trace::Event(trace::kCropDone);
-    if (afterCut)
+    if (afterCut) {
         afterCut();
+        trace::Event(trace::kOverlayHidden);
+    }
     if (!picture.DIBSectionBitsPtr())
         return; // the rectangle lay wholly off the snapshot
     DeliverPicture(picture, region, state);

@@ -32,6 +32,7 @@ inline constexpr char kOverlayUnloaded[] = "overlay unloaded";
 
 // The delivery.
 inline constexpr char kCropDone[] = "crop done";
+inline constexpr char kOverlayHidden[] = "overlay hidden";
 inline constexpr char kFileClosed[] = "file closed";
 inline constexpr char kClipboardSet[] = "clipboard set";
 // Once per attempt, when the clipboard's first open is refused and the retries begin.
