@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import json
 import subprocess
+import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -65,14 +66,21 @@ class Probes:
     def exe(self, name: str) -> str:
         return str(self.dir / f"{name}.exe")
 
+    # Rarely (a few times over many runs, twice in a row once) the listing process ends at once
+    # with status 1 and no word, while a program of the case starts or ends. A listing only reads,
+    # so it is asked for again after a growing pause, with Wine's error channels on so that a
+    # failure that stays says why.
+    LISTING_RETRY_PAUSES = (0.2, 0.5, 1.0, 2.0)
+
     def _lines(self, *args: str) -> list[dict]:
         result = self.wine.run([self.exe("winlist"), *args], timeout=60)
-        if result.returncode != 0 and not result.stdout:
-            # Rarely (seen once over many runs) the listing process itself ends at
-            # once with status 1 and no word, while windows come and go; the listing is only
-            # read, so it is asked for again, and a second failure is an error.
-            self.log(f"winlist {' '.join(args)} exited {result.returncode} with no output; asking again")
-            result = self.wine.run([self.exe("winlist"), *args], timeout=60)
+        for pause in self.LISTING_RETRY_PAUSES:
+            if result.returncode == 0 or result.stdout:
+                break
+            self.log(f"winlist {' '.join(args)} exited {result.returncode} with no output"
+                     f" ({result.stderr.strip()[-300:] or 'no word'}); asking again in {pause} s")
+            time.sleep(pause)
+            result = self.wine.run([self.exe("winlist"), *args], timeout=60, debug="err+all,fixme-all")
         if result.returncode != 0:
             raise RuntimeError(f"winlist {' '.join(args)} exited {result.returncode}: {result.stderr[-500:]}")
         return [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]

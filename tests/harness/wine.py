@@ -45,9 +45,12 @@ class Wine:
         self.children: list[subprocess.Popen] = []
 
     # ---- processes ---------------------------------------------------------------------------
-    def run(self, args: list[str], timeout: float = 60, check: bool = False) -> subprocess.CompletedProcess:
+    def run(self, args: list[str], timeout: float = 60, check: bool = False,
+            debug: str | None = None) -> subprocess.CompletedProcess:
+        """Runs a Wine command to its end; `debug` replaces WINEDEBUG for this run only."""
+        env = self.env if debug is None else {**self.env, "WINEDEBUG": debug}
         result = subprocess.run(
-            ["wine", *args], env=self.env, capture_output=True, text=True, timeout=timeout,
+            ["wine", *args], env=env, capture_output=True, text=True, timeout=timeout,
             stdin=subprocess.DEVNULL,
         )
         if check and result.returncode != 0:
