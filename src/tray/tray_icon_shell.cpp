@@ -27,13 +27,19 @@ const char* CallName(DWORD message) {
     }
 }
 
-} // namespace
-
-NOTIFYICONDATAW MakeTrayIconRecord(HWND owner, HICON icon) {
+// What the shell knows our icon by: every record names it this way.
+NOTIFYICONDATAW RecordOf(HWND owner) {
     NOTIFYICONDATAW record{};
     record.cbSize = sizeof(record);
     record.hWnd = owner;
     record.uID = TrayIconId;
+    return record;
+}
+
+} // namespace
+
+NOTIFYICONDATAW MakeTrayIconRecord(HWND owner, HICON icon) {
+    NOTIFYICONDATAW record = RecordOf(owner);
     record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
     record.uCallbackMessage = kTrayCallbackMessage;
     record.hIcon = icon;
@@ -42,19 +48,13 @@ NOTIFYICONDATAW MakeTrayIconRecord(HWND owner, HICON icon) {
 }
 
 NOTIFYICONDATAW MakeTrayVersionRecord(HWND owner) {
-    NOTIFYICONDATAW record{};
-    record.cbSize = sizeof(record);
-    record.hWnd = owner;
-    record.uID = TrayIconId;
+    NOTIFYICONDATAW record = RecordOf(owner);
     record.uVersion = NOTIFYICON_VERSION_4;
     return record;
 }
 
 NOTIFYICONDATAW MakeTrayBalloonRecord(HWND owner, std::wstring_view title, std::wstring_view text) {
-    NOTIFYICONDATAW record{};
-    record.cbSize = sizeof(record);
-    record.hWnd = owner;
-    record.uID = TrayIconId;
+    NOTIFYICONDATAW record = RecordOf(owner);
     record.uFlags = NIF_INFO | NIF_REALTIME;
     record.dwInfoFlags = NIIF_INFO | NIIF_NOSOUND | NIIF_RESPECT_QUIET_TIME;
     CopyCut(record.szInfoTitle, title);
@@ -63,10 +63,7 @@ NOTIFYICONDATAW MakeTrayBalloonRecord(HWND owner, std::wstring_view title, std::
 }
 
 NOTIFYICONDATAW MakeTrayDeleteRecord(HWND owner) {
-    NOTIFYICONDATAW record{};
-    record.cbSize = sizeof(record);
-    record.hWnd = owner;
-    record.uID = TrayIconId;
+    NOTIFYICONDATAW record = RecordOf(owner);
     return record;
 }
 

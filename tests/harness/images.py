@@ -221,7 +221,7 @@ def quantisation_tables(path: Path) -> list[bytes]:
 def reference_quantisation(quality: int) -> tuple[bytes, ...]:
     """The tables libjpeg's own encoder (cjpeg) writes at this quality with the program's settings:
     baseline, full-resolution colour (1x1 sampling), the accurate integer transform. They are the
-    standard tables of the JPEG specification scaled for the quality, whatever the pixels."""
+    example tables of the JPEG standard (ITU-T T.81, Annex K) scaled for the quality, whatever the pixels."""
     with tempfile.TemporaryDirectory(prefix="tarnwick-dqt-") as folder:
         source, out = Path(folder) / "grey.ppm", Path(folder) / "reference.jpg"
         source.write_bytes(b"P6\n16 16\n255\n" + bytes([128, 64, 200]) * 256)
