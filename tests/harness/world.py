@@ -270,7 +270,9 @@ class Case:
             self.locked.remove(folder)
 
     def desktop_files(self) -> list[str]:
-        return sorted(p.name for p in self.desktop.iterdir()) if self.desktop.exists() else []
+        # A case whose start failed before the shell named its desktop has none to list.
+        desktop = getattr(self, "desktop", None)
+        return sorted(p.name for p in desktop.iterdir()) if desktop and desktop.exists() else []
 
     def finish(self, failed: bool) -> None:
         if self.finished:
