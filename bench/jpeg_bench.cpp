@@ -22,7 +22,7 @@
 namespace {
 
 using bench::ScreenshotOf;
-using tarnwick::cDIBSection;
+using tarnwick::DibSection;
 
 // ---- the writer and its reference --------------------------------------------------------------
 constexpr int kQuality = 90;
@@ -49,7 +49,7 @@ std::wstring ScratchFile() {
     return path.wstring();
 }
 
-void SetPixelCounters(benchmark::State& state, const cDIBSection& dib, double bytes) {
+void SetPixelCounters(benchmark::State& state, const DibSection& dib, double bytes) {
     const double pixels = double(dib.Width()) * dib.Height();
     state.counters["MP/s"] =
         benchmark::Counter(pixels * state.iterations() / 1e6, benchmark::Counter::kIsRate);
@@ -57,7 +57,7 @@ void SetPixelCounters(benchmark::State& state, const cDIBSection& dib, double by
 }
 
 void BM_WriteJpegFile(benchmark::State& state) {
-    cDIBSection& dib = ScreenshotOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    DibSection& dib = ScreenshotOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const std::wstring path = ScratchFile();
     bool failed = false;
     // Each write makes a new file, as a capture saved to the desktop does; the previous one is
@@ -68,7 +68,7 @@ void BM_WriteJpegFile(benchmark::State& state) {
         std::filesystem::remove(path);
         state.ResumeTiming();
         const tarnwick::JpegWriteOutcome r =
-            tarnwick::WriteJpegFile(dib, path, kQuality, tarnwick::JpegFileMode::CreateNew);
+            tarnwick::WriteJpegFile(dib, path, kQuality, tarnwick::FileMode::CreateNew);
         failed = failed || r.result != tarnwick::JpegWriteResult::Written;
     }
     if (failed)
@@ -78,7 +78,7 @@ void BM_WriteJpegFile(benchmark::State& state) {
     std::filesystem::remove(path);
     heap::Arm();
     // Its result is not needed: the file's size below is read only to report it.
-    (void)tarnwick::WriteJpegFile(dib, path, kQuality, tarnwick::JpegFileMode::CreateNew);
+    (void)tarnwick::WriteJpegFile(dib, path, kQuality, tarnwick::FileMode::CreateNew);
     heap::Disarm();
     SetPixelCounters(state, dib, double(std::filesystem::file_size(path)));
     state.counters["heap_peak_KiB"] = double(heap::peak.load()) / 1024.0;
@@ -89,7 +89,7 @@ void BM_WriteJpegFile(benchmark::State& state) {
 
 // libjpeg-turbo's best case on the same memory: TurboJPEG into a buffer allocated once, no file.
 void BM_TurboJpegToMemory(benchmark::State& state) {
-    cDIBSection& dib = ScreenshotOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    DibSection& dib = ScreenshotOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const int sampling = TurboSampling(tarnwick::kJpegSubsampling);
     const int flags = TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC | TurboDctFlag(tarnwick::kJpegDct);
     tjhandle tj = tjInitCompress();
@@ -98,8 +98,8 @@ void BM_TurboJpegToMemory(benchmark::State& state) {
     unsigned long size = 0;
     for (auto _ : state) {
         size = capacity;
-        if (tjCompress2(tj, dib.DIBSectionBitsPtr(), dib.Width(), dib.BytesPerScanLine(), dib.Height(),
-                        TJPF_BGR, &buffer, &size, sampling, kQuality, flags) != 0) {
+        if (tjCompress2(tj, dib.Bits(), dib.Width(), dib.BytesPerScanLine(), dib.Height(), TJPF_BGR, &buffer,
+                        &size, sampling, kQuality, flags) != 0) {
             state.SkipWithError(tjGetErrorStr2(tj));
             break;
         }
@@ -117,12 +117,11 @@ struct Errors {
     double psnr = 0;
 };
 
-Errors Compare(const cDIBSection& dib, const std::vector<unsigned char>& decoded) {
+Errors Compare(const DibSection& dib, const std::vector<unsigned char>& decoded) {
     const int w = dib.Width(), h = dib.Height();
     std::vector<std::uint8_t> isInk(static_cast<std::size_t>(w) * h, 0);
     auto source = [&](int x, int y) {
-        return dib.DIBSectionBitsPtr() + static_cast<std::ptrdiff_t>(h - 1 - y) * dib.BytesPerScanLine() +
-               3 * x;
+        return dib.Bits() + static_cast<std::ptrdiff_t>(h - 1 - y) * dib.BytesPerScanLine() + 3 * x;
     };
     // Text strokes: pixels that differ sharply from their left neighbour on a flat background.
     for (int y = 0; y < h; ++y)
@@ -164,15 +163,15 @@ void BM_Settings(benchmark::State& state) {
     const int flags =
         TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC |
         TurboDctFlag(state.range(1) ? tarnwick::DctMethod::Fast : tarnwick::DctMethod::Accurate);
-    cDIBSection& dib = ScreenshotOf(1920, 1080);
+    DibSection& dib = ScreenshotOf(1920, 1080);
     tjhandle tj = tjInitCompress();
     const unsigned long capacity = tjBufSize(dib.Width(), dib.Height(), sampling);
     unsigned char* buffer = tjAlloc(static_cast<int>(capacity));
     unsigned long size = 0;
     for (auto _ : state) {
         size = capacity;
-        tjCompress2(tj, dib.DIBSectionBitsPtr(), dib.Width(), dib.BytesPerScanLine(), dib.Height(), TJPF_BGR,
-                    &buffer, &size, sampling, kQuality, flags);
+        tjCompress2(tj, dib.Bits(), dib.Width(), dib.BytesPerScanLine(), dib.Height(), TJPF_BGR, &buffer,
+                    &size, sampling, kQuality, flags);
         benchmark::DoNotOptimize(buffer);
     }
     tjhandle dec = tjInitDecompress();

@@ -30,20 +30,19 @@
 namespace {
 
 using bench::ScreenshotOf;
-using tarnwick::cDIBSection;
+using tarnwick::DibSection;
 using tarnwick::png_detail::RowFilter;
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::uint8_t* PictureRow(const cDIBSection& dib, int y) {
+const std::uint8_t* PictureRow(const DibSection& dib, int y) {
     // Picture row y sits (Height - 1 - y) rows into the memory.
-    return dib.DIBSectionBitsPtr() +
-           static_cast<std::ptrdiff_t>(dib.Height() - 1 - y) * dib.BytesPerScanLine();
+    return dib.Bits() + static_cast<std::ptrdiff_t>(dib.Height() - 1 - y) * dib.BytesPerScanLine();
 }
 
 // ---- the check every candidate passes ------------------------------------------------------------
 // libpng's own reader (its simplified API) decodes the file; the pixels must be the section's.
-bool DecodesToTheSection(const Bytes& png, const cDIBSection& dib) {
+bool DecodesToTheSection(const Bytes& png, const DibSection& dib) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
@@ -65,14 +64,14 @@ bool DecodesToTheSection(const Bytes& png, const cDIBSection& dib) {
     return true;
 }
 
-void SetCounters(benchmark::State& state, const cDIBSection& dib, double bytes) {
+void SetCounters(benchmark::State& state, const DibSection& dib, double bytes) {
     const double pixels = double(dib.Width()) * dib.Height();
     state.counters["MP/s"] =
         benchmark::Counter(pixels * state.iterations() / 1e6, benchmark::Counter::kIsRate);
     state.counters["KiB"] = bytes / 1024.0;
 }
 
-void Finish(benchmark::State& state, const cDIBSection& dib, const Bytes& png) {
+void Finish(benchmark::State& state, const DibSection& dib, const Bytes& png) {
     if (!DecodesToTheSection(png, dib))
         state.SkipWithError("the file does not decode to the section's pixels");
     SetCounters(state, dib, double(png.size()));
@@ -98,7 +97,7 @@ void NoFlush(png_structp) {}
 }
 void LibpngWarning(png_structp, png_const_charp) {}
 
-bool EncodeLibpng(const cDIBSection& dib, const LibpngSetup& setup, Bytes& out) {
+bool EncodeLibpng(const DibSection& dib, const LibpngSetup& setup, Bytes& out) {
     out.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, LibpngError, LibpngWarning);
     png_infop info = png_create_info_struct(png);
@@ -125,7 +124,7 @@ bool EncodeLibpng(const cDIBSection& dib, const LibpngSetup& setup, Bytes& out) 
 }
 
 void BM_Libpng(benchmark::State& state, LibpngSetup setup, int width, int height) {
-    const cDIBSection& dib = ScreenshotOf(width, height);
+    const DibSection& dib = ScreenshotOf(width, height);
     Bytes out;
     for (auto _ : state) {
         if (!EncodeLibpng(dib, setup, out)) {
@@ -145,7 +144,7 @@ int AppendFromSpng(spng_ctx*, void* user, void* data, std::size_t n) {
     return 0;
 }
 
-bool EncodeSpng(const cDIBSection& dib, int level, int filterChoice, Bytes& rgb, Bytes& out) {
+bool EncodeSpng(const DibSection& dib, int level, int filterChoice, Bytes& rgb, Bytes& out) {
     out.clear();
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_png_stream(ctx, AppendFromSpng, &out);
@@ -176,7 +175,7 @@ bool EncodeSpng(const cDIBSection& dib, int level, int filterChoice, Bytes& rgb,
 }
 
 void BM_Spng(benchmark::State& state, int level, int filterChoice, int width, int height) {
-    const cDIBSection& dib = ScreenshotOf(width, height);
+    const DibSection& dib = ScreenshotOf(width, height);
     Bytes rgb(3 * static_cast<std::size_t>(width)), out;
     for (auto _ : state) {
         if (!EncodeSpng(dib, level, filterChoice, rgb, out)) {
@@ -202,7 +201,7 @@ void AppendChunk(Bytes& out, const char* type, const std::uint8_t* data, std::ui
     PutBig(out, static_cast<std::uint32_t>(crc32(0, out.data() + typeAt, 4 + n)));
 }
 
-void AppendHeader(Bytes& out, const cDIBSection& dib) {
+void AppendHeader(Bytes& out, const DibSection& dib) {
     std::uint8_t header[tarnwick::png_detail::kHeaderBytes];
     tarnwick::png_detail::PutHeader(header, dib.Width(), dib.Height());
     out.insert(out.end(), std::begin(header), std::end(header));
@@ -214,7 +213,7 @@ struct ZlibSetup {
     RowFilter filter;
 };
 
-bool EncodeZlibStreamed(const cDIBSection& dib, const ZlibSetup& setup, Bytes& rows, Bytes& out) {
+bool EncodeZlibStreamed(const DibSection& dib, const ZlibSetup& setup, Bytes& rows, Bytes& out) {
     out.clear();
     AppendHeader(out, dib);
     const int width = dib.Width(), height = dib.Height();
@@ -252,7 +251,7 @@ bool EncodeZlibStreamed(const cDIBSection& dib, const ZlibSetup& setup, Bytes& r
 }
 
 void BM_OwnZlib(benchmark::State& state, ZlibSetup setup, int width, int height) {
-    const cDIBSection& dib = ScreenshotOf(width, height);
+    const DibSection& dib = ScreenshotOf(width, height);
     Bytes rows(6 * (3 * static_cast<std::size_t>(width) + 1)), out;
     for (auto _ : state) {
         if (!EncodeZlibStreamed(dib, setup, rows, out)) {
@@ -278,7 +277,7 @@ class VectorSink final : public tarnwick::IPngSink {
 
 // ---- our framing over libdeflate ---------------------------------------------------------------------
 // The writer's own encoder: the picture in pieces of a fixed size, joined into one stream.
-bool EncodePieces(const cDIBSection& dib, const tarnwick::png_detail::EncoderSettings& settings, Bytes& out) {
+bool EncodePieces(const DibSection& dib, const tarnwick::png_detail::EncoderSettings& settings, Bytes& out) {
     out.clear();
     VectorSink sink(out);
     tarnwick::png_detail::Encoder encoder(dib, settings);
@@ -288,7 +287,7 @@ bool EncodePieces(const cDIBSection& dib, const tarnwick::png_detail::EncoderSet
 
 void BM_LibdeflatePieces(benchmark::State& state, tarnwick::png_detail::EncoderSettings settings, int width,
                          int height) {
-    const cDIBSection& dib = ScreenshotOf(width, height);
+    const DibSection& dib = ScreenshotOf(width, height);
     Bytes out;
     for (auto _ : state) {
         if (!EncodePieces(dib, settings, out)) {
@@ -303,7 +302,7 @@ void BM_LibdeflatePieces(benchmark::State& state, tarnwick::png_detail::EncoderS
 // The whole filtered picture in one call, as libdeflate is made to be used: its size and more in
 // memory at once. Its buffers are made once, outside the timing, which is its best case.
 void BM_OwnLibdeflate(benchmark::State& state, int level, RowFilter filter, int width, int height) {
-    const cDIBSection& dib = ScreenshotOf(width, height);
+    const DibSection& dib = ScreenshotOf(width, height);
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(width) + 1;
     Bytes filtered(rowBytes * static_cast<std::size_t>(height));
     Bytes zeros(rowBytes), scratch(4 * rowBytes);
@@ -351,7 +350,7 @@ Bytes ReadFile(const std::filesystem::path& path) {
 }
 
 void BM_WritePngFile(benchmark::State& state) {
-    const cDIBSection& dib = ScreenshotOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const DibSection& dib = ScreenshotOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const std::wstring path = ScratchFile();
     int failures = 0;
     // Each write makes a new file, as a capture saved to the desktop does; the previous one is

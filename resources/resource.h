@@ -10,7 +10,7 @@
 #define IDI_MODE_PRINT 3
 #define IDI_MODE_BOTH 4
 
-// Form2's menu bar: one menu, "Popup", whose items are the tray menu.
+// TrayMenuWindow's menu bar: one menu, "Popup", whose items are the tray menu.
 #define IDR_TRAYMENU 100
 #define IDM_AUTOSTART 101
 #define IDM_COPY 102

@@ -48,10 +48,10 @@ class TarnwickApp {
           trayIcon_(instance, trayShell_), regionCapture_(output_),
           lastDelivery_(trayIcon_, outputOptions_, settings_, app_, notificationShell_, messages_,
                         regionCapture_),
-          form1_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, lastDelivery_,
-                 menuPlatform_, overlay_, form2_),
-          form2_(instance, form1_, form1_, app_, messages_, settings_, showInTray_, outputOptions_,
-                 autostart_, about_, menuPlatform_, overlay_, snipping_) {
+          trayWindow_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, lastDelivery_,
+                      menuPlatform_, overlay_, menuWindow_),
+          menuWindow_(instance, trayWindow_, trayWindow_, app_, messages_, settings_, showInTray_,
+                      outputOptions_, autostart_, about_, menuPlatform_, overlay_, snipping_) {
         // Every delivery, from the overlay or the last region again, ends in the balloon and the
         // band kept.
         output_.SetObserver(&lastDelivery_);
@@ -61,7 +61,7 @@ class TarnwickApp {
     TarnwickApp& operator=(const TarnwickApp&) = delete;
 
     int Run() {
-        switch (form1_.Load()) {
+        switch (trayWindow_.Load()) {
         case StartResult::AnotherInstance:
             return 0;
         case StartResult::NoWindows:
@@ -81,8 +81,8 @@ class TarnwickApp {
     WinClipboard clipboard_;
     WinPrinter printer_;
     WinShellFolders shell_;
-    ShowInTray showInTray_;
-    // Written by the menu's ticks (Form2), read by the delivery at each capture and by the balloon.
+    CaptureFlags showInTray_;
+    // Written by the menu's ticks (TrayMenuWindow), read by the delivery at each capture and by the balloon.
     OutputOptions outputOptions_;
     AutoStartKey autostart_;
     SnippingToolSetting snipping_;
@@ -93,19 +93,19 @@ class TarnwickApp {
     SystemMonitors monitors_;
     DesktopSnapshot snapshot_;
     CaptureDelivery delivery_;
-    frmPrint printWindow_;
+    PrintJob printWindow_;
     CaptureOutput output_;
-    OneClik overlay_;
-    FrmAbout about_;
+    CaptureOverlay overlay_;
+    AboutBox about_;
     TrayIcon trayIcon_;
     OutputRegionCapture regionCapture_;
     // Told by the delivery at the end of each capture; shows the balloon and keeps the band.
     LastDelivery lastDelivery_;
-    // Form2 is made after its host Form1, whose constructor only keeps the reference to it (Load is
-    // the first use). At the end Form2 goes first; Form1's own end, the icon's delete, needs nothing
-    // of it.
-    Form1 form1_;
-    Form2 form2_;
+    // TrayMenuWindow is made after its host TrayWindow, whose constructor only keeps the reference to it
+    // (Load is the first use). At the end TrayMenuWindow goes first; TrayWindow's own end, the icon's delete,
+    // needs nothing of it.
+    TrayWindow trayWindow_;
+    TrayMenuWindow menuWindow_;
 };
 
 } // namespace

@@ -49,13 +49,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     ::BitBlt(snapshotDC.get(), 0, 0, screenWidth, screenHeight, screenDC.get(), screenX, screenY, SRCCOPY);
 
     std::vector<long long> total, crop, encode;
-    std::vector<cDIBSection> used;
+    std::vector<DibSection> used;
     long long bytes = 0;
     for (long i = -1; i < samples; ++i) {
         ::DeleteFileW(jpegPath.c_str());
         probe::Idle(idleMs);
         const long long t0 = clock.NowMicroseconds();
-        cDIBSection dib;
+        DibSection dib;
         if (!dib.Create(width, height))
             return 1;
         ::BitBlt(dib.MemDC(), 0, 0, width, height, snapshotDC.get(), 0, 0, SRCCOPY);

@@ -36,16 +36,16 @@ long Coordinate(const std::vector<std::wstring>& args, std::size_t index) {
     return index < args.size() ? std::wcstol(args[index].c_str(), nullptr, 10) : 0;
 }
 
-// The aids' places for a band and a pointer, as the overlay lays them out (OneClik::LayOutAids).
-AidsFrame FrameOf(const OverlayPainter& painter, const cSelectionRect& s, PixelPoint pointer,
+// The aids' places for a band and a pointer, as the overlay lays them out (CaptureOverlay::LayOutAids).
+AidsFrame FrameOf(const OverlayPainter& painter, const SelectionRect& s, PixelPoint pointer,
                   const PixelRect& client) {
     AidsFrame frame;
     frame.pointer = pointer;
-    if (s.BandVisible) {
-        const int left = static_cast<int>(std::lround(s.BandLeft));
-        const int top = static_cast<int>(std::lround(s.BandTop));
-        const PixelRect outline{left, top, left + static_cast<int>(std::lround(s.BandWidth)),
-                                top + static_cast<int>(std::lround(s.BandHeight))};
+    if (s.bandVisible) {
+        const int left = static_cast<int>(std::lround(s.bandLeft));
+        const int top = static_cast<int>(std::lround(s.bandTop));
+        const PixelRect outline{left, top, left + static_cast<int>(std::lround(s.bandWidth)),
+                                top + static_cast<int>(std::lround(s.bandHeight))};
         if (!outline.IsEmpty()) {
             frame.outline = outline;
             const PixelPoint size = painter.LabelSize(SizeLabelText(outline.Width(), outline.Height()));
@@ -95,7 +95,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     const OverlayPainter painter;
     std::vector<long long> paint, rects;
     for (long pass = 0; pass < passes; ++pass) {
-        cSelectionRect selection;
+        SelectionRect selection;
         selection.Reset();
         AidsFrame last = FrameOf(painter, selection, from, client);
         selection.Press(kButtonLeft, static_cast<float>(from.x), static_cast<float>(from.y));

@@ -9,7 +9,7 @@
 namespace bench {
 namespace {
 
-using tarnwick::cDIBSection;
+using tarnwick::DibSection;
 
 struct Rgb {
     std::uint8_t r, g, b;
@@ -26,14 +26,14 @@ std::uint32_t Hash(std::uint32_t x) {
 
 class Canvas {
   public:
-    explicit Canvas(cDIBSection& dib) : dib_(dib) {}
+    explicit Canvas(DibSection& dib) : dib_(dib) {}
     int width() const { return dib_.Width(); }
     int height() const { return dib_.Height(); }
     void Set(int x, int y, Rgb c) {
         if (x < 0 || y < 0 || x >= width() || y >= height())
             return;
-        std::uint8_t* p = dib_.DIBSectionBitsPtr() +
-                          static_cast<std::ptrdiff_t>(height() - 1 - y) * dib_.BytesPerScanLine() + 3 * x;
+        std::uint8_t* p =
+            dib_.Bits() + static_cast<std::ptrdiff_t>(height() - 1 - y) * dib_.BytesPerScanLine() + 3 * x;
         p[0] = c.b;
         p[1] = c.g;
         p[2] = c.r;
@@ -99,12 +99,12 @@ class Canvas {
     }
 
   private:
-    cDIBSection& dib_;
+    DibSection& dib_;
 };
 
 // A desktop: wallpaper, a taskbar, an editor window full of text, a browser-like window with a
 // photograph and text, in proportions that stay the same at every size.
-void PaintScreenshot(cDIBSection& dib) {
+void PaintScreenshot(DibSection& dib) {
     Canvas c(dib);
     const int w = c.width(), h = c.height();
     c.Fill(0, 0, w, h, {0, 99, 140});
@@ -135,12 +135,12 @@ void PaintScreenshot(cDIBSection& dib) {
 
 } // namespace
 
-cDIBSection& ScreenshotOf(int width, int height) {
-    static std::vector<std::unique_ptr<cDIBSection>> made;
+DibSection& ScreenshotOf(int width, int height) {
+    static std::vector<std::unique_ptr<DibSection>> made;
     for (auto& d : made)
         if (d->Width() == width && d->Height() == height)
             return *d;
-    auto dib = std::make_unique<cDIBSection>();
+    auto dib = std::make_unique<DibSection>();
     if (!dib->Create(width, height))
         std::abort();
     PaintScreenshot(*dib);

@@ -9,6 +9,6 @@ namespace bench {
 
 // Made once per size and kept for the rest of the process: painting a 4K picture costs more than
 // encoding it.
-tarnwick::cDIBSection& ScreenshotOf(int width, int height);
+tarnwick::DibSection& ScreenshotOf(int width, int height);
 
 } // namespace bench

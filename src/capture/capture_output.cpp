@@ -26,14 +26,15 @@ bool Contains(const PixelRect& outer, const PixelRect& inner) {
 
 } // namespace
 
-void CaptureOutput::Deliver(const CropRect& crop, ShowInTray& state, const std::function<void()>& afterCut) {
+void CaptureOutput::Deliver(const CropRect& crop, CaptureFlags& state,
+                            const std::function<void()>& afterCut) {
     if (delivering_)
         return;
     const DeliveringScope delivering(delivering_);
 
     // The picture lives on this frame, not in any window: whatever is unloaded inside the
     // delivery's message boxes or the print job, the picture they use stays alive.
-    const cDIBSection picture = snapshot_.CutOut(crop);
+    const DibSection picture = snapshot_.CutOut(crop);
     // The part of the screen it shows, for whoever wants the same region again.
     const PixelRect cut = ClipCropToSnapshot(crop, snapshot_.Width(), snapshot_.Height());
     const PixelRect& area = snapshot_.Area();
@@ -41,18 +42,18 @@ void CaptureOutput::Deliver(const CropRect& crop, ShowInTray& state, const std::
                            cut.bottom + area.top};
     // Only the cut-out is needed from here on; the whole screen's copy goes at once.
     snapshot_.Release();
-    if (picture.DIBSectionBitsPtr())
+    if (picture.Bits())
         trace::Event(trace::kCropDone);
     if (afterCut) {
         afterCut();
         trace::Event(trace::kOverlayHidden);
     }
-    if (!picture.DIBSectionBitsPtr())
+    if (!picture.Bits())
         return; // the rectangle lay wholly off the snapshot
     DeliverPicture(picture, region, state);
 }
 
-bool CaptureOutput::CaptureRegion(const PixelRect& screenRect, ShowInTray& state) {
+bool CaptureOutput::CaptureRegion(const PixelRect& screenRect, CaptureFlags& state) {
     // The overlay holds the snapshot while its capture is open: that capture is left alone.
     if (delivering_ || snapshot_.IsHeld())
         return true;
@@ -69,10 +70,10 @@ bool CaptureOutput::CaptureRegion(const PixelRect& screenRect, ShowInTray& state
     return true;
 }
 
-void CaptureOutput::DeliverPicture(const cDIBSection& picture, const PixelRect& region, ShowInTray& state) {
+void CaptureOutput::DeliverPicture(const DibSection& picture, const PixelRect& region, CaptureFlags& state) {
     // Delivered with the flags of this moment: a mode chosen meanwhile (inside a message box) is
     // for the next capture.
-    ShowInTray flags = state;
+    CaptureFlags flags = state;
     const DeliveredParts parts = delivery_.DeliverCapture(picture, flags);
     state.ResetAfterDelivery();
 

@@ -27,7 +27,7 @@ namespace tarnwick {
 class CaptureOutput {
   public:
     // `snapshot` is the one the overlay fills; `printWindow` prints a print-mode capture.
-    CaptureOutput(DesktopSnapshot& snapshot, CaptureDelivery& delivery, frmPrint& printWindow)
+    CaptureOutput(DesktopSnapshot& snapshot, CaptureDelivery& delivery, PrintJob& printWindow)
         : snapshot_(snapshot), delivery_(delivery), printWindow_(printWindow) {}
     CaptureOutput(const CaptureOutput&) = delete;
     CaptureOutput& operator=(const CaptureOutput&) = delete;
@@ -42,7 +42,7 @@ class CaptureOutput {
     // reset. A crop that lies wholly off the snapshot delivers nothing and resets no flag. Does
     // nothing, not even `afterCut`, while another delivery is under way. Returns when the delivery
     // and the print job are over.
-    void Deliver(const CropRect& crop, ShowInTray& state, const std::function<void()>& afterCut = {});
+    void Deliver(const CropRect& crop, CaptureFlags& state, const std::function<void()>& afterCut = {});
 
     // A region captured again without the overlay: that rectangle of the screen (screen pixels) is
     // snapshotted alone, cut and delivered as an overlay capture in the mode `state` was set to
@@ -51,18 +51,18 @@ class CaptureOutput {
     // virtual screen, or the screen could not be read (the caller then opens the overlay, which
     // says so if it cannot read it either). True when delivered, and while another capture is open
     // or being delivered (nothing is done then, as for a second overlay).
-    bool CaptureRegion(const PixelRect& screenRect, ShowInTray& state);
+    bool CaptureRegion(const PixelRect& screenRect, CaptureFlags& state);
 
     // From the cut-out to the end of the print job: no other capture may start, nor change the
     // mode flags, meanwhile.
     bool IsDelivering() const { return delivering_; }
 
   private:
-    void DeliverPicture(const cDIBSection& picture, const PixelRect& region, ShowInTray& state);
+    void DeliverPicture(const DibSection& picture, const PixelRect& region, CaptureFlags& state);
 
     DesktopSnapshot& snapshot_;
     CaptureDelivery& delivery_;
-    frmPrint& printWindow_;
+    PrintJob& printWindow_;
     IDeliveryObserver* observer_ = nullptr;
     bool delivering_ = false;
 };

@@ -46,14 +46,14 @@ void CaptureDelivery::ShowSaveFailed(const std::wstring& path) {
 
 // Desktop files are created new, never over an existing one: a name taken between the look-up and
 // the creation sends us on to the next free one.
-std::wstring CaptureDelivery::WriteDesktopFile(const cDIBSection& dib) {
+std::wstring CaptureDelivery::WriteDesktopFile(const DibSection& dib) {
     // Read now, not when the capture began: the tick is the user's choice at the moment it lands.
     const bool png = options_.savePng;
     const auto lookup = [this](const std::wstring& path) { return EntryName(path); };
     std::wstring path;
     for (int attempt = 0; attempt <= kMaxNameRetries; ++attempt) {
-        path = JoinPath(desktop_.DesktopDir(), ChooseDesktopFileName(desktop_.DesktopDir(), lookup,
-                                                                     png ? kPngExtension : kJpegExtension));
+        path = JoinPath(desktop_.Path(),
+                        ChooseDesktopFileName(desktop_.Path(), lookup, png ? kPngExtension : kJpegExtension));
         if (png) {
             switch (WritePngFile(dib, path, FileMode::CreateNew)) {
             case PngWriteResult::Written:
@@ -71,7 +71,7 @@ std::wstring CaptureDelivery::WriteDesktopFile(const cDIBSection& dib) {
             }
             continue;
         }
-        const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::CreateNew);
+        const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, FileMode::CreateNew);
         switch (written.result) {
         case JpegWriteResult::Written:
             trace::Event(trace::kFileClosed);
@@ -93,11 +93,11 @@ std::wstring CaptureDelivery::WriteDesktopFile(const cDIBSection& dib) {
     return {};
 }
 
-bool CaptureDelivery::WriteTempPrintFile(const cDIBSection& dib) {
+bool CaptureDelivery::WriteTempPrintFile(const DibSection& dib) {
     const std::wstring path = TempPrintFile(app_.TempFolder());
     // The print file is ours alone and is replaced by every print capture. It stays a JPEG whatever
     // the desktop files are: it is read back only to be printed.
-    const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, JpegFileMode::Replace);
+    const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, FileMode::Replace);
     if (written.result == JpegWriteResult::Written) {
         trace::Event(trace::kFileClosed);
         return true;
@@ -107,19 +107,19 @@ bool CaptureDelivery::WriteTempPrintFile(const cDIBSection& dib) {
     return false;
 }
 
-DeliveredParts CaptureDelivery::DeliverCapture(const cDIBSection& picture, ShowInTray& flags) {
+DeliveredParts CaptureDelivery::DeliverCapture(const DibSection& picture, CaptureFlags& flags) {
     DeliveredParts parts;
     if (flags.WritesFile()) {
-        desktop_.ReadDesktopDir(shell_, messages_);
+        desktop_.ReadFromShell(shell_, messages_);
         if (flags.FileIsTempPrintFile()) {
             // The print mode looks the desktop up and picks its free name like the jpg mode, so both
             // modes meet the same shell and folder problems at the same point; the name goes unused.
-            if (!desktop_.DesktopDir().empty()) {
+            if (!desktop_.Path().empty()) {
                 [[maybe_unused]] const std::wstring unusedName = ChooseDesktopFileName(
-                    desktop_.DesktopDir(), [this](const std::wstring& path) { return EntryName(path); });
+                    desktop_.Path(), [this](const std::wstring& path) { return EntryName(path); });
             }
             parts.printFileWritten = WriteTempPrintFile(picture);
-        } else if (desktop_.DesktopDir().empty()) {
+        } else if (desktop_.Path().empty()) {
             // The shell has never named the desktop: an empty folder would put the file at the root
             // of the current drive (C:\ when started at logon), where nobody looks. The user has been
             // told "Desktop Directory NOT found"; nothing is written.

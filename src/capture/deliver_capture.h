@@ -54,14 +54,14 @@ class CaptureDelivery {
 
     // `picture` is the capture, borrowed: the file is encoded from its memory in place and the
     // clipboard gets a copy.
-    DeliveredParts DeliverCapture(const cDIBSection& picture, ShowInTray& flags);
+    DeliveredParts DeliverCapture(const DibSection& picture, CaptureFlags& flags);
 
-    const Get_Desktop_Dir& DesktopDirState() const { return desktop_; }
+    const KnownDesktopFolder& Desktop() const { return desktop_; }
 
   private:
     // The full path written, or empty.
-    std::wstring WriteDesktopFile(const cDIBSection& dib);
-    bool WriteTempPrintFile(const cDIBSection& dib);
+    std::wstring WriteDesktopFile(const DibSection& dib);
+    bool WriteTempPrintFile(const DibSection& dib);
     void ShowWriteFailed(const JpegWriteOutcome& outcome, const std::wstring& path);
     void ShowSaveFailed(const std::wstring& path);
     std::wstring EntryName(const std::wstring& path) { return files_.EntryName(path); }
@@ -72,7 +72,7 @@ class CaptureDelivery {
     IMessageBox& messages_;
     IApplication& app_;
     const OutputOptions& options_;
-    Get_Desktop_Dir desktop_;
+    KnownDesktopFolder desktop_;
 };
 
 } // namespace tarnwick

@@ -15,7 +15,7 @@ std::wstring TrimBlanks(std::wstring_view text) {
 
 } // namespace
 
-void Get_Desktop_Dir::ReadDesktopDir(IShellFolders& shell, IMessageBox& messages) {
+void KnownDesktopFolder::ReadFromShell(IShellFolders& shell, IMessageBox& messages) {
     if (std::optional<std::wstring> folder = shell.DesktopFolder()) {
         // The shell's text as a fixed buffer would hold it: the path ended by its zero. The zero is
         // no blank, so trimming never eats into the end of the path.
@@ -26,7 +26,7 @@ void Get_Desktop_Dir::ReadDesktopDir(IShellFolders& shell, IMessageBox& messages
         messages.Show(kMsgDesktopNotFound, MessageIcon::None, kTitleDesktopNotFound);
     }
     // On failure this cuts the last good answer again, which gives the folder it gave then.
-    desktopDir_ = CutDesktopPath(trimmedPathText_, desktopDir_);
+    path_ = CutDesktopPath(trimmedPathText_, path_);
 }
 
 } // namespace tarnwick

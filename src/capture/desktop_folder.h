@@ -1,5 +1,5 @@
 #pragma once
-// Get_Desktop_Dir: where the desktop folder is, as last learnt from the shell. It lives inside
+// KnownDesktopFolder: where the desktop folder is, as last learnt from the shell. It lives inside
 // CaptureDelivery, for the whole process, so a shell failure falls back to the folder of the last
 // success, or to an empty folder (the current drive's root) before any.
 #include <string>
@@ -11,19 +11,19 @@
 
 namespace tarnwick {
 
-class Get_Desktop_Dir {
+class KnownDesktopFolder {
   public:
-    // Asks the shell for the desktop folder and cuts DesktopDir from its answer; on failure shows
+    // Asks the shell for the desktop folder and cuts Path from its answer; on failure shows
     // "Desktop Directory NOT found" and keeps the folder of the last success.
-    void ReadDesktopDir(IShellFolders& shell, IMessageBox& messages);
+    void ReadFromShell(IShellFolders& shell, IMessageBox& messages);
 
-    const std::wstring& DesktopDir() const { return desktopDir_; }
+    const std::wstring& Path() const { return path_; }
 
   private:
     // The shell's last good answer as the cut reads it: the path and its terminating zero, with
     // blanks removed at both ends.
     std::wstring trimmedPathText_;
-    std::wstring desktopDir_;
+    std::wstring path_;
 };
 
 } // namespace tarnwick

@@ -103,8 +103,8 @@ void DesktopSnapshot::Release() {
     height_ = 0;
 }
 
-cDIBSection DesktopSnapshot::CutOut(const CropRect& crop) const {
-    cDIBSection out;
+DibSection DesktopSnapshot::CutOut(const CropRect& crop) const {
+    DibSection out;
     if (!IsHeld())
         return out;
     const PixelRect part = ClipCropToSnapshot(crop, width_, height_);
@@ -118,7 +118,7 @@ cDIBSection DesktopSnapshot::CutOut(const CropRect& crop) const {
     // the screen's format to the 24 bits the encoder reads.
     if (!::BitBlt(out.MemDC(), 0, 0, part.Width(), part.Height(), dc_.get(), part.left, part.top, SRCCOPY)) {
         trace::FailureLastError("cut-out", "BitBlt");
-        out.ClearUp();
+        out.Clear();
     }
     return out;
 }

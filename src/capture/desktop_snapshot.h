@@ -50,7 +50,7 @@ class DesktopSnapshot {
     // The crop rectangle cut out unscaled into a new 24-bit DIB section: the one copy of the
     // capture, which the JPEG writer and the clipboard then read in place. The parts that lie off
     // the snapshot are left out; an empty section when nothing is left.
-    cDIBSection CutOut(const CropRect& crop) const;
+    DibSection CutOut(const CropRect& crop) const;
 
   private:
     bool Hold(unique_hbitmap bitmap, unique_hdc dc);

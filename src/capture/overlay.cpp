@@ -46,17 +46,18 @@ void Invalidate(HWND hwnd, const PixelRect& r) {
 
 } // namespace
 
-OneClik::OneClik(HINSTANCE instance, ShowInTray& state, IMessageBox& messages, IMessagePump& pump,
-                 DesktopSnapshot& snapshot, CaptureOutput& output, const IDisplayMonitors& monitors)
+CaptureOverlay::CaptureOverlay(HINSTANCE instance, CaptureFlags& state, IMessageBox& messages,
+                               IMessagePump& pump, DesktopSnapshot& snapshot, CaptureOutput& output,
+                               const IDisplayMonitors& monitors)
     : instance_(instance), state_(state), messages_(messages), pump_(pump), snapshot_(snapshot),
       output_(output), monitors_(monitors) {}
 
 // Destroyed here, while the members OnDestroyed releases still exist.
-OneClik::~OneClik() {
+CaptureOverlay::~CaptureOverlay() {
     Destroy();
 }
 
-void OneClik::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
+void CaptureOverlay::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
     if (output_.IsDelivering())
         return; // a capture is being delivered; the next one waits for it
     if (IsLoaded()) {
@@ -83,7 +84,7 @@ void OneClik::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
     }
 }
 
-void OneClik::Unload() {
+void CaptureOverlay::Unload() {
     if (!loaded_)
         return;
     // Hidden before anything is released, so the screen never shows a half-ended capture; a press
@@ -94,19 +95,19 @@ void OneClik::Unload() {
     EndCapture();
 }
 
-void OneClik::OnDestroyed() {
+void CaptureOverlay::OnDestroyed() {
     // Destroyed with a capture open (the program's end, or the system closing the window): that
     // capture ends here; the next one makes a new window.
     if (loaded_)
         EndCapture();
 }
 
-void OneClik::EndCapture() {
+void CaptureOverlay::EndCapture() {
     loaded_ = false;
     snapshot_.Release();
     menu_ = nullptr;
-    selection_ = cSelectionRect{};
-    shRect_ = Band{};
+    selection_ = SelectionRect{};
+    band_ = Band{};
     virtualScreen_ = {};
     monitorsOnClient_.clear();
     aidsFrame_ = AidsFrame{};
@@ -118,7 +119,7 @@ void OneClik::EndCapture() {
     trace::UnloadCounts();
 }
 
-bool OneClik::MakeWindow() {
+bool CaptureOverlay::MakeWindow() {
     if (hwnd())
         return true;
     if (!RegisterWindowClass(instance_, kClassName, 0, ::LoadCursorW(nullptr, IDC_CROSS), nullptr, nullptr))
@@ -131,7 +132,7 @@ bool OneClik::MakeWindow() {
                               at.top, at.Width(), at.Height(), nullptr, nullptr, instance_);
 }
 
-bool OneClik::Load() {
+bool CaptureOverlay::Load() {
     if (!MakeWindow())
         return false;
     loaded_ = true;
@@ -141,11 +142,11 @@ bool OneClik::Load() {
     // The clipboard is left alone: only a delivery that puts the capture there replaces what the
     // user had copied, so a saved or abandoned capture keeps it.
 
-    selection_ = cSelectionRect{};
+    selection_ = SelectionRect{};
     selection_.Reset();
     HideBand();
-    shRect_.width = 0.0f;
-    shRect_.height = 0.0f;
+    band_.width = 0.0f;
+    band_.height = 0.0f;
 
     pump_.ProcessPending();
     // Someone may have unloaded us from inside the message processing, and may even have opened
@@ -169,7 +170,7 @@ bool OneClik::Load() {
     return true;
 }
 
-bool OneClik::GrabDesktop() {
+bool CaptureOverlay::GrabDesktop() {
     virtualScreen_ = FindVirtualScreen();
     if (!snapshot_.Take(virtualScreen_))
         return false;
@@ -195,35 +196,31 @@ bool OneClik::GrabDesktop() {
     return true;
 }
 
-void OneClik::Activate() {
+void CaptureOverlay::Activate() {
     // SWP_SHOWWINDOW would bring back an overlay hidden for the delivery.
     if (::IsWindowVisible(hwnd()))
         ::SetWindowPos(hwnd(), HWND_TOPMOST, 0, 0, 0, 0, kTopmostFlags);
 }
 
-void OneClik::MouseDown(std::int16_t Button, float X, float Y) {
+void CaptureOverlay::MouseDown(std::int16_t button, float x, float y) {
     // The overlay stays topmost through the whole drag: another program's always-on-top window must
     // not show live over the frozen desktop and the band.
-    if (Button == kButtonRight) {
-        const PointF at = ClientToScreenPixels(virtualScreen_, X, Y);
-        state_.bMenuFromOverlay = true;
-        state_.MenuX = at.x;
-        state_.MenuY = at.y;
+    if (button == kButtonRight) {
         // Unloads this overlay and returns only after the menu has closed: nothing of the window
         // may be touched after it.
-        menu_->MyPopupmenu(static_cast<int>(X), static_cast<int>(Y));
+        menu_->ShowTrayMenuAt(ClientToScreenPixels(virtualScreen_, x, y));
         return;
     }
-    selection_.Press(Button, X, Y);
+    selection_.Press(button, x, y);
     // Releases outside the window (another monitor's edge, a menu) still end the drag.
     ::SetCapture(hwnd());
 }
 
-void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
+void CaptureOverlay::MouseMove(std::int16_t button, float x, float y) {
     trace::Event(trace::kPointerMoveReceived);
-    if (Button == kButtonRight)
+    if (button == kButtonRight)
         return;
-    const PixelPoint at{static_cast<int>(X) + virtualScreen_.left, static_cast<int>(Y) + virtualScreen_.top};
+    const PixelPoint at{static_cast<int>(x) + virtualScreen_.left, static_cast<int>(y) + virtualScreen_.top};
     if (aim_.Classify(at, ::GetTickCount()) == ArrowAim::Report::Stale) {
         // Wine's late report of where the last arrow key took the pointer from (ArrowAim says how
         // it comes; on Windows there is none): neither the band nor the magnifier goes back. The
@@ -236,19 +233,19 @@ void OneClik::MouseMove(std::int16_t Button, float X, float Y) {
             ::SetCursorPos(target.x, target.y);
         return;
     }
-    selection_.Move(Button, X, Y);
-    pointer_ = {static_cast<int>(X), static_cast<int>(Y)};
+    selection_.Move(button, x, y);
+    pointer_ = {static_cast<int>(x), static_cast<int>(y)};
     MirrorBand();
     // Lets the band's repaint and other queued events run inside the drag; the overlay may be gone
     // afterwards, so nothing follows.
     pump_.ProcessPending();
 }
 
-void OneClik::MouseUp(std::int16_t Button) {
-    if (Button == kButtonRight)
+void CaptureOverlay::MouseUp(std::int16_t button) {
+    if (button == kButtonRight)
         return;
     trace::Event(trace::kReleaseReceived);
-    selection_.Release(Button);
+    selection_.Release(button);
     if (::GetCapture() == hwnd())
         ::ReleaseCapture();
 
@@ -269,19 +266,19 @@ void OneClik::MouseUp(std::int16_t Button) {
     Unload();
 }
 
-PixelRect OneClik::OutlineInPixels(const Band& band) {
+PixelRect CaptureOverlay::OutlineInPixels(const Band& band) {
     const int left = static_cast<int>(std::lround(band.left));
     const int top = static_cast<int>(std::lround(band.top));
     return {left, top, left + static_cast<int>(std::lround(band.width)),
             top + static_cast<int>(std::lround(band.height))};
 }
 
-const DisplayMonitor& OneClik::MonitorUnder(PixelPoint client) const {
+const DisplayMonitor& CaptureOverlay::MonitorUnder(PixelPoint client) const {
     // GrabDesktop leaves at least one monitor for as long as the capture is loaded.
     return *MonitorAt(client, monitorsOnClient_);
 }
 
-void OneClik::LayOutAids() {
+void CaptureOverlay::LayOutAids() {
     if (!IsLoaded() || !snapshot_.IsHeld() || monitorsOnClient_.empty())
         return;
     const PixelRect client{0, 0, snapshot_.Width(), snapshot_.Height()};
@@ -293,8 +290,8 @@ void OneClik::LayOutAids() {
     AidsFrame frame;
     frame.pointer = pointer_;
     frame.dpi = painter_.Dpi();
-    if (shRect_.visible) {
-        const PixelRect outline = OutlineInPixels(shRect_);
+    if (band_.visible) {
+        const PixelRect outline = OutlineInPixels(band_);
         if (!outline.IsEmpty()) {
             frame.outline = outline;
             next.outline = outline;
@@ -320,18 +317,18 @@ void OneClik::LayOutAids() {
     scene_ = std::move(next);
 }
 
-void OneClik::MirrorBand() {
-    shRect_ = Band{selection_.BandLeft, selection_.BandTop, selection_.BandWidth, selection_.BandHeight,
-                   selection_.BandVisible};
+void CaptureOverlay::MirrorBand() {
+    band_ = Band{selection_.bandLeft, selection_.bandTop, selection_.bandWidth, selection_.bandHeight,
+                 selection_.bandVisible};
     LayOutAids();
 }
 
-void OneClik::HideBand() {
-    shRect_.visible = false;
+void CaptureOverlay::HideBand() {
+    band_.visible = false;
     LayOutAids();
 }
 
-void OneClik::ArrowKey(Arrow key) {
+void CaptureOverlay::ArrowKey(Arrow key) {
     // From where the last key put the pointer: the system's own idea of its place may still be an
     // earlier one (see ArrowAim). After a mouse move, from where the mouse put it.
     PixelPoint from;
@@ -361,20 +358,20 @@ void OneClik::ArrowKey(Arrow key) {
               static_cast<float>(to.y - virtualScreen_.top));
 }
 
-void OneClik::CornerKey() {
+void CaptureOverlay::CornerKey() {
     // The band without a mouse: the first key is a left press at the pointer (the magnifier's
     // pixel), the second the left release. In between the band follows every report of the
     // pointer, the arrow keys' and the mouse's alike, as a drag does: the same two pixels give the
     // same capture either way. A mouse press meanwhile starts the band again from there, and a
     // key during a mouse drag ends it as the mouse's release would.
-    if (!selection_.Dragging) {
+    if (!selection_.dragging) {
         selection_.Press(kButtonLeft, static_cast<float>(pointer_.x), static_cast<float>(pointer_.y));
         return;
     }
     MouseUp(kButtonLeft);
 }
 
-void OneClik::Paint() {
+void CaptureOverlay::Paint() {
     {
         PaintDC paint(hwnd());
         const RECT& dirty = paint.dirty();
@@ -397,14 +394,14 @@ void OneClik::Paint() {
     }
 }
 
-bool OneClik::TakesInput() const {
+bool CaptureOverlay::TakesInput() const {
     // The kept window outlives its captures. Real input never reaches it hidden, but posted and
     // sent messages do (automation and accessibility tools): without a capture there is no menu to
     // open and no band to drag, and a hidden window must not take the mouse from the desktop.
     return loaded_ && ::IsWindowVisible(hwnd());
 }
 
-LRESULT OneClik::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CaptureOverlay::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (IsInputMessage(msg) && !TakesInput())
         return Window::HandleMessage(msg, wParam, lParam);
     // Past 32767 pixels the message's 16-bit coordinates wrap; the pointer's last place tells which

@@ -1,10 +1,10 @@
 #pragma once
-// OneClik, the capture overlay: loaded for one capture and unloaded at its end. The object itself
+// CaptureOverlay, the capture overlay: loaded for one capture and unloaded at its end. The object itself
 // lives as long as the program; "loaded" means a capture is open: its window is shown (or hidden for
 // the delivery) and it holds a snapshot.
 //
 // The window is made at the first capture and kept, hidden, between captures: making a full-screen
-// window for every capture cost several milliseconds before its first paint (under Wine, a new X
+// window for every capture cost several milliseconds before its first paint (under Wine, a new x
 // window, and a first show that sets up all of it). A hidden overlay is not loaded: it holds no
 // snapshot, no capture and no state of the last capture, and shows nothing on the screen. (Wine
 // still gives the window a new surface at every show: it drops a hidden window's surface.)
@@ -46,7 +46,7 @@
 
 namespace tarnwick {
 
-class OneClik final : public Window, public IOverlay {
+class CaptureOverlay final : public Window, public IOverlay {
   public:
     static constexpr const wchar_t* kClassName = L"TarnwickOneClik";
     // The window has no title bar; the caption only names it to tools that list windows.
@@ -55,18 +55,18 @@ class OneClik final : public Window, public IOverlay {
 
     // The on-screen rubber band, in window units, as the band of the selection was last mirrored.
     struct Band {
-        float left = cSelectionRect::kLayoutLeft;
-        float top = cSelectionRect::kLayoutTop;
-        float width = cSelectionRect::kLayoutSize;
-        float height = cSelectionRect::kLayoutSize;
+        float left = SelectionRect::kLayoutLeft;
+        float top = SelectionRect::kLayoutTop;
+        float width = SelectionRect::kLayoutSize;
+        float height = SelectionRect::kLayoutSize;
         bool visible = false;
     };
 
     // `snapshot` holds the frozen desktop of each capture; `output` ends a capture at the release
     // (and must cut from the same snapshot); `monitors` says where the aids may go and at what size.
-    OneClik(HINSTANCE instance, ShowInTray& state, IMessageBox& messages, IMessagePump& pump,
-            DesktopSnapshot& snapshot, CaptureOutput& output, const IDisplayMonitors& monitors);
-    ~OneClik() override;
+    CaptureOverlay(HINSTANCE instance, CaptureFlags& state, IMessageBox& messages, IMessagePump& pump,
+                   DesktopSnapshot& snapshot, CaptureOutput& output, const IDisplayMonitors& monitors);
+    ~CaptureOverlay() override;
 
     // IOverlay
     void Open(ITrayMenu& menu, bool focusAndProcessMessages) override;
@@ -74,8 +74,8 @@ class OneClik final : public Window, public IOverlay {
     bool IsLoaded() const override { return loaded_; }
     bool IsCapturing() const override { return IsLoaded() || output_.IsDelivering(); }
 
-    const cSelectionRect& Selection() const { return selection_; }
-    const Band& RubberBand() const { return shRect_; }
+    const SelectionRect& Selection() const { return selection_; }
+    const Band& RubberBand() const { return band_; }
     // The area the overlay covers, in screen pixels (valid while loaded).
     const PixelRect& VirtualScreen() const { return virtualScreen_; }
     // The monitors as this capture lays its aids out on them (client pixels).
@@ -96,9 +96,9 @@ class OneClik final : public Window, public IOverlay {
     void EndCapture();
     bool GrabDesktop();
     void Activate();
-    void MouseDown(std::int16_t Button, float X, float Y);
-    void MouseMove(std::int16_t Button, float X, float Y);
-    void MouseUp(std::int16_t Button);
+    void MouseDown(std::int16_t button, float x, float y);
+    void MouseMove(std::int16_t button, float x, float y);
+    void MouseUp(std::int16_t button);
     void ArrowKey(Arrow key);
     // Enter or Space: the band's first corner, then its delivery.
     void CornerKey();
@@ -114,7 +114,7 @@ class OneClik final : public Window, public IOverlay {
     static PixelRect OutlineInPixels(const Band& band);
 
     HINSTANCE instance_;
-    ShowInTray& state_;
+    CaptureFlags& state_;
     IMessageBox& messages_;
     IMessagePump& pump_;
     DesktopSnapshot& snapshot_;
@@ -132,8 +132,8 @@ class OneClik final : public Window, public IOverlay {
     PixelRect virtualScreen_{};
     // The monitors of this capture, in client pixels; never empty while loaded.
     std::vector<DisplayMonitor> monitorsOnClient_;
-    cSelectionRect selection_;
-    Band shRect_;
+    SelectionRect selection_;
+    Band band_;
     // The pointer in client pixels, as the last mouse event (or the open) placed it.
     PixelPoint pointer_;
     // Where the arrow keys put the pointer (screen pixels), and which report of its place is stale.

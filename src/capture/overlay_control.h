@@ -2,25 +2,28 @@
 // What the tray needs of the capture overlay, and what the overlay needs of the tray: the tray
 // opens the overlay, and a right press in the overlay opens the tray menu. The two meet only
 // through these, so either side can be stood in for in tests.
+#include "core/desktop_geometry.h"
+
 namespace tarnwick {
 
 class ITrayMenu {
   public:
     virtual ~ITrayMenu() = default;
-    // Form1.MyPopupmenu: unloads the overlay and shows the tray menu; the arguments are not used.
-    virtual void MyPopupmenu(int x, int y) = 0;
+    // Unloads the overlay and shows the tray menu above `screenPoint`, the right press in the overlay
+    // (screen pixels); returns once the menu has closed.
+    virtual void ShowTrayMenuAt(PointF screenPoint) = 0;
 };
 
 class IOverlay {
   public:
     virtual ~IOverlay() = default;
-    // Shows OneClik without waiting (loading it first: defaults, snapshot). Does nothing while a
+    // Shows CaptureOverlay without waiting (loading it first: defaults, snapshot). Does nothing while a
     // capture is being delivered.
     // `menu` is the tray menu a right press inside it opens, for as long as this capture lasts.
     // The tray press passes focusAndProcessMessages true: the overlay then gets the focus and
     // pending messages are processed.
     virtual void Open(ITrayMenu& menu, bool focusAndProcessMessages) = 0;
-    // Unloads OneClik; a capture under way is dropped. Does nothing when it is not loaded.
+    // Unloads CaptureOverlay; a capture under way is dropped. Does nothing when it is not loaded.
     virtual void Unload() = 0;
     virtual bool IsLoaded() const = 0;
     // From the opening to the end of the capture's delivery and print job, the overlay loaded or

@@ -9,11 +9,11 @@
 
 namespace tarnwick {
 
-frmPrint::~frmPrint() {
+PrintJob::~PrintJob() {
     Destroy();
 }
 
-bool frmPrint::Show() {
+bool PrintJob::Show() {
     Unload();
     printerName_.clear();
     if (!RegisterWindowClass(instance_, kClassName, 0, nullptr, nullptr, nullptr))
@@ -26,7 +26,7 @@ bool frmPrint::Show() {
     return Load();
 }
 
-void frmPrint::RefuseUnwrittenFile() {
+void PrintJob::RefuseUnwrittenFile() {
     Unload();
     printerName_.clear();
     // The write's own messages have said which file failed; this one says the page did not go.
@@ -34,16 +34,16 @@ void frmPrint::RefuseUnwrittenFile() {
     messages_.Show(kMsgCantPrint);
 }
 
-void frmPrint::Unload() {
+void PrintJob::Unload() {
     Destroy();
-    picture_.ClearUp();
+    picture_.Clear();
 }
 
-void frmPrint::OnDestroyed() {
-    picture_.ClearUp();
+void PrintJob::OnDestroyed() {
+    picture_.Clear();
 }
 
-bool frmPrint::Load() {
+bool PrintJob::Load() {
     const auto tempPrintFile = [this] { return TempPrintFile(app_.TempFolder()); };
     // The same message for six different steps, so the user sees it once per job (with no printer
     // at all, three steps fail alike); the trace has a line for each step that failed, with
@@ -80,13 +80,13 @@ bool frmPrint::Load() {
     if (sent)
         printerName_ = printer_.Name();
 
-    const std::optional<std::wstring> found = files_.Dir(tempPrintFile());
+    const std::optional<std::wstring> found = files_.FindEntry(tempPrintFile());
     if (!found) {
         cantPrint("Dir");
     } else if (found->empty()) {
         return sent;
     }
-    if (!files_.Kill(tempPrintFile()))
+    if (!files_.Delete(tempPrintFile()))
         cantPrint("Kill");
     return sent;
 }

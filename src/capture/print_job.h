@@ -1,5 +1,5 @@
 #pragma once
-// frmPrint: the printing window of one print-mode capture. Loading it runs the whole job: the
+// PrintJob: the printing window of one print-mode capture. Loading it runs the whole job: the
 // temporary print file is loaded, drawn on one page of the default printer and deleted. It is never
 // made visible; nothing of the job depends on being seen.
 #include <string_view>
@@ -19,16 +19,16 @@ namespace tarnwick {
 inline constexpr int kPrintLeft = 100;
 inline constexpr int kPrintTop = 300;
 
-class frmPrint final : public Window {
+class PrintJob final : public Window {
   public:
     static constexpr const wchar_t* kClassName = L"TarnwickPrint";
 
     // `app` gives the user's temporary folder, where the print file lies.
-    frmPrint(HINSTANCE instance, IPrinter& printer, IFileSystem& files, IMessageBox& messages,
+    PrintJob(HINSTANCE instance, IPrinter& printer, IFileSystem& files, IMessageBox& messages,
              IMessagePump& pump, IApplication& app)
         : instance_(instance), printer_(printer), files_(files), messages_(messages), pump_(pump), app_(app) {
     }
-    ~frmPrint() override;
+    ~PrintJob() override;
 
     // Loads the window, which prints; returns when the job is over: true when its page went to the
     // printer (PrinterName() names it). A window still loaded from before is unloaded first, so
@@ -56,7 +56,7 @@ class frmPrint final : public Window {
     IMessageBox& messages_;
     IMessagePump& pump_;
     IApplication& app_;
-    cDIBSection picture_;
+    DibSection picture_;
     std::wstring printerName_;
 };
 

@@ -23,22 +23,22 @@ std::optional<CaptureMode> ModeFromText(std::wstring_view text) {
     return std::nullopt;
 }
 
-void ShowInTray::SelectCaptureMode(CaptureMode mode) {
-    bJpg = mode == CaptureMode::Jpg || mode == CaptureMode::Both;
-    bCopy = mode == CaptureMode::Copy || mode == CaptureMode::Both;
-    bPrint = mode == CaptureMode::Print;
-    bBoth = false;
+void CaptureFlags::SelectCaptureMode(CaptureMode mode) {
+    saveFile = mode == CaptureMode::Jpg || mode == CaptureMode::Both;
+    copy = mode == CaptureMode::Copy || mode == CaptureMode::Both;
+    print = mode == CaptureMode::Print;
+    fileAndClipboard = false;
 }
 
-void ShowInTray::ApplyOverlayDefault() {
-    if (!bJpg && !bCopy && !bBoth)
-        bBoth = true;
+void CaptureFlags::ApplyOverlayDefault() {
+    if (!saveFile && !copy && !fileAndClipboard)
+        fileAndClipboard = true;
 }
 
-void ShowInTray::ResetAfterDelivery() {
-    bCopy = false;
-    bJpg = false;
-    bBoth = false;
+void CaptureFlags::ResetAfterDelivery() {
+    copy = false;
+    saveFile = false;
+    fileAndClipboard = false;
 }
 
 } // namespace tarnwick

@@ -20,36 +20,34 @@ inline constexpr std::wstring_view kSettingSection = L"Startup";
 inline constexpr std::wstring_view kSettingKey = L"function";
 inline constexpr std::wstring_view kSettingDefault = L"jpg";
 
-// The process-wide state of one running program: the mode flags and the overlay's menu anchor.
+// The routing of the capture under way: which of the file, the clipboard and the printer it goes to.
 // The application owns one; tests make fresh ones.
-struct ShowInTray {
-    bool bJpg = false;
-    bool bCopy = false;
-    bool bPrint = false;
-    bool bBoth = false;
+struct CaptureFlags {
+    bool saveFile = false;
+    bool copy = false;
+    bool print = false;
+    bool fileAndClipboard = false;
 
-    bool bMenuFromOverlay = false;
-    float MenuX = 0.0f;
-    float MenuY = 0.0f;
-
-    // Sets all four flags for the mode. Save and Copy sets bJpg and bCopy, not bBoth: bBoth stays
-    // the overlay's default alone, so the print mode's routing is the only one it changes.
+    // Sets all four flags for the mode. Save and Copy sets saveFile and copy, not fileAndClipboard:
+    // fileAndClipboard stays the overlay's default alone, so the print mode's routing is the only one it
+    // changes.
     void SelectCaptureMode(CaptureMode mode);
-    // When bJpg, bCopy and bBoth are all false, bBoth becomes true; never clears a flag.
+    // When saveFile, copy and fileAndClipboard are all false, fileAndClipboard becomes true; never clears a
+    // flag.
     void ApplyOverlayDefault();
-    // bCopy, bJpg and bBoth false; bPrint kept, since printing reads it after the delivery.
+    // copy, saveFile and fileAndClipboard false; print kept, since printing reads it after the delivery.
     void ResetAfterDelivery();
     // Start-up clears the same three flags as ResetAfterDelivery.
     void ClearAtStartup() { ResetAfterDelivery(); }
 
     // R1: a JPEG file of the capture is written.
-    bool WritesFile() const { return bBoth || bJpg; }
+    bool WritesFile() const { return fileAndClipboard || saveFile; }
     // R2 (only meaningful when R1 holds): the file is the temporary print file.
-    bool FileIsTempPrintFile() const { return bPrint; }
+    bool FileIsTempPrintFile() const { return print; }
     // R3: the clipboard is emptied and the capture put on it.
-    bool WritesClipboard() const { return bCopy || bBoth; }
+    bool WritesClipboard() const { return copy || fileAndClipboard; }
     // R4: the capture is printed from the temporary print file.
-    bool Prints() const { return bPrint; }
+    bool Prints() const { return print; }
 };
 
 } // namespace tarnwick

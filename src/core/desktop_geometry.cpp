@@ -57,12 +57,12 @@ int UnwrapMouseCoordinate(std::int16_t low, int near) {
 }
 
 PixelRect ClipCropToSnapshot(const CropRect& crop, int snapshotWidth, int snapshotHeight) {
-    if (crop.Width <= 0 || crop.Height <= 0 || snapshotWidth <= 0 || snapshotHeight <= 0)
+    if (crop.width <= 0 || crop.height <= 0 || snapshotWidth <= 0 || snapshotHeight <= 0)
         return {};
     // int arithmetic: Left + Width can pass 32767 even though each fits in 16 bits.
-    PixelRect r{std::max(0, int{crop.Left}), std::max(0, int{crop.Top}),
-                std::min(snapshotWidth, int{crop.Left} + int{crop.Width}),
-                std::min(snapshotHeight, int{crop.Top} + int{crop.Height})};
+    PixelRect r{std::max(0, int{crop.left}), std::max(0, int{crop.top}),
+                std::min(snapshotWidth, int{crop.left} + int{crop.width}),
+                std::min(snapshotHeight, int{crop.top} + int{crop.height})};
     if (r.IsEmpty())
         return {};
     return r;

@@ -7,73 +7,73 @@
 
 namespace tarnwick {
 
-void cSelectionRect::Reset() {
-    BandVisible = false;
-    BandWidth = 0.0f;
-    BandHeight = 0.0f;
-    Dragging = false;
+void SelectionRect::Reset() {
+    bandVisible = false;
+    bandWidth = 0.0f;
+    bandHeight = 0.0f;
+    dragging = false;
 }
 
-bool cSelectionRect::Press(std::int16_t Button, float X, float Y) {
+bool SelectionRect::Press(std::int16_t button, float x, float y) {
     // The right button belongs to the tray menu, so it must not disturb a drag in progress.
-    if (Button == kButtonRight)
+    if (button == kButtonRight)
         return false;
-    Dragging = true;
-    StartX = X;
-    StartY = Y;
+    dragging = true;
+    startX = x;
+    startY = y;
     return true;
 }
 
-void cSelectionRect::Move(std::int16_t Buttons, float X, float Y) {
+void SelectionRect::Move(std::int16_t buttons, float x, float y) {
     // Only the right button alone is ignored. A move that reports no button held (a release the
     // overlay never saw) or left and right together still steers a drag in progress.
-    if (Buttons == kButtonRight)
+    if (buttons == kButtonRight)
         return;
-    CurX = X;
-    CurY = Y;
-    if (!Dragging)
+    currentX = x;
+    currentY = y;
+    if (!dragging)
         return;
-    BandWidth = std::fabs(CurX - StartX);
-    BandHeight = std::fabs(CurY - StartY);
-    BandVisible = true;
+    bandWidth = std::fabs(currentX - startX);
+    bandHeight = std::fabs(currentY - startY);
+    bandVisible = true;
     // On an axis where the two points coincide no case applies and the corner stays where it was;
     // the band then has a zero side and can never pass IsLargeEnough, so the stale corner is harmless.
-    if (CurX > StartX && CurY > StartY) {
-        BandTop = StartY;
-        BandLeft = StartX;
-    } else if (CurX > StartX && CurY < StartY) {
-        BandTop = CurY;
-        BandLeft = StartX;
-    } else if (CurX < StartX && CurY < StartY) {
-        BandTop = CurY;
-        BandLeft = CurX;
-    } else if (CurX < StartX && CurY > StartY) {
-        BandTop = StartY;
-        BandLeft = CurX;
+    if (currentX > startX && currentY > startY) {
+        bandTop = startY;
+        bandLeft = startX;
+    } else if (currentX > startX && currentY < startY) {
+        bandTop = currentY;
+        bandLeft = startX;
+    } else if (currentX < startX && currentY < startY) {
+        bandTop = currentY;
+        bandLeft = currentX;
+    } else if (currentX < startX && currentY > startY) {
+        bandTop = startY;
+        bandLeft = currentX;
     }
 }
 
-bool cSelectionRect::Release(std::int16_t Button) {
-    if (Button == kButtonRight)
+bool SelectionRect::Release(std::int16_t button) {
+    if (button == kButtonRight)
         return false;
     // A release without a press in this overlay is normal: the press may have opened it.
-    Dragging = false;
+    dragging = false;
     return true;
 }
 
-CropRect cSelectionRect::MakeCropRect() const {
+CropRect SelectionRect::MakeCropRect() const {
     CropRect crop;
-    crop.Left = RoundHalfEven<std::int16_t>(BandLeft);
-    crop.Top = RoundHalfEven<std::int16_t>(BandTop);
-    crop.Width = RoundHalfEven<std::int16_t>(BandWidth);
-    crop.Height = RoundHalfEven<std::int16_t>(BandHeight);
+    crop.left = RoundHalfEven<std::int16_t>(bandLeft);
+    crop.top = RoundHalfEven<std::int16_t>(bandTop);
+    crop.width = RoundHalfEven<std::int16_t>(bandWidth);
+    crop.height = RoundHalfEven<std::int16_t>(bandHeight);
     return crop;
 }
 
-bool cSelectionRect::IsLargeEnough() const {
+bool SelectionRect::IsLargeEnough() const {
     // The unrounded sizes decide: a 1.6-pixel band rounds to 2 but is still too small.
-    const bool wideEnough = BandWidth >= static_cast<float>(MinCropSize);
-    const bool highEnough = BandHeight >= static_cast<float>(MinCropSize);
+    const bool wideEnough = bandWidth >= static_cast<float>(kMinCropSize);
+    const bool highEnough = bandHeight >= static_cast<float>(kMinCropSize);
     return wideEnough && highEnough;
 }
 

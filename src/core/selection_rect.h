@@ -10,17 +10,17 @@ inline constexpr std::int16_t kButtonLeft = 1;
 inline constexpr std::int16_t kButtonRight = 2;
 inline constexpr std::int16_t kButtonMiddle = 4;
 
-inline constexpr int MinCropSize = 2;
+inline constexpr int kMinCropSize = 2;
 
 struct CropRect {
-    std::int16_t Left = 0;
-    std::int16_t Top = 0;
-    std::int16_t Width = 0;
-    std::int16_t Height = 0;
+    std::int16_t left = 0;
+    std::int16_t top = 0;
+    std::int16_t width = 0;
+    std::int16_t height = 0;
     bool operator==(const CropRect&) const = default;
 };
 
-class cSelectionRect {
+class SelectionRect {
   public:
     // The band's layout position and size, as the overlay's rubber band starts.
     static constexpr float kLayoutLeft = 24.0f;
@@ -29,24 +29,24 @@ class cSelectionRect {
 
     void Reset();
     // True if a drag started; false for the right button (nothing changes).
-    bool Press(std::int16_t Button, float X, float Y);
-    void Move(std::int16_t Buttons, float X, float Y);
+    bool Press(std::int16_t button, float x, float y);
+    void Move(std::int16_t buttons, float x, float y);
     // False for the right button (nothing changes); true otherwise.
-    bool Release(std::int16_t Button);
+    bool Release(std::int16_t button);
     CropRect MakeCropRect() const;
-    // Both unrounded band sizes at least MinCropSize.
+    // Both unrounded band sizes at least kMinCropSize.
     bool IsLargeEnough() const;
 
-    float StartX = 0.0f;
-    float StartY = 0.0f;
-    float CurX = 0.0f;
-    float CurY = 0.0f;
-    bool Dragging = false;
-    float BandLeft = kLayoutLeft;
-    float BandTop = kLayoutTop;
-    float BandWidth = kLayoutSize;
-    float BandHeight = kLayoutSize;
-    bool BandVisible = false;
+    float startX = 0.0f;
+    float startY = 0.0f;
+    float currentX = 0.0f;
+    float currentY = 0.0f;
+    bool dragging = false;
+    float bandLeft = kLayoutLeft;
+    float bandTop = kLayoutTop;
+    float bandWidth = kLayoutSize;
+    float bandHeight = kLayoutSize;
+    bool bandVisible = false;
 };
 
 } // namespace tarnwick

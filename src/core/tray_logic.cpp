@@ -20,13 +20,12 @@ TrayAction TrayNotificationAction(std::int64_t mouseMessage) {
     }
 }
 
-MenuPoint PlaceTrayMenu(ShowInTray& state, int taskbarRight, int taskbarBottom) {
+MenuPoint PlaceTrayMenu(std::optional<PointF> overlayPress, int taskbarRight, int taskbarBottom) {
     int x = taskbarRight;
     int y = taskbarBottom;
-    if (state.bMenuFromOverlay) {
-        state.bMenuFromOverlay = false;
-        x = RoundHalfEven<int>(state.MenuX);
-        y = RoundHalfEven<int>(state.MenuY);
+    if (overlayPress) {
+        x = RoundHalfEven<int>(overlayPress->x);
+        y = RoundHalfEven<int>(overlayPress->y);
     }
     // Subtract in 64 bits so an anchor at the far top cannot overflow.
     long long lifted = static_cast<long long>(y) - kMenuLift;
@@ -35,11 +34,12 @@ MenuPoint PlaceTrayMenu(ShowInTray& state, int taskbarRight, int taskbarBottom) 
     return {x, static_cast<int>(lifted)};
 }
 
-std::optional<MenuPoint> TrayMenuPoint(ShowInTray& state, std::optional<MenuPoint> taskbarCorner) {
+std::optional<MenuPoint> TrayMenuPoint(std::optional<PointF> overlayPress,
+                                       std::optional<MenuPoint> taskbarCorner) {
     if (taskbarCorner)
-        return PlaceTrayMenu(state, taskbarCorner->x, taskbarCorner->y);
-    if (state.bMenuFromOverlay)
-        return PlaceTrayMenu(state, 0, 0); // the anchor replaces the corner
+        return PlaceTrayMenu(overlayPress, taskbarCorner->x, taskbarCorner->y);
+    if (overlayPress)
+        return PlaceTrayMenu(overlayPress, 0, 0); // the press replaces the corner
     return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/capture_mode.h"
+#include "core/desktop_geometry.h"
 
 namespace tarnwick {
 
@@ -46,14 +47,15 @@ struct MenuPoint {
 inline constexpr int kMenuLift = 25;
 
 // The point the tray menu is asked for: 25 pixels above the taskbar's bottom-right corner, or above
-// the overlay's right-press point when one is pending. A pending anchor is used once and cleared.
-MenuPoint PlaceTrayMenu(ShowInTray& state, int taskbarRight, int taskbarBottom);
+// `overlayPress`, the right press in the overlay (screen pixels) that opened it, when there is one.
+MenuPoint PlaceTrayMenu(std::optional<PointF> overlayPress, int taskbarRight, int taskbarBottom);
 
 // The point for the tray menu, given the taskbar's bottom-right corner when there is a taskbar.
 // Without one (no shell runs, and the capture came from the Print Screen key) a right press in the
-// overlay still gets its menu at the press point, used once; with neither, no menu (nullopt): a
-// right release on the icon needs a shell anyway.
-std::optional<MenuPoint> TrayMenuPoint(ShowInTray& state, std::optional<MenuPoint> taskbarCorner);
+// overlay still gets its menu at the press point; with neither, no menu (nullopt): a right release on
+// the icon needs a shell anyway.
+std::optional<MenuPoint> TrayMenuPoint(std::optional<PointF> overlayPress,
+                                       std::optional<MenuPoint> taskbarCorner);
 
 // The ticks of the four mode items of the tray menu.
 struct ModeTicks {

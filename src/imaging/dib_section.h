@@ -18,7 +18,7 @@
 
 namespace tarnwick {
 
-// The header CreateDIB fills (the BITMAPINFOHEADER fields it writes; all others stay 0).
+// The header CreateSection fills (the BITMAPINFOHEADER fields it writes; all others stay 0).
 struct DibHeader {
     std::uint32_t biSize = 0;
     std::int32_t biWidth = 0;
@@ -29,7 +29,7 @@ struct DibHeader {
     std::uint32_t biSizeImage = 0;
 };
 
-// Rows laid out as a cDIBSection lays them out (bottom-up, blue-green-red, BytesPerScanLineFor(width)
+// Rows laid out as a DibSection lays them out (bottom-up, blue-green-red, BytesPerScanLineFor(width)
 // apart), wherever they live: a section's memory, or a copy of it kept after the section went.
 struct DibRows {
     const std::uint8_t* bits = nullptr;
@@ -37,14 +37,14 @@ struct DibRows {
     std::int32_t height = 0;
 };
 
-class cDIBSection {
+class DibSection {
   public:
-    cDIBSection() = default;
-    ~cDIBSection() { ClearUp(); }
-    cDIBSection(const cDIBSection&) = delete;
-    cDIBSection& operator=(const cDIBSection&) = delete;
-    cDIBSection(cDIBSection&& other) noexcept;
-    cDIBSection& operator=(cDIBSection&& other) noexcept;
+    DibSection() = default;
+    ~DibSection() { Clear(); }
+    DibSection(const DibSection&) = delete;
+    DibSection& operator=(const DibSection&) = delete;
+    DibSection(DibSection&& other) noexcept;
+    DibSection& operator=(DibSection&& other) noexcept;
 
     // (Width * 3 + 3) with the two low bits cleared.
     std::int32_t BytesPerScanLine() const { return BytesPerScanLineFor(header_.biWidth); }
@@ -53,46 +53,46 @@ class cDIBSection {
     std::int32_t Width() const { return header_.biWidth; }
     std::int32_t Height() const { return header_.biHeight; }
     // The first byte of the pixel memory; null when nothing is held.
-    std::uint8_t* DIBSectionBitsPtr() const { return bits_; }
-    // Describes the last CreateDIB, also after ClearUp and after a failed Create.
+    std::uint8_t* Bits() const { return bits_; }
+    // Describes the last CreateSection, also after Clear and after a failed Create.
     const DibHeader& Header() const { return header_; }
     // The pixel memory as rows; null bits when nothing is held.
     DibRows Rows() const { return {bits_, bits_ ? header_.biWidth : 0, bits_ ? header_.biHeight : 0}; }
 
     // Releases everything held; the header stays.
-    void ClearUp();
-    // ClearUp, then a new section of that size; false (and nothing held) when it cannot be made.
-    bool Create(std::int32_t lWidth, std::int32_t lHeight);
+    void Clear();
+    // Clear, then a new section of that size; false (and nothing held) when it cannot be made.
+    bool Create(std::int32_t width, std::int32_t height);
 
 #ifdef _WIN32
-    // Fills the header and makes the section on lhDC; true when a section was made.
-    bool CreateDIB(HDC lhDC, std::int32_t lWidth, std::int32_t lHeight, HBITMAP& hDib);
-    // Copies the source rectangle of lhDC into the section's top-left corner; a negative size stands
+    // Fills the header and makes the section on dc; true when a section was made.
+    bool CreateSection(HDC dc, std::int32_t width, std::int32_t height, HBITMAP& section);
+    // Copies the source rectangle of dc into the section's top-left corner; a negative size stands
     // for the section's whole width or height.
-    void LoadPictureBlt(HDC lhDC, std::int32_t lSrcLeft = 0, std::int32_t lSrcTop = 0,
-                        std::int32_t lSrcWidth = -1, std::int32_t lSrcHeight = -1, DWORD eRop = SRCCOPY);
+    void CopyFromDc(HDC dc, std::int32_t sourceLeft = 0, std::int32_t sourceTop = 0,
+                    std::int32_t sourceWidth = -1, std::int32_t sourceHeight = -1, DWORD rop = SRCCOPY);
     // Create at the bitmap's size and copy it in. The bitmap is borrowed, never deleted; it must not
     // be selected into another DC at the time, or GDI refuses to select it and nothing is copied.
-    void CreateFromPicture(HBITMAP picThis);
+    void CopyFromBitmap(HBITMAP bitmap);
 
     HDC MemDC() const {
-        return hMemDC_.get();
+        return memoryDc_.get();
     }
     HBITMAP Section() const {
-        return hSection_.get();
+        return bitmap_.get();
     }
 #endif
 
   private:
-    // The header for a section of that size, as CreateDIB writes it.
-    static DibHeader Describe(std::int32_t lWidth, std::int32_t lHeight);
+    // The header for a section of that size, as CreateSection writes it.
+    static DibHeader Describe(std::int32_t width, std::int32_t height);
     // Sides GDI would accept but the layout above rules out (a negative height is a top-down DIB).
-    static bool IsDrawableSize(std::int32_t lWidth, std::int32_t lHeight);
+    static bool IsDrawableSize(std::int32_t width, std::int32_t height);
 
 #ifdef _WIN32
-    unique_hbitmap hSection_;
+    unique_hbitmap bitmap_;
     HGDIOBJ hPrevBmp_ = nullptr;
-    unique_hdc hMemDC_;
+    unique_hdc memoryDc_;
     BITMAPINFO tBmpInfo_{};
 #else
     std::unique_ptr<std::uint8_t[]> buffer_;

@@ -7,13 +7,13 @@
 
 namespace tarnwick {
 
-cDIBSection::cDIBSection(cDIBSection&& other) noexcept
+DibSection::DibSection(DibSection&& other) noexcept
     : buffer_(std::move(other.buffer_)), bits_(std::exchange(other.bits_, nullptr)),
       header_(std::exchange(other.header_, DibHeader{})) {}
 
-cDIBSection& cDIBSection::operator=(cDIBSection&& other) noexcept {
+DibSection& DibSection::operator=(DibSection&& other) noexcept {
     if (this != &other) {
-        ClearUp();
+        Clear();
         buffer_ = std::move(other.buffer_);
         bits_ = std::exchange(other.bits_, nullptr);
         header_ = std::exchange(other.header_, DibHeader{});
@@ -21,15 +21,15 @@ cDIBSection& cDIBSection::operator=(cDIBSection&& other) noexcept {
     return *this;
 }
 
-void cDIBSection::ClearUp() {
+void DibSection::Clear() {
     buffer_.reset();
     bits_ = nullptr;
 }
 
-bool cDIBSection::Create(std::int32_t lWidth, std::int32_t lHeight) {
-    ClearUp();
-    header_ = Describe(lWidth, lHeight);
-    if (!IsDrawableSize(lWidth, lHeight))
+bool DibSection::Create(std::int32_t width, std::int32_t height) {
+    Clear();
+    header_ = Describe(width, height);
+    if (!IsDrawableSize(width, height))
         return false;
     // Zero-filled like a fresh DIB section; nothrow so a size the machine cannot hold is a refusal.
     buffer_.reset(new (std::nothrow) std::uint8_t[header_.biSizeImage]());

@@ -4,17 +4,17 @@
 
 namespace tarnwick {
 
-cDIBSection::cDIBSection(cDIBSection&& other) noexcept
-    : hSection_(std::move(other.hSection_)), hPrevBmp_(std::exchange(other.hPrevBmp_, nullptr)),
-      hMemDC_(std::move(other.hMemDC_)), tBmpInfo_(std::exchange(other.tBmpInfo_, BITMAPINFO{})),
+DibSection::DibSection(DibSection&& other) noexcept
+    : bitmap_(std::move(other.bitmap_)), hPrevBmp_(std::exchange(other.hPrevBmp_, nullptr)),
+      memoryDc_(std::move(other.memoryDc_)), tBmpInfo_(std::exchange(other.tBmpInfo_, BITMAPINFO{})),
       bits_(std::exchange(other.bits_, nullptr)), header_(std::exchange(other.header_, DibHeader{})) {}
 
-cDIBSection& cDIBSection::operator=(cDIBSection&& other) noexcept {
+DibSection& DibSection::operator=(DibSection&& other) noexcept {
     if (this != &other) {
-        ClearUp();
-        hSection_ = std::move(other.hSection_);
+        Clear();
+        bitmap_ = std::move(other.bitmap_);
         hPrevBmp_ = std::exchange(other.hPrevBmp_, nullptr);
-        hMemDC_ = std::move(other.hMemDC_);
+        memoryDc_ = std::move(other.memoryDc_);
         tBmpInfo_ = std::exchange(other.tBmpInfo_, BITMAPINFO{});
         bits_ = std::exchange(other.bits_, nullptr);
         header_ = std::exchange(other.header_, DibHeader{});
@@ -22,21 +22,21 @@ cDIBSection& cDIBSection::operator=(cDIBSection&& other) noexcept {
     return *this;
 }
 
-void cDIBSection::ClearUp() {
-    if (hMemDC_) {
+void DibSection::Clear() {
+    if (memoryDc_) {
         // A bitmap still selected into a DC cannot be deleted: put the DC's own bitmap back first.
-        if (hSection_) {
-            ::SelectObject(hMemDC_.get(), hPrevBmp_);
-            hSection_.reset();
+        if (bitmap_) {
+            ::SelectObject(memoryDc_.get(), hPrevBmp_);
+            bitmap_.reset();
         }
-        hMemDC_.reset();
+        memoryDc_.reset();
     }
     hPrevBmp_ = nullptr;
     bits_ = nullptr;
 }
 
-bool cDIBSection::CreateDIB(HDC lhDC, std::int32_t lWidth, std::int32_t lHeight, HBITMAP& hDib) {
-    header_ = Describe(lWidth, lHeight);
+bool DibSection::CreateSection(HDC dc, std::int32_t width, std::int32_t height, HBITMAP& section) {
+    header_ = Describe(width, height);
     tBmpInfo_ = BITMAPINFO{};
     BITMAPINFOHEADER& bi = tBmpInfo_.bmiHeader;
     bi.biSize = header_.biSize;
@@ -47,48 +47,48 @@ bool cDIBSection::CreateDIB(HDC lhDC, std::int32_t lWidth, std::int32_t lHeight,
     bi.biCompression = BI_RGB;
     bi.biSizeImage = header_.biSizeImage;
 
-    hDib = nullptr;
+    section = nullptr;
     void* bits = nullptr;
     // GDI would take a negative height as a top-down section, which the encoder's bottom-up row
     // walk would then read upside down; such sizes are refused before GDI sees them.
-    if (IsDrawableSize(lWidth, lHeight))
-        hDib = ::CreateDIBSection(lhDC, &tBmpInfo_, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bits_ = hDib ? static_cast<std::uint8_t*>(bits) : nullptr;
-    return hDib != nullptr;
+    if (IsDrawableSize(width, height))
+        section = ::CreateDIBSection(dc, &tBmpInfo_, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bits_ = section ? static_cast<std::uint8_t*>(bits) : nullptr;
+    return section != nullptr;
 }
 
-bool cDIBSection::Create(std::int32_t lWidth, std::int32_t lHeight) {
-    ClearUp();
-    hMemDC_.reset(::CreateCompatibleDC(nullptr));
-    if (!hMemDC_)
+bool DibSection::Create(std::int32_t width, std::int32_t height) {
+    Clear();
+    memoryDc_.reset(::CreateCompatibleDC(nullptr));
+    if (!memoryDc_)
         return false;
     HBITMAP section = nullptr;
-    if (!CreateDIB(hMemDC_.get(), lWidth, lHeight, section)) {
-        hMemDC_.reset();
+    if (!CreateSection(memoryDc_.get(), width, height, section)) {
+        memoryDc_.reset();
         return false;
     }
-    hSection_.reset(section);
-    hPrevBmp_ = ::SelectObject(hMemDC_.get(), section);
+    bitmap_.reset(section);
+    hPrevBmp_ = ::SelectObject(memoryDc_.get(), section);
     return true;
 }
 
-void cDIBSection::LoadPictureBlt(HDC lhDC, std::int32_t lSrcLeft, std::int32_t lSrcTop,
-                                 std::int32_t lSrcWidth, std::int32_t lSrcHeight, DWORD eRop) {
-    if (!hMemDC_)
+void DibSection::CopyFromDc(HDC dc, std::int32_t sourceLeft, std::int32_t sourceTop, std::int32_t sourceWidth,
+                            std::int32_t sourceHeight, DWORD rop) {
+    if (!memoryDc_)
         return;
-    const int width = lSrcWidth < 0 ? Width() : lSrcWidth;
-    const int height = lSrcHeight < 0 ? Height() : lSrcHeight;
+    const int width = sourceWidth < 0 ? Width() : sourceWidth;
+    const int height = sourceHeight < 0 ? Height() : sourceHeight;
     // A failed copy leaves the section as it was; there is nothing better to do with it here.
-    (void)::BitBlt(hMemDC_.get(), 0, 0, width, height, lhDC, lSrcLeft, lSrcTop, eRop);
+    (void)::BitBlt(memoryDc_.get(), 0, 0, width, height, dc, sourceLeft, sourceTop, rop);
 }
 
-void cDIBSection::CreateFromPicture(HBITMAP picThis) {
+void DibSection::CopyFromBitmap(HBITMAP bitmap) {
     // Only a bitmap's size is read: GetObject on another kind of object (a brush, a font) fills in
     // that object's own record, whose first fields would pass for a width and height. Anything else
     // keeps the size at 0 x 0, which Create then refuses.
     BITMAP bm{};
-    if (::GetObjectType(picThis) == OBJ_BITMAP)
-        (void)::GetObjectW(picThis, sizeof(bm), &bm);
+    if (::GetObjectType(bitmap) == OBJ_BITMAP)
+        (void)::GetObjectW(bitmap, sizeof(bm), &bm);
     if (!Create(bm.bmWidth, bm.bmHeight))
         return;
 
@@ -103,8 +103,8 @@ void cDIBSection::CreateFromPicture(HBITMAP picThis) {
         return;
     // The guard selects the caller's bitmap out again before `source` is deleted, so the bitmap
     // survives untouched and stays the caller's.
-    SelectObjectGuard borrowed(source.get(), picThis);
-    LoadPictureBlt(source.get(), 0, 0, -1, -1, SRCCOPY);
+    SelectObjectGuard borrowed(source.get(), bitmap);
+    CopyFromDc(source.get(), 0, 0, -1, -1, SRCCOPY);
 }
 
 } // namespace tarnwick

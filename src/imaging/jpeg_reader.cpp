@@ -49,7 +49,7 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
 void TermSource(j_decompress_ptr) {}
 
 // All libjpeg work between setjmp and the last call; no object with a destructor in this frame.
-JpegReadOutcome Decode(InputFile& file, cDIBSection& out) {
+JpegReadOutcome Decode(InputFile& file, DibSection& out) {
     ErrorTrap trap;
     jpeg_decompress_struct cinfo{};
     FileSource src;
@@ -87,7 +87,7 @@ JpegReadOutcome Decode(InputFile& file, cDIBSection& out) {
 
     // libjpeg delivers the top row first; the section keeps it last in memory.
     const std::ptrdiff_t stride = out.BytesPerScanLine();
-    JSAMPLE* const topRow = out.DIBSectionBitsPtr() + (static_cast<std::ptrdiff_t>(height) - 1) * stride;
+    JSAMPLE* const topRow = out.Bits() + (static_cast<std::ptrdiff_t>(height) - 1) * stride;
     JSAMPROW rows[kRowBatch];
     while (cinfo.output_scanline < height) {
         const JDIMENSION first = cinfo.output_scanline;
@@ -104,14 +104,14 @@ JpegReadOutcome Decode(InputFile& file, cDIBSection& out) {
 
 } // namespace
 
-JpegReadOutcome ReadJpegFile(const std::wstring& path, cDIBSection& out) {
-    out.ClearUp();
+JpegReadOutcome ReadJpegFile(const std::wstring& path, DibSection& out) {
+    out.Clear();
     InputFile file;
     if (!file.Open(path))
         return {JpegReadResult::OpenFailed};
     const JpegReadOutcome decoded = Decode(file, out);
     if (!decoded)
-        out.ClearUp();
+        out.Clear();
     return decoded;
 }
 

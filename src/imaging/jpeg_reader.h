@@ -1,5 +1,5 @@
 #pragma once
-// Loads a JPEG file back into a cDIBSection (on Windows a real DIB section, so the printing window
+// Loads a JPEG file back into a DibSection (on Windows a real DIB section, so the printing window
 // can hand it to GDI as a bitmap). The decoder writes blue-green-red rows bottom-up straight into
 // the section's memory.
 #include <string>
@@ -24,6 +24,6 @@ struct [[nodiscard]] JpegReadOutcome {
 };
 
 // Anything but Read leaves `out` holding nothing, whatever it held before.
-JpegReadOutcome ReadJpegFile(const std::wstring& path, cDIBSection& out);
+JpegReadOutcome ReadJpegFile(const std::wstring& path, DibSection& out);
 
 } // namespace tarnwick

@@ -63,7 +63,7 @@ struct EncodeResult {
 
 // Everything between setjmp and the last libjpeg call lives here, with no object that has a
 // destructor (see jpeg_codec_internal.h).
-EncodeResult Encode(const cDIBSection& dib, const std::wstring& path, std::int32_t quality, JpegFileMode mode,
+EncodeResult Encode(const DibSection& dib, const std::wstring& path, std::int32_t quality, FileMode mode,
                     IOutputFile& file) {
     ErrorTrap trap;
     jpeg_compress_struct cinfo{};
@@ -90,7 +90,7 @@ EncodeResult Encode(const cDIBSection& dib, const std::wstring& path, std::int32
     jpeg_set_quality(&cinfo, quality, TRUE);
     ApplyEncoderSettings(cinfo, kJpegSubsampling, kJpegDct);
 
-    JSAMPLE* const bits = dib.DIBSectionBitsPtr();
+    JSAMPLE* const bits = dib.Bits();
     if (bits == nullptr || width <= 0 || height <= 0) {
         jpeg_destroy_compress(&cinfo);
         return {Outcome::Refused, 0};
@@ -138,9 +138,9 @@ EncodeResult Encode(const cDIBSection& dib, const std::wstring& path, std::int32
 
 } // namespace
 
-JpegWriteOutcome WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
-                               std::int32_t lJpegQuality, JpegFileMode mode, IOutputFile& file) {
-    const EncodeResult r = Encode(dibSrc, sJpegPath, lJpegQuality, mode, file);
+JpegWriteOutcome WriteJpegFile(const DibSection& picture, const std::wstring& path, std::int32_t quality,
+                               FileMode mode, IOutputFile& file) {
+    const EncodeResult r = Encode(picture, path, quality, mode, file);
     switch (r.outcome) {
     case Outcome::Encoded:
         if (file.Close())
@@ -166,10 +166,10 @@ JpegWriteOutcome WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJ
     return {JpegWriteResult::WriteFailed};
 }
 
-JpegWriteOutcome WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
-                               std::int32_t lJpegQuality, JpegFileMode mode) {
+JpegWriteOutcome WriteJpegFile(const DibSection& picture, const std::wstring& path, std::int32_t quality,
+                               FileMode mode) {
     OutputFile file;
-    return WriteJpegFile(dibSrc, sJpegPath, lJpegQuality, mode, file);
+    return WriteJpegFile(picture, path, quality, mode, file);
 }
 
 } // namespace tarnwick

@@ -1,5 +1,5 @@
 #pragma once
-// Writes a cDIBSection as a JPEG file with libjpeg-turbo. The encoder reads the rows in place from
+// Writes a DibSection as a JPEG file with libjpeg-turbo. The encoder reads the rows in place from
 // the section's memory (bottom-up, blue-green-red, BytesPerScanLine apart) and the compressed bytes
 // stream to the file through a small fixed buffer: memory use does not grow with the picture.
 // It shows nothing to the user: it says what happened, and its caller, which knows the path's
@@ -21,8 +21,6 @@ enum class DctMethod { Accurate, Fast };
 inline constexpr ChromaSubsampling kJpegSubsampling = ChromaSubsampling::Full444;
 inline constexpr DctMethod kJpegDct = DctMethod::Accurate;
 
-using JpegFileMode = FileMode;
-
 enum class JpegWriteResult {
     Written,   // the whole file was written and closed
     NameTaken, // CreateNew only: the name exists; nothing was touched
@@ -39,19 +37,17 @@ struct [[nodiscard]] JpegWriteOutcome {
     bool operator==(const JpegWriteOutcome&) const = default;
 };
 
-JpegWriteOutcome WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
-                               std::int32_t lJpegQuality, JpegFileMode mode);
+JpegWriteOutcome WriteJpegFile(const DibSection& picture, const std::wstring& path, std::int32_t quality,
+                               FileMode mode);
 
 class IOutputFile;
 // The same, through a given file layer (the one above uses the platform's own, OutputFile).
-JpegWriteOutcome WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
-                               std::int32_t lJpegQuality, JpegFileMode mode, IOutputFile& file);
+JpegWriteOutcome WriteJpegFile(const DibSection& picture, const std::wstring& path, std::int32_t quality,
+                               FileMode mode, IOutputFile& file);
 
 // The plain form: replace mode, true exactly when the whole file was written and closed.
-inline bool WriteJpegFile(const cDIBSection& dibSrc, const std::wstring& sJpegPath,
-                          std::int32_t lJpegQuality) {
-    return WriteJpegFile(dibSrc, sJpegPath, lJpegQuality, JpegFileMode::Replace).result ==
-           JpegWriteResult::Written;
+inline bool WriteJpegFile(const DibSection& picture, const std::wstring& path, std::int32_t quality) {
+    return WriteJpegFile(picture, path, quality, FileMode::Replace).result == JpegWriteResult::Written;
 }
 
 } // namespace tarnwick

@@ -66,7 +66,7 @@ struct Outcome {
 class Encoder {
   public:
     Encoder(const DibRows& rows, const EncoderSettings& settings);
-    Encoder(const cDIBSection& dib, const EncoderSettings& settings) : Encoder(dib.Rows(), settings) {}
+    Encoder(const DibSection& dib, const EncoderSettings& settings) : Encoder(dib.Rows(), settings) {}
     ~Encoder();
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;

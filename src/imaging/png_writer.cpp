@@ -224,7 +224,7 @@ Outcome Encoder::Encode(IPngSink& sink) {
     std::uint32_t adler = 1; // the empty stream's Adler-32
 
     // The first row in memory is the picture's bottom row: go from the last one in memory upwards.
-    const std::ptrdiff_t stride = cDIBSection::BytesPerScanLineFor(width);
+    const std::ptrdiff_t stride = DibSection::BytesPerScanLineFor(width);
     const std::uint8_t* row = rows_.bits + (static_cast<std::ptrdiff_t>(height) - 1) * stride;
     for (std::int32_t first = 0; first < height; first += pieceRows_) {
         const std::int32_t rows = height - first < pieceRows_ ? height - first : pieceRows_;
@@ -307,14 +307,14 @@ PngWriteResult Report(const Outcome& r) {
 
 } // namespace
 
-PngWriteResult WritePngFile(const cDIBSection& dibSrc, const std::wstring& sPngPath, FileMode mode,
+PngWriteResult WritePngFile(const DibSection& picture, const std::wstring& path, FileMode mode,
                             IOutputFile& file) {
-    Encoder encoder(dibSrc, kPngSettings);
+    Encoder encoder(picture, kPngSettings);
     // A picture that cannot be encoded never touches a file, not even an old one Replace would truncate.
     const Outcome prepared = encoder.Prepare();
     if (prepared.status != Status::Ready)
         return Report(prepared);
-    switch (file.Open(sPngPath, mode)) {
+    switch (file.Open(path, mode)) {
     case OpenOutcome::Opened:
         break;
     case OpenOutcome::NameTaken:
@@ -331,9 +331,9 @@ PngWriteResult WritePngFile(const cDIBSection& dibSrc, const std::wstring& sPngP
     return PngWriteResult::WriteFailed;
 }
 
-PngWriteResult WritePngFile(const cDIBSection& dibSrc, const std::wstring& sPngPath, FileMode mode) {
+PngWriteResult WritePngFile(const DibSection& picture, const std::wstring& path, FileMode mode) {
     OutputFile file;
-    return WritePngFile(dibSrc, sPngPath, mode, file);
+    return WritePngFile(picture, path, mode, file);
 }
 
 PngWriteResult EncodePng(const DibRows& rows, IPngSink& sink) {
@@ -344,13 +344,13 @@ PngWriteResult EncodePng(const DibRows& rows, IPngSink& sink) {
     return Report(encoder.Encode(sink));
 }
 
-PngWriteResult EncodePng(const cDIBSection& dibSrc, IPngSink& sink) {
-    return EncodePng(dibSrc.Rows(), sink);
+PngWriteResult EncodePng(const DibSection& picture, IPngSink& sink) {
+    return EncodePng(picture.Rows(), sink);
 }
 
-std::vector<std::uint8_t> EncodePng(const cDIBSection& dibSrc) {
+std::vector<std::uint8_t> EncodePng(const DibSection& picture) {
     VectorSink sink;
-    if (EncodePng(dibSrc, sink) != PngWriteResult::Written)
+    if (EncodePng(picture, sink) != PngWriteResult::Written)
         return {};
     return std::move(sink.bytes);
 }

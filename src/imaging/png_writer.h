@@ -1,5 +1,5 @@
 #pragma once
-// Writes a cDIBSection as a PNG file: 24-bit RGB, no alpha, every pixel exactly as the section holds
+// Writes a DibSection as a PNG file: 24-bit RGB, no alpha, every pixel exactly as the section holds
 // it. The rows are read in place from the section's memory (bottom-up, blue-green-red,
 // BytesPerScanLine apart), filtered into a buffer of a fixed size, compressed by libdeflate piece by
 // piece and handed on in IDAT chunks of at most 64 KiB: memory use follows the width, never the
@@ -27,9 +27,9 @@ enum class PngWriteResult {
 
 class IOutputFile;
 
-PngWriteResult WritePngFile(const cDIBSection& dibSrc, const std::wstring& sPngPath, FileMode mode);
+PngWriteResult WritePngFile(const DibSection& picture, const std::wstring& path, FileMode mode);
 // The same, through a given file layer (the one above uses the platform's own, OutputFile).
-PngWriteResult WritePngFile(const cDIBSection& dibSrc, const std::wstring& sPngPath, FileMode mode,
+PngWriteResult WritePngFile(const DibSection& picture, const std::wstring& path, FileMode mode,
                             IOutputFile& file);
 
 // Where EncodePng hands the bytes of the file, in order, in pieces of at most kPngPieceBytes.
@@ -44,10 +44,10 @@ inline constexpr std::size_t kPngPieceBytes = 64 * 1024;
 
 // The file's bytes without a file (the clipboard renders its "PNG" format from this): Written, or
 // InitFailed, or WriteFailed when there is no picture or the sink refused a piece.
-PngWriteResult EncodePng(const cDIBSection& dibSrc, IPngSink& sink);
+PngWriteResult EncodePng(const DibSection& picture, IPngSink& sink);
 // The same from rows that are no section's (a copy kept for the clipboard, say).
 PngWriteResult EncodePng(const DibRows& rows, IPngSink& sink);
 // The whole file in memory; empty when it could not be made.
-std::vector<std::uint8_t> EncodePng(const cDIBSection& dibSrc);
+std::vector<std::uint8_t> EncodePng(const DibSection& picture);
 
 } // namespace tarnwick

@@ -36,8 +36,8 @@ bool WinClipboard::OpenWithRetry() {
     }
 }
 
-bool WinClipboard::SetPicture(const cDIBSection& picture) {
-    const std::uint8_t* bits = picture.DIBSectionBitsPtr();
+bool WinClipboard::SetPicture(const DibSection& picture) {
+    const std::uint8_t* bits = picture.Bits();
     const DibHeader& h = picture.Header();
     if (!bits || h.biWidth <= 0 || h.biHeight <= 0)
         return false;

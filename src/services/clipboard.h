@@ -14,7 +14,7 @@ class IClipboard {
     // CF_DIB first, then "PNG", made only when a program asks for it. False for an empty section,
     // and when the clipboard stayed held by another program; the implementation has already
     // retried for about a second by then.
-    virtual bool SetPicture(const cDIBSection& picture) = 0;
+    virtual bool SetPicture(const DibSection& picture) = 0;
 };
 
 class WinClipboard final : public IClipboard {
@@ -23,7 +23,7 @@ class WinClipboard final : public IClipboard {
     static constexpr DWORD kOpenTimeoutMs = 1000;
     static constexpr DWORD kOpenRetryMs = 20;
 
-    bool SetPicture(const cDIBSection& picture) override;
+    bool SetPicture(const DibSection& picture) override;
 
   private:
     // OpenClipboard for the owner, retried until the timeout.

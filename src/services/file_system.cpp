@@ -15,7 +15,7 @@ std::wstring WinFileSystem::EntryName(const std::wstring& path) {
     return fd.cFileName;
 }
 
-std::optional<std::wstring> WinFileSystem::Dir(const std::wstring& path) {
+std::optional<std::wstring> WinFileSystem::FindEntry(const std::wstring& path) {
     WIN32_FIND_DATAW fd{};
     unique_hfind find(::FindFirstFileW(path.c_str(), &fd));
     if (!find) {
@@ -35,7 +35,7 @@ std::optional<std::wstring> WinFileSystem::Dir(const std::wstring& path) {
     return std::wstring{};
 }
 
-bool WinFileSystem::Kill(const std::wstring& path) {
+bool WinFileSystem::Delete(const std::wstring& path) {
     if (::DeleteFileW(path.c_str()))
         return true;
     trace::FailureLastError("delete file", "DeleteFileW");

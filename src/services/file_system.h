@@ -14,16 +14,16 @@ class IFileSystem {
     virtual std::wstring EntryName(const std::wstring& path) = 0;
     // The name (without folder) of the ordinary file the path names, or an empty text when there is
     // none; nullopt when the look-up itself failed.
-    virtual std::optional<std::wstring> Dir(const std::wstring& path) = 0;
+    virtual std::optional<std::wstring> FindEntry(const std::wstring& path) = 0;
     // Deletes a file; false when it could not be deleted.
-    virtual bool Kill(const std::wstring& path) = 0;
+    virtual bool Delete(const std::wstring& path) = 0;
 };
 
 class WinFileSystem final : public IFileSystem {
   public:
     std::wstring EntryName(const std::wstring& path) override;
-    std::optional<std::wstring> Dir(const std::wstring& path) override;
-    bool Kill(const std::wstring& path) override;
+    std::optional<std::wstring> FindEntry(const std::wstring& path) override;
+    bool Delete(const std::wstring& path) override;
 };
 
 } // namespace tarnwick

@@ -47,7 +47,7 @@ bool FaceInstalled(const wchar_t* face) {
 
 } // namespace
 
-const FrmAbout::Place FrmAbout::kPlaces[7] = {
+const AboutBox::Place AboutBox::kPlaces[7] = {
     {IDC_ABOUT_TITLE, 48, 8, 275, 56},
     {IDC_ABOUT_VERSION, 72, 64, 259, 15},
     {IDC_ABOUT_DESCRIPTION, 24, 96, 347, 62},
@@ -59,12 +59,12 @@ const FrmAbout::Place FrmAbout::kPlaces[7] = {
     {IDOK, 288, 240, 84, 23},
 };
 
-RECT FrmAbout::PlaceAt(const Place& place, UINT dpi) {
+RECT AboutBox::PlaceAt(const Place& place, UINT dpi) {
     return RECT{ScaleToDpi(place.x, dpi), ScaleToDpi(place.y, dpi), ScaleToDpi(place.x + place.width, dpi),
                 ScaleToDpi(place.y + place.height, dpi)};
 }
 
-const wchar_t* FrmAbout::TitleFace() {
+const wchar_t* AboutBox::TitleFace() {
     // A display face first, then a script face of Windows 7 and later, then plainer faces most
     // systems have.
     static constexpr const wchar_t* kFaces[] = {L"Matisse ITC", L"Segoe Script", L"Georgia",
@@ -78,7 +78,7 @@ const wchar_t* FrmAbout::TitleFace() {
 // Version 6 of the common controls, which the manifest asks for, draws the box's button in the
 // system's style. Loaded when the box first opens rather than at start-up: the tray program has no
 // other use for the DLL.
-void FrmAbout::LoadCommonControls() {
+void AboutBox::LoadCommonControls() {
     using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     static const auto init = SystemProc<InitFn>(L"comctl32.dll", "InitCommonControlsEx");
     if (init) {
@@ -87,15 +87,15 @@ void FrmAbout::LoadCommonControls() {
     }
 }
 
-FrmAbout::~FrmAbout() {
+AboutBox::~AboutBox() {
     Unload();
 }
 
-void FrmAbout::Show(HWND owner) {
+void AboutBox::Show(HWND owner) {
     if (!hwnd_) {
         LoadCommonControls();
         unique_hwnd made(::CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_ABOUT), owner,
-                                              &FrmAbout::StaticDialogProc, reinterpret_cast<LPARAM>(this)));
+                                              &AboutBox::StaticDialogProc, reinterpret_cast<LPARAM>(this)));
         if (!made)
             return;
         dialog_.Adopt(std::move(made));
@@ -104,13 +104,13 @@ void FrmAbout::Show(HWND owner) {
     ::SetForegroundWindow(hwnd_);
 }
 
-void FrmAbout::Unload() {
+void AboutBox::Unload() {
     if (!hwnd_)
         return;
     dialog_.Destroy();
 }
 
-void FrmAbout::OnInitDialog() {
+void AboutBox::OnInitDialog() {
     // The dialog manager made the template's font for the DPI the box was created at.
     dpi_ = WindowDpi(hwnd_);
     buttonFaceDpi_ = dpi_;
@@ -138,7 +138,7 @@ void FrmAbout::OnInitDialog() {
     LayOut(dpi_, nullptr);
 }
 
-void FrmAbout::SetClientSize(int width, int height, const RECT* suggested) {
+void AboutBox::SetClientSize(int width, int height, const RECT* suggested) {
     const DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE));
     const DWORD exStyle = static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
     RECT frame{0, 0, width, height};
@@ -170,7 +170,7 @@ void FrmAbout::SetClientSize(int width, int height, const RECT* suggested) {
                        SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
 }
 
-void FrmAbout::LayOut(UINT dpi, const RECT* suggested) {
+void AboutBox::LayOut(UINT dpi, const RECT* suggested) {
     dpi_ = dpi;
     SetClientSize(ScaleToDpi(kClientWidth, dpi), ScaleToDpi(kClientHeight, dpi), suggested);
     for (const Place& place : kPlaces) {
@@ -196,7 +196,7 @@ void FrmAbout::LayOut(UINT dpi, const RECT* suggested) {
     ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-FrmAbout::Fonts FrmAbout::MakeFonts(UINT dpi) const {
+AboutBox::Fonts AboutBox::MakeFonts(UINT dpi) const {
     Fonts fonts;
     fonts.title = MakeFont(TitleFace(), 26.25, dpi, true, false);
     fonts.version = MakeFont(L"MS Sans Serif", 8.25, dpi, true, true);
@@ -211,7 +211,7 @@ FrmAbout::Fonts FrmAbout::MakeFonts(UINT dpi) const {
     return fonts;
 }
 
-unique_hfont FrmAbout::FitDisclaimerFont(UINT dpi) const {
+unique_hfont AboutBox::FitDisclaimerFont(UINT dpi) const {
     // The warning is in the classic label face at 8.25 points. Where that face is substituted by
     // a wider one (Wine maps it to DejaVu Sans) its last line would fall off the label's bottom,
     // and a warning must be read whole: step down until it fits, to 6.75 points at the least.
@@ -235,7 +235,7 @@ unique_hfont FrmAbout::FitDisclaimerFont(UINT dpi) const {
     return font;
 }
 
-void FrmAbout::PaintLine(HDC dc) const {
+void AboutBox::PaintLine(HDC dc) const {
     // Each edge scaled, so the groove keeps its two rows (grey over white) at every DPI.
     const int left = ScaleToDpi(kLineLeft, dpi_), top = ScaleToDpi(kLineY, dpi_);
     RECT white{left, top, ScaleToDpi(kWhiteRight, dpi_), ScaleToDpi(kLineY + 2, dpi_)};
@@ -246,7 +246,7 @@ void FrmAbout::PaintLine(HDC dc) const {
     ::FillRect(dc, &grey, greyBrush.get());
 }
 
-INT_PTR FrmAbout::HandleDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+INT_PTR AboutBox::HandleDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_INITDIALOG:
         OnInitDialog();
@@ -286,14 +286,14 @@ INT_PTR FrmAbout::HandleDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-INT_PTR CALLBACK FrmAbout::StaticDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
-    FrmAbout* self = nullptr;
+INT_PTR CALLBACK AboutBox::StaticDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
+    AboutBox* self = nullptr;
     if (msg == WM_INITDIALOG) {
-        self = reinterpret_cast<FrmAbout*>(lParam);
+        self = reinterpret_cast<AboutBox*>(lParam);
         self->hwnd_ = hwnd;
         ::SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
     } else {
-        self = reinterpret_cast<FrmAbout*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
+        self = reinterpret_cast<AboutBox*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
     }
     if (!self)
         return FALSE;

@@ -1,5 +1,5 @@
 #pragma once
-// FrmAbout, the modeless About box. The template comes from the resources; the box then sets its
+// AboutBox, the modeless About box. The template comes from the resources; the box then sets its
 // client area and every control in pixels, so the layout holds whatever the dialog font is. The
 // pixels are those of a 96-DPI layout scaled to the DPI of the box's monitor, again whenever the
 // box moves to a monitor of another DPI (the program is per-monitor DPI aware).
@@ -9,12 +9,12 @@
 
 namespace tarnwick {
 
-class FrmAbout {
+class AboutBox {
   public:
-    explicit FrmAbout(HINSTANCE instance) : instance_(instance) {}
-    ~FrmAbout();
-    FrmAbout(const FrmAbout&) = delete;
-    FrmAbout& operator=(const FrmAbout&) = delete;
+    explicit AboutBox(HINSTANCE instance) : instance_(instance) {}
+    ~AboutBox();
+    AboutBox(const AboutBox&) = delete;
+    AboutBox& operator=(const AboutBox&) = delete;
 
     // Opens the box, owned by `owner` so it has no taskbar button; when it is already open it is
     // only brought forward.

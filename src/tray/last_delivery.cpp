@@ -65,7 +65,7 @@ std::optional<PixelRect> LastDelivery::Region() {
     return region_;
 }
 
-bool LastDelivery::CaptureAgain(ShowInTray& flags) {
+bool LastDelivery::CaptureAgain(CaptureFlags& flags) {
     const std::optional<PixelRect> region = Region();
     if (!region || !RegionLiesWithin(*region, capture_.VirtualScreen()))
         return false;

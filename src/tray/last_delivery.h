@@ -33,7 +33,7 @@ class IRegionCapture {
     // `flags` was set to would be (the observer is told); false when the rectangle does not lie
     // wholly on the virtual screen or the screen could not be read, and then nothing happened.
     // Returns when the delivery and its print job are over.
-    virtual bool CaptureRegion(const PixelRect& screenRect, ShowInTray& flags) = 0;
+    virtual bool CaptureRegion(const PixelRect& screenRect, CaptureFlags& flags) = 0;
 };
 
 class LastDelivery final : public IDeliveryObserver {
@@ -58,7 +58,7 @@ class LastDelivery final : public IDeliveryObserver {
     // Captures the last band again with `flags`, at once and without the overlay. False when there
     // is none, or it no longer lies wholly on today's virtual screen: nothing has happened then,
     // and the caller opens the overlay instead.
-    [[nodiscard]] bool CaptureAgain(ShowInTray& flags);
+    [[nodiscard]] bool CaptureAgain(CaptureFlags& flags);
 
   private:
     // The band of the last delivery, from this run or, until there is one, as stored; none when

@@ -12,19 +12,20 @@ constexpr wchar_t kCaption[] = L"Options";
 
 } // namespace
 
-Form2::Form2(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app,
-             IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
-             OutputOptions& options, const AutoStartKey& autostart, FrmAbout& about,
-             IMenuPlatform& menuPlatform, IOverlay& overlay, const SnippingToolSetting& snipping)
+TrayMenuWindow::TrayMenuWindow(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app,
+                               IMessageBox& messages, RegistrySettingsStore& settings, CaptureFlags& state,
+                               OutputOptions& options, const AutoStartKey& autostart, AboutBox& about,
+                               IMenuPlatform& menuPlatform, IOverlay& overlay,
+                               const SnippingToolSetting& snipping)
     : instance_(instance), host_(host), trayMenu_(trayMenu), app_(app), messages_(messages),
       settings_(settings), state_(state), options_(options), autostart_(autostart), about_(about),
       menuPlatform_(menuPlatform), overlay_(overlay), snipping_(snipping) {}
 
-Form2::~Form2() {
+TrayMenuWindow::~TrayMenuWindow() {
     Destroy();
 }
 
-bool Form2::Load() {
+bool TrayMenuWindow::Load() {
     if (IsLoaded())
         return true;
     if (!RegisterWindowClass(instance_, kClassName, 0, ::LoadCursorW(nullptr, IDC_ARROW),
@@ -42,64 +43,64 @@ bool Form2::Load() {
     return true;
 }
 
-HMENU Form2::TrayMenu() const {
+HMENU TrayMenuWindow::TrayMenu() const {
     if (!IsLoaded())
         return nullptr;
     return ::GetSubMenu(::GetMenu(hwnd()), 0);
 }
 
-bool Form2::Ticked(UINT id) const {
+bool TrayMenuWindow::Ticked(UINT id) const {
     HMENU menu = TrayMenu();
     return menu && (::GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0;
 }
 
-void Form2::Tick(UINT id, bool ticked) {
+void TrayMenuWindow::Tick(UINT id, bool ticked) {
     if (HMENU menu = TrayMenu())
         ::CheckMenuItem(menu, id, MF_BYCOMMAND | (ticked ? MF_CHECKED : MF_UNCHECKED));
 }
 
-bool Form2::AutoStartTicked() const {
+bool TrayMenuWindow::AutoStartTicked() const {
     return Ticked(IDM_AUTOSTART);
 }
-void Form2::SetAutoStartTick(bool ticked) {
+void TrayMenuWindow::SetAutoStartTick(bool ticked) {
     Tick(IDM_AUTOSTART, ticked);
 }
 
-bool Form2::PrintScreenTicked() const {
+bool TrayMenuWindow::PrintScreenTicked() const {
     return Ticked(IDM_PRINTSCREEN);
 }
-void Form2::SetPrintScreenTick(bool ticked) {
+void TrayMenuWindow::SetPrintScreenTick(bool ticked) {
     Tick(IDM_PRINTSCREEN, ticked);
 }
 
-bool Form2::SavePngTicked() const {
+bool TrayMenuWindow::SavePngTicked() const {
     return Ticked(IDM_SAVEPNG);
 }
-void Form2::SetSavePng(bool on) {
+void TrayMenuWindow::SetSavePng(bool on) {
     Tick(IDM_SAVEPNG, on);
     options_.savePng = on;
 }
 
-bool Form2::NotificationsTicked() const {
+bool TrayMenuWindow::NotificationsTicked() const {
     return Ticked(IDM_NOTIFICATIONS);
 }
-void Form2::SetNotifications(bool on) {
+void TrayMenuWindow::SetNotifications(bool on) {
     Tick(IDM_NOTIFICATIONS, on);
     options_.notifications = on;
 }
 
-ModeTicks Form2::ModeTicksNow() const {
+ModeTicks TrayMenuWindow::ModeTicksNow() const {
     return {Ticked(IDM_COPY), Ticked(IDM_PRINT), Ticked(IDM_JPG), Ticked(IDM_BOTH)};
 }
 
-void Form2::SetModeTicks(ModeTicks ticks) {
+void TrayMenuWindow::SetModeTicks(ModeTicks ticks) {
     Tick(IDM_COPY, ticks.copy);
     Tick(IDM_PRINT, ticks.print);
     Tick(IDM_JPG, ticks.jpg);
     Tick(IDM_BOTH, ticks.both);
 }
 
-void Form2::ModeClick(CaptureMode mode) {
+void TrayMenuWindow::ModeClick(CaptureMode mode) {
     ModeCommand command = ModeCommandFor(mode);
     settings_.Save(app_.Title(), kSettingSection, kSettingKey, command.savedText);
     SetModeTicks(command.ticksAfter);
@@ -113,25 +114,25 @@ void Form2::ModeClick(CaptureMode mode) {
     OpenWhenMenuHasFaded(false);
 }
 
-void Form2::OpenAfterMenu(bool lastRegion) {
+void TrayMenuWindow::OpenAfterMenu(bool lastRegion) {
     // As from the key or the icon: the overlay gets the focus.
     OpenWhenMenuHasFaded(true, lastRegion ? AfterFade::CaptureLastRegion : AfterFade::OpenOverlay);
 }
 
-void Form2::DropWaitingCapture() {
+void TrayMenuWindow::DropWaitingCapture() {
     if (fadeDeadline_ == 0)
         return;
     StopWaiting();
     trace::Event(trace::kWaitingCaptureDropped);
 }
 
-void Form2::StopWaiting() {
+void TrayMenuWindow::StopWaiting() {
     ::KillTimer(hwnd(), kFadeTimer);
     fadeDeadline_ = 0;
     fadeGoneSince_ = 0;
 }
 
-void Form2::OpenWhenMenuHasFaded(bool focus, AfterFade what) {
+void TrayMenuWindow::OpenWhenMenuHasFaded(bool focus, AfterFade what) {
     // A capture asked for again replaces one still waiting, which would otherwise open a second
     // time later.
     StopWaiting();
@@ -155,7 +156,7 @@ void Form2::OpenWhenMenuHasFaded(bool focus, AfterFade what) {
     RunAfterFade();
 }
 
-void Form2::RunAfterFade() {
+void TrayMenuWindow::RunAfterFade() {
     switch (afterFade_) {
     case AfterFade::OpenOverlay:
         overlay_.Open(trayMenu_, focusWhenOpen_);
@@ -168,7 +169,7 @@ void Form2::RunAfterFade() {
     }
 }
 
-void Form2::OnFadeTimer() {
+void TrayMenuWindow::OnFadeTimer() {
     if (fadeDeadline_ == 0) {
         ::KillTimer(hwnd(), kFadeTimer);
         return;
@@ -197,7 +198,7 @@ void Form2::OnFadeTimer() {
     RunAfterFade();
 }
 
-void Form2::PrintScreenClick() {
+void TrayMenuWindow::PrintScreenClick() {
     // The tick is the stored choice, not whether the key is ours: with the key held by another
     // program the item could otherwise never be turned off, and each click would store "on" again.
     // Turned on while the key is held elsewhere, the choice is kept and the key taken at the next
@@ -212,13 +213,13 @@ void Form2::PrintScreenClick() {
         messages_.Show(snipping_.HoldsPrintScreen() ? kMsgPrintScreenSnipping : kMsgPrintScreenInUse);
 }
 
-void Form2::NotificationsClick() {
+void TrayMenuWindow::NotificationsClick() {
     const bool on = !options_.notifications;
     settings_.Save(app_.Title(), kSettingSection, kNotificationsSettingKey, OnOffText(on));
     SetNotifications(on);
 }
 
-void Form2::LastRegionClick() {
+void TrayMenuWindow::LastRegionClick() {
     // Chosen from inside a message box of a delivery: that capture keeps its flags, and this one
     // is not started.
     if (overlay_.IsCapturing())
@@ -227,13 +228,13 @@ void Form2::LastRegionClick() {
     OpenWhenMenuHasFaded(false, AfterFade::CaptureLastRegion);
 }
 
-void Form2::SavePngClick() {
+void TrayMenuWindow::SavePngClick() {
     const bool on = !options_.savePng;
     settings_.Save(app_.Title(), kSettingSection, kSavePngSettingKey, OnOffText(on));
     SetSavePng(on);
 }
 
-void Form2::AutoStartClick() {
+void TrayMenuWindow::AutoStartClick() {
     // The tick shows what the registry holds afterwards, and it is set before any message, so a
     // box that lets other events run shows them the truth.
     if (!AutoStartTicked()) {
@@ -264,11 +265,11 @@ void Form2::AutoStartClick() {
     }
 }
 
-void Form2::AboutClick() {
+void TrayMenuWindow::AboutClick() {
     about_.Show(hwnd());
 }
 
-void Form2::ExitClick() {
+void TrayMenuWindow::ExitClick() {
     host_.Unload();
     Unload();
     overlay_.Unload();
@@ -276,7 +277,7 @@ void Form2::ExitClick() {
     ::PostQuitMessage(0);
 }
 
-void Form2::OnCommand(UINT id) {
+void TrayMenuWindow::OnCommand(UINT id) {
     switch (id) {
     case IDM_AUTOSTART:
         AutoStartClick();
@@ -316,10 +317,10 @@ void Form2::OnCommand(UINT id) {
     }
 }
 
-LRESULT Form2::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TrayMenuWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_COMMAND:
-        // Menu commands only (notification code 0); Form2 has no controls.
+        // Menu commands only (notification code 0); TrayMenuWindow has no controls.
         if (HIWORD(wParam) == 0)
             OnCommand(LOWORD(wParam));
         return 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Form2, the hidden window whose menu bar's first menu is the tray menu. The ticks of the menu's
+// TrayMenuWindow, the hidden window whose menu bar's first menu is the tray menu. The ticks of the menu's
 // items are the program's state of AutoStart, of the Print Screen key's, Save as PNG's and
 // Notifications' stored choices and of the mode a left press captures in; the items' commands
 // arrive here as WM_COMMAND once the menu has closed.
@@ -22,17 +22,17 @@
 
 namespace tarnwick {
 
-class Form2 final : public Window {
+class TrayMenuWindow final : public Window {
   public:
     // `host` switches the tray icon for the mode commands, holds the Print Screen key and is what
     // "Exit" unloads first; the overlay is what a mode command opens, once `menuPlatform` sees the
     // closed menu's fade gone, and `trayMenu` is the menu a right press inside that overlay shows;
     // `options` takes the Save as PNG and Notifications ticks, which the delivery and the balloon
     // read; `snipping` says whether Windows keeps the Print Screen key for itself.
-    Form2(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app, IMessageBox& messages,
-          RegistrySettingsStore& settings, ShowInTray& state, OutputOptions& options,
-          const AutoStartKey& autostart, FrmAbout& about, IMenuPlatform& menuPlatform, IOverlay& overlay,
-          const SnippingToolSetting& snipping);
+    TrayMenuWindow(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app,
+                   IMessageBox& messages, RegistrySettingsStore& settings, CaptureFlags& state,
+                   OutputOptions& options, const AutoStartKey& autostart, AboutBox& about,
+                   IMenuPlatform& menuPlatform, IOverlay& overlay, const SnippingToolSetting& snipping);
 
     // A capture chosen from the menu waits for the menu's fade-out, for kFadeWaitMs at the most,
     // and then for kFadeSettleMs more while what lay under it is drawn again; checked every
@@ -41,13 +41,13 @@ class Form2 final : public Window {
     static constexpr UINT kFadePollMs = 15;
     static constexpr ULONGLONG kFadeSettleMs = 40;
     static constexpr ULONGLONG kFadeWaitMs = 300;
-    ~Form2() override;
+    ~TrayMenuWindow() override;
 
     // Creates the hidden window with its menu bar from the resources.
     bool Load();
     void Unload() { Destroy(); }
 
-    // GetSubMenu(GetMenu(Form2), 0); null when Form2 is not loaded.
+    // GetSubMenu(GetMenu(TrayMenuWindow), 0); null when TrayMenuWindow is not loaded.
     HMENU TrayMenu() const;
 
     bool AutoStartTicked() const;
@@ -81,7 +81,7 @@ class Form2 final : public Window {
     // "Capture Last Region": the host captures the last band once the menu and its fade are gone.
     void LastRegionClick();
     void AboutClick();
-    // Unloads the host (removing the icon), Form2, the overlay, the printing window and the About
+    // Unloads the host (removing the icon), TrayMenuWindow, the overlay, the printing window and the About
     // box, in that order, then ends the program's message loop.
     void ExitClick();
 
@@ -107,10 +107,10 @@ class Form2 final : public Window {
     IApplication& app_;
     IMessageBox& messages_;
     RegistrySettingsStore& settings_;
-    ShowInTray& state_;
+    CaptureFlags& state_;
     OutputOptions& options_;
     const AutoStartKey& autostart_;
-    FrmAbout& about_;
+    AboutBox& about_;
     IMenuPlatform& menuPlatform_;
     IOverlay& overlay_;
     const SnippingToolSetting& snipping_;

@@ -8,7 +8,7 @@ PixelRect OutputRegionCapture::VirtualScreen() {
     return CurrentVirtualScreen();
 }
 
-bool OutputRegionCapture::CaptureRegion(const PixelRect& screenRect, ShowInTray& flags) {
+bool OutputRegionCapture::CaptureRegion(const PixelRect& screenRect, CaptureFlags& flags) {
     return output_.CaptureRegion(screenRect, flags);
 }
 

@@ -11,7 +11,7 @@ class OutputRegionCapture final : public IRegionCapture {
     explicit OutputRegionCapture(CaptureOutput& output) : output_(output) {}
 
     PixelRect VirtualScreen() override;
-    bool CaptureRegion(const PixelRect& screenRect, ShowInTray& flags) override;
+    bool CaptureRegion(const PixelRect& screenRect, CaptureFlags& flags) override;
 
   private:
     CaptureOutput& output_;

@@ -8,14 +8,14 @@ namespace {
 constexpr wchar_t kClassName[] = L"Tarnwick.Picture1";
 }
 
-bool Picture1::Load(HINSTANCE instance, HWND parent) {
+bool TrayCallbackWindow::Load(HINSTANCE instance, HWND parent) {
     if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_ARROW),
                              reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), nullptr))
         return false;
     return CreateWindowObject(0, kClassName, L"", WS_CHILD, 8, 8, 32, 32, parent, nullptr, instance);
 }
 
-LRESULT Picture1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TrayCallbackWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     // The callback message is WM_LBUTTONDOWN itself; the window is never shown, so every one that
     // arrives comes from the shell and carries the event over the icon in lParam.
     if (msg == kTrayCallbackMessage) {

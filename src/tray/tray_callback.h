@@ -1,7 +1,7 @@
 #pragma once
-// Picture1, the child of Form1 whose window the shell knows the tray icon by: the shell sends the
-// icon's notifications here as kTrayCallbackMessage, with the event in lParam (TrayCallbackEvent),
-// and Picture1 hands that event on to whoever made it.
+// TrayCallbackWindow, the child of TrayWindow whose window the shell knows the tray icon by: the shell sends
+// the icon's notifications here as kTrayCallbackMessage, with the event in lParam (TrayCallbackEvent), and
+// TrayCallbackWindow hands that event on to whoever made it.
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -10,13 +10,13 @@
 
 namespace tarnwick {
 
-class Picture1 final : public Window {
+class TrayCallbackWindow final : public Window {
   public:
     // Hears the event of every notification over the icon (WM_MOUSEMOVE, WM_LBUTTONDOWN and their
     // siblings, and the balloon's NIN_ messages).
     using MouseHandler = std::function<void(std::int64_t mouseMessage)>;
 
-    explicit Picture1(MouseHandler onMouse) : onMouse_(std::move(onMouse)) {}
+    explicit TrayCallbackWindow(MouseHandler onMouse) : onMouse_(std::move(onMouse)) {}
     bool Load(HINSTANCE instance, HWND parent);
 
   protected:

@@ -1,8 +1,8 @@
 #pragma once
-// What the tray menu's window (Form2) asks of the window that hosts the tray (Form1): the icon a
-// mode command switches to, the Print Screen key its item turns on and off, the last region its
-// item captures again, and the unload that is Exit's first step. Form2 knows its host by this
-// alone, so the host can hold Form2 without the two depending on each other.
+// What the tray menu's window (TrayMenuWindow) asks of the window that hosts the tray (TrayWindow): the icon
+// a mode command switches to, the Print Screen key its item turns on and off, the last region its item
+// captures again, and the unload that is Exit's first step. TrayMenuWindow knows its host by this alone, so
+// the host can hold TrayMenuWindow without the two depending on each other.
 #include "core/capture_mode.h"
 
 namespace tarnwick {

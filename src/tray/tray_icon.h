@@ -4,8 +4,8 @@
 // current DPI, and the balloons it shows. Every call to the shell goes through ITrayIconShell, so
 // tests see each record.
 //
-// Two windows serve it: the owner (Picture1), which the records name and the shell sends the
-// icon's notifications to, and a top-level window (Form1), which carries the retry timer and hears
+// Two windows serve it: the owner (TrayCallbackWindow), which the records name and the shell sends the
+// icon's notifications to, and a top-level window (TrayWindow), which carries the retry timer and hears
 // the shell's "TaskbarCreated" broadcast and the display changes; that window hands those
 // messages to OnWindowMessage.
 #include <windows.h>

@@ -18,19 +18,20 @@ HICON LoadSharedIcon(HINSTANCE instance, int id, int cx, int cy) {
 
 } // namespace
 
-Form1::Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
-             ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon, LastDelivery& lastDelivery,
-             IMenuPlatform& menuPlatform, IOverlay& overlay, Form2& form2)
+TrayWindow::TrayWindow(HINSTANCE instance, IApplication& app, IMessageBox& messages,
+                       RegistrySettingsStore& settings, CaptureFlags& state, const AutoStartKey& autostart,
+                       TrayIcon& trayIcon, LastDelivery& lastDelivery, IMenuPlatform& menuPlatform,
+                       IOverlay& overlay, TrayMenuWindow& menuWindow)
     : instance_(instance), app_(app), messages_(messages), settings_(settings), state_(state),
       autostart_(autostart), trayIcon_(trayIcon), lastDelivery_(lastDelivery), menuPlatform_(menuPlatform),
-      overlay_(overlay), form2_(form2),
-      picture1_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }) {}
+      overlay_(overlay), menuWindow_(menuWindow),
+      callbackWindow_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }) {}
 
-Form1::~Form1() {
+TrayWindow::~TrayWindow() {
     Destroy();
 }
 
-bool Form1::CreateWindows() {
+bool TrayWindow::CreateWindows() {
     HINSTANCE instance = instance_;
     bigIcon_ =
         LoadSharedIcon(instance, IDI_TARNWICK, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
@@ -44,16 +45,16 @@ bool Form1::CreateWindows() {
     if (!CreateWindowObject(0, kClassName, kCaption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_BORDER,
                             CW_USEDEFAULT, CW_USEDEFAULT, 320, 240, nullptr, nullptr, instance))
         return false;
-    if (!picture1_.Load(instance, hwnd())) {
+    if (!callbackWindow_.Load(instance, hwnd())) {
         Destroy();
         return false;
     }
-    // Picture1 is named in the icon's records; this window, top-level, hears the shell's restart.
-    trayIcon_.Attach(picture1_.hwnd(), hwnd());
+    // TrayCallbackWindow is named in the icon's records; this window, top-level, hears the shell's restart.
+    trayIcon_.Attach(callbackWindow_.hwnd(), hwnd());
     return true;
 }
 
-StartResult Form1::Load() {
+StartResult TrayWindow::Load() {
     if (IsLoaded())
         return StartResult::Running;
     // 1. Single instance: nothing of this instance is created before this test.
@@ -71,8 +72,8 @@ StartResult Form1::Load() {
         return StartResult::NoWindows;
     trayIcon_.Add();
 
-    // Form2 carries the menu whose items the next steps tick.
-    if (!form2_.Load()) {
+    // TrayMenuWindow carries the menu whose items the next steps tick.
+    if (!menuWindow_.Load()) {
         Unload();
         return StartResult::NoWindows;
     }
@@ -80,23 +81,23 @@ StartResult Form1::Load() {
     // 4. AutoStart: ticked when the Run value exists, whatever it holds.
     switch (autostart_.Query()) {
     case AutoStartKey::Presence::Present:
-        form2_.SetAutoStartTick(true);
+        menuWindow_.SetAutoStartTick(true);
         break;
     case AutoStartKey::Presence::Absent:
-        form2_.SetAutoStartTick(false);
+        menuWindow_.SetAutoStartTick(false);
         break;
     case AutoStartKey::Presence::KeyMissing:
         messages_.Show(kMsgNoRunKey);
-        form2_.SetAutoStartTick(false);
+        menuWindow_.SetAutoStartTick(false);
         break;
     }
 
     // 5. The saved mode, compared exactly; an unrecognised text ticks nothing and is left as it is.
     std::wstring saved = settings_.Read(app_.Title(), kSettingSection, kSettingKey, kSettingDefault);
-    form2_.SetModeTicks(TicksForMode(ModeFromText(saved)));
+    menuWindow_.SetModeTicks(TicksForMode(ModeFromText(saved)));
 
     // Save as PNG, off unless the user turned it on; an unrecognised text is off and left as it is.
-    form2_.SetSavePng(
+    menuWindow_.SetSavePng(
         SavePngWanted(settings_.Read(app_.Title(), kSettingSection, kSavePngSettingKey, kSavePngDefault)));
 
     // The Print Screen key, unless the user turned it off. The tick shows the choice; held by
@@ -104,12 +105,12 @@ StartResult Form1::Load() {
     // item off and on again tries it once more.
     const bool printScreen = PrintScreenWanted(
         settings_.Read(app_.Title(), kSettingSection, kPrintScreenSettingKey, kPrintScreenOn));
-    form2_.SetPrintScreenTick(printScreen);
+    menuWindow_.SetPrintScreenTick(printScreen);
     if (printScreen)
         (void)UsePrintScreenKey(true);
 
     // The balloons after each delivery, unless the user turned them off.
-    form2_.SetNotifications(NotificationsWanted(
+    menuWindow_.SetNotifications(NotificationsWanted(
         settings_.Read(app_.Title(), kSettingSection, kNotificationsSettingKey, kNotificationsOn)));
 
     // 6. Hidden, and never shown again.
@@ -117,11 +118,11 @@ StartResult Form1::Load() {
     return StartResult::Running;
 }
 
-void Form1::SwitchTrayIcon(CaptureMode mode) {
+void TrayWindow::SwitchTrayIcon(CaptureMode mode) {
     trayIcon_.Switch(mode);
 }
 
-bool Form1::UsePrintScreenKey(bool on) {
+bool TrayWindow::UsePrintScreenKey(bool on) {
     if (!on) {
         printScreen_.Unregister();
         return false;
@@ -129,13 +130,13 @@ bool Form1::UsePrintScreenKey(bool on) {
     return printScreen_.Register(hwnd());
 }
 
-void Form1::StartCapture(CaptureStart how) {
-    const ModeTicks ticks = form2_.ModeTicksNow();
+void TrayWindow::StartCapture(CaptureStart how) {
+    const ModeTicks ticks = menuWindow_.ModeTicksNow();
     const CaptureMode mode = ModeToCapture(ticks);
     // An unrecognised saved mode ticks nothing: the press captures in jpg, and the menu then shows
     // it. The saved text is the user's to replace by choosing a mode.
     if (ticks == ModeTicks{})
-        form2_.SetModeTicks(TicksForMode(mode));
+        menuWindow_.SetModeTicks(TicksForMode(mode));
     const bool lastRegion = how != CaptureStart::Overlay;
     // A press while a capture is under way changes nothing of it (the overlay only comes
     // forward); the flags and the icon belong to that capture until it is delivered.
@@ -151,7 +152,7 @@ void Form1::StartCapture(CaptureStart how) {
         // for aiming. The menu closes, and the capture opens once it and its fade have gone.
         trace::Event(trace::kMenuClosedForCapture);
         menuPlatform_.CloseMenu();
-        form2_.OpenAfterMenu(lastRegion);
+        menuWindow_.OpenAfterMenu(lastRegion);
         return;
     }
     // Delivered here and now; without a band on today's screen the user aims one instead.
@@ -160,22 +161,20 @@ void Form1::StartCapture(CaptureStart how) {
     overlay_.Open(*this, how != CaptureStart::LastRegionUnfocused);
 }
 
-void Form1::CaptureLastRegion(bool focusOverlay) {
+void TrayWindow::CaptureLastRegion(bool focusOverlay) {
     StartCapture(focusOverlay ? CaptureStart::LastRegion : CaptureStart::LastRegionUnfocused);
 }
 
-void Form1::OnTrayNotification(std::int64_t mouseMessage) {
+void TrayWindow::OnTrayNotification(std::int64_t mouseMessage) {
     if (mouseMessage == kTrayLeftDown)
         trace::Event(trace::kNotificationReceived);
     switch (TrayNotificationAction(mouseMessage)) {
     case TrayAction::StartCapture:
         StartCapture();
         break;
-    case TrayAction::ShowMenu: {
-        DWORD pos = ::GetMessagePos();
-        MyPopupmenu(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
+    case TrayAction::ShowMenu:
+        ShowTrayMenu();
         break;
-    }
     case TrayAction::BalloonClicked:
         lastDelivery_.BalloonClicked();
         break;
@@ -184,29 +183,29 @@ void Form1::OnTrayNotification(std::int64_t mouseMessage) {
     }
 }
 
-void Form1::MyPopupmenu(int, int) {
+void TrayWindow::ShowMenu(std::optional<PointF> overlayPress) {
     // The menu's owner takes the foreground while the overlay still holds it: otherwise closing the
     // overlay hands the activation to whatever window lies below, which may then be raised over the
     // menu.
     if (overlay_.IsLoaded())
-        ::SetForegroundWindow(form2_.hwnd());
+        ::SetForegroundWindow(menuWindow_.hwnd());
     overlay_.Unload();
     // A capture chosen from the menu and still waiting for its fade is under way too: it is dropped
     // like the overlay, rather than left to open inside the menu's loop.
-    form2_.DropWaitingCapture();
-    HMENU menu = form2_.TrayMenu();
+    menuWindow_.DropWaitingCapture();
+    HMENU menu = menuWindow_.TrayMenu();
     if (!menu)
-        return; // Form2 is gone: the program is exiting
+        return; // TrayMenuWindow is gone: the program is exiting
     std::optional<RECT> taskbar = menuPlatform_.RaiseTaskbar();
-    std::optional<MenuPoint> at =
-        TrayMenuPoint(state_, taskbar ? std::optional<MenuPoint>(MenuPoint{taskbar->right, taskbar->bottom})
-                                      : std::nullopt);
+    std::optional<MenuPoint> at = TrayMenuPoint(
+        overlayPress,
+        taskbar ? std::optional<MenuPoint>(MenuPoint{taskbar->right, taskbar->bottom}) : std::nullopt);
     if (!at)
         return; // no taskbar and no press in the overlay to open at
-    menuPlatform_.TrackMenu(menu, at->x, at->y, form2_.hwnd());
+    menuPlatform_.TrackMenu(menu, at->x, at->y, menuWindow_.hwnd());
 }
 
-LRESULT Form1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TrayWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     // The icon's retry timer, the shell's restart and the display changes.
     if (trayIcon_.OnWindowMessage(msg, wParam, lParam))
         return 0;
@@ -224,7 +223,7 @@ LRESULT Form1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         // Asked from outside (a task manager, the session): leave as "Exit" does, not as a
         // window-less process with no icon that nobody can reach any more.
-        form2_.ExitClick();
+        menuWindow_.ExitClick();
         return 0;
     case WM_DESTROY:
         // Exit's first step: the key goes back to the system and the icon leaves the tray.

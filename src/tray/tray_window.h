@@ -1,12 +1,13 @@
 #pragma once
-// Form1, the hidden start-up window. The shell knows the tray icon by its child Picture1's
-// window, and TrayIcon keeps the icon's whole life; Form1 runs the
+// TrayWindow, the hidden start-up window. The shell knows the tray icon by its child TrayCallbackWindow's
+// window, and TrayIcon keeps the icon's whole life; TrayWindow runs the
 // start-up, answers the icon's notifications and the Print Screen key, and shows the tray menu
-// (MyPopupmenu, which the overlay calls too). It is the host of Form2, the window that carries the
-// menu: Form1 loads it at start-up, and Form2 reaches back only through ITrayHost.
+// (ShowTrayMenu, which the overlay calls too). It is the host of TrayMenuWindow, the window that carries the
+// menu: TrayWindow loads it at start-up, and TrayMenuWindow reaches back only through ITrayHost.
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "capture/overlay_control.h"
 #include "core/capture_mode.h"
@@ -27,20 +28,21 @@ namespace tarnwick {
 
 enum class StartResult { Running, AnotherInstance, NoWindows };
 
-class Form1 final : public Window, public ITrayMenu, public ITrayHost {
+class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
   public:
     // `app` answers the single-instance question and names the program; `settings` holds the saved
     // mode and the choices of the Print Screen key, Save as PNG and Notifications; `autostart` is
-    // read for the AutoStart tick; `trayIcon` is the tray icon, attached to Picture1's window;
-    // `lastDelivery` hears a click on its balloon and takes the last band again; `form2` is the
+    // read for the AutoStart tick; `trayIcon` is the tray icon, attached to TrayCallbackWindow's window;
+    // `lastDelivery` hears a click on its balloon and takes the last band again; `menuWindow` is the
     // menu's window, which this one loads, ticks and shows the menu of; `overlay` is what a left
     // press opens.
-    Form1(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
-          ShowInTray& state, const AutoStartKey& autostart, TrayIcon& trayIcon, LastDelivery& lastDelivery,
-          IMenuPlatform& menuPlatform, IOverlay& overlay, Form2& form2);
-    ~Form1() override;
+    TrayWindow(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
+               CaptureFlags& state, const AutoStartKey& autostart, TrayIcon& trayIcon,
+               LastDelivery& lastDelivery, IMenuPlatform& menuPlatform, IOverlay& overlay,
+               TrayMenuWindow& menuWindow);
+    ~TrayWindow() override;
 
-    // The start-up: refuses a second instance, clears the mode flags, adds the icon, loads Form2,
+    // The start-up: refuses a second instance, clears the mode flags, adds the icon, loads TrayMenuWindow,
     // restores the AutoStart, mode, Save as PNG, Print Screen Key and Notifications ticks and stays
     // hidden.
     StartResult Load();
@@ -54,13 +56,15 @@ class Form1 final : public Window, public ITrayMenu, public ITrayHost {
     bool PrintScreenKeyOurs() const { return printScreen_.IsRegistered(); }
     bool LastRegionKeyOurs() const { return printScreen_.LastRegionKeyRegistered(); }
 
-    // ITrayMenu: the arguments are not used.
-    void MyPopupmenu(int x, int y) override;
+    // The tray menu at the taskbar's corner, as a right click on the icon opens it.
+    void ShowTrayMenu() { ShowMenu(std::nullopt); }
+    // ITrayMenu: the menu above a right press in the overlay.
+    void ShowTrayMenuAt(PointF screenPoint) override { ShowMenu(screenPoint); }
 
-    // Picture1's callback: the event the shell reports over the icon.
+    // TrayCallbackWindow's callback: the event the shell reports over the icon.
     void OnTrayNotification(std::int64_t mouseMessage);
 
-    HWND picture1() const { return picture1_.hwnd(); }
+    HWND callbackWindow() const { return callbackWindow_.hwnd(); }
 
   protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -71,19 +75,20 @@ class Form1 final : public Window, public ITrayMenu, public ITrayHost {
     enum class CaptureStart { Overlay, LastRegion, LastRegionUnfocused };
     void StartCapture(CaptureStart how = CaptureStart::Overlay);
     bool CreateWindows();
+    void ShowMenu(std::optional<PointF> overlayPress);
 
     HINSTANCE instance_;
     IApplication& app_;
     IMessageBox& messages_;
     RegistrySettingsStore& settings_;
-    ShowInTray& state_;
+    CaptureFlags& state_;
     const AutoStartKey& autostart_;
     TrayIcon& trayIcon_;
     LastDelivery& lastDelivery_;
     IMenuPlatform& menuPlatform_;
     IOverlay& overlay_;
-    Form2& form2_;
-    Picture1 picture1_;
+    TrayMenuWindow& menuWindow_;
+    TrayCallbackWindow callbackWindow_;
     PrintScreenKey printScreen_;
     // The window class's icons (LR_SHARED): the system owns them, nobody destroys them.
     HICON bigIcon_ = nullptr;

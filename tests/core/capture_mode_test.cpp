@@ -20,16 +20,16 @@ std::ostream& operator<<(std::ostream& os, const Flags& f) {
               << "}";
 }
 
-Flags FlagsOf(const ShowInTray& s) {
-    return {s.bJpg, s.bCopy, s.bPrint, s.bBoth};
+Flags FlagsOf(const CaptureFlags& s) {
+    return {s.saveFile, s.copy, s.print, s.fileAndClipboard};
 }
 
-ShowInTray WithFlags(Flags f) {
-    ShowInTray s;
-    s.bJpg = f.jpg;
-    s.bCopy = f.copy;
-    s.bPrint = f.print;
-    s.bBoth = f.both;
+CaptureFlags WithFlags(Flags f) {
+    CaptureFlags s;
+    s.saveFile = f.jpg;
+    s.copy = f.copy;
+    s.print = f.print;
+    s.fileAndClipboard = f.both;
     return s;
 }
 
@@ -47,16 +47,13 @@ std::ostream& operator<<(std::ostream& os, const Routes& r) {
               << r.prints << "}";
 }
 
-Routes RoutesOf(const ShowInTray& s) {
+Routes RoutesOf(const CaptureFlags& s) {
     return {s.WritesFile(), s.FileIsTempPrintFile(), s.WritesClipboard(), s.Prints()};
 }
 
 TEST(ShowInTrayTest, ProcessStartsWithEverythingClear) {
-    const ShowInTray s;
+    const CaptureFlags s;
     EXPECT_EQ(FlagsOf(s), kNone);
-    EXPECT_FALSE(s.bMenuFromOverlay);
-    EXPECT_EQ(s.MenuX, 0.0f);
-    EXPECT_EQ(s.MenuY, 0.0f);
 }
 
 // One capture per mode, followed from the mode's choice through the overlay's default to the
@@ -93,7 +90,7 @@ TEST(ShowInTrayTest, CaptureLifecyclePerMode) {
          {true, true, true, true},
          {false, false, true, false},
          true},
-        // Save and Copy: the desktop file and the clipboard through the jpg and copy flags; bBoth
+        // Save and Copy: the desktop file and the clipboard through the jpg and copy flags; fileAndClipboard
         // stays the overlay's default, so the file is never the temporary print file.
         {"both",
          CaptureMode::Both,
@@ -107,7 +104,7 @@ TEST(ShowInTrayTest, CaptureLifecyclePerMode) {
     for (const Row& row : rows) {
         for (const Flags& prior : before) {
             SCOPED_TRACE(::testing::Message() << row.name << " after " << prior);
-            ShowInTray s = WithFlags(prior);
+            CaptureFlags s = WithFlags(prior);
             s.SelectCaptureMode(row.mode);
             EXPECT_EQ(FlagsOf(s), row.selected);
             s.ApplyOverlayDefault();
@@ -115,7 +112,7 @@ TEST(ShowInTrayTest, CaptureLifecyclePerMode) {
             EXPECT_EQ(RoutesOf(s), row.routes);
             s.ResetAfterDelivery();
             EXPECT_EQ(FlagsOf(s), row.afterDelivery);
-            // Printing comes after the reset, so it must still see bPrint.
+            // Printing comes after the reset, so it must still see print.
             EXPECT_EQ(s.Prints(), row.printsAfterReset);
         }
     }
@@ -137,14 +134,14 @@ TEST(ShowInTrayTest, OverlayDefaultAddsBothOnlyWhenNothingRoutesAFileOrTheClipbo
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "from " << row.in);
-        ShowInTray s = WithFlags(row.in);
+        CaptureFlags s = WithFlags(row.in);
         s.ApplyOverlayDefault();
         EXPECT_EQ(FlagsOf(s), row.out);
     }
 }
 
 TEST(ShowInTrayTest, DefaultRoutingWithoutAModeGoesToDesktopFileAndClipboard) {
-    ShowInTray s;
+    CaptureFlags s;
     s.ApplyOverlayDefault();
     EXPECT_EQ(RoutesOf(s), (Routes{true, false, true, false}));
 }
@@ -161,10 +158,10 @@ TEST(ShowInTrayTest, ResetAndStartupClearEverythingButPrint) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "from " << row.in);
-        ShowInTray reset = WithFlags(row.in);
+        CaptureFlags reset = WithFlags(row.in);
         reset.ResetAfterDelivery();
         EXPECT_EQ(FlagsOf(reset), row.out);
-        ShowInTray startup = WithFlags(row.in);
+        CaptureFlags startup = WithFlags(row.in);
         startup.ClearAtStartup();
         EXPECT_EQ(FlagsOf(startup), row.out);
     }
@@ -173,13 +170,13 @@ TEST(ShowInTrayTest, ResetAndStartupClearEverythingButPrint) {
 TEST(ShowInTrayTest, PrintSurvivesUntilAnotherModeIsChosen) {
     for (CaptureMode next : {CaptureMode::Copy, CaptureMode::Jpg, CaptureMode::Both}) {
         SCOPED_TRACE(::testing::Message() << "next mode " << static_cast<int>(next));
-        ShowInTray s;
+        CaptureFlags s;
         s.SelectCaptureMode(CaptureMode::Print);
         s.ApplyOverlayDefault();
         s.ResetAfterDelivery();
-        ASSERT_TRUE(s.bPrint);
+        ASSERT_TRUE(s.print);
         s.SelectCaptureMode(next);
-        EXPECT_FALSE(s.bPrint);
+        EXPECT_FALSE(s.print);
         EXPECT_FALSE(s.Prints());
     }
 }

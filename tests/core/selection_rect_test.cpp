@@ -12,7 +12,7 @@ namespace tarnwick {
 
 // Internal linkage: other test files may print a CropRect their own way.
 static std::ostream& operator<<(std::ostream& os, const CropRect& r) {
-    return os << "(" << r.Left << ", " << r.Top << ", " << r.Width << " x " << r.Height << ")";
+    return os << "(" << r.left << ", " << r.top << ", " << r.width << " x " << r.height << ")";
 }
 
 namespace {
@@ -35,7 +35,7 @@ Event R(std::int16_t b) {
     return {Event::Release, b};
 }
 
-void Play(cSelectionRect& s, const std::vector<Event>& events) {
+void Play(SelectionRect& s, const std::vector<Event>& events) {
     for (const Event& e : events) {
         switch (e.kind) {
         case Event::Press:
@@ -56,35 +56,35 @@ struct Band {
     bool visible;
 };
 
-void ExpectBand(const cSelectionRect& s, const Band& b) {
-    EXPECT_EQ(s.BandLeft, b.left);
-    EXPECT_EQ(s.BandTop, b.top);
-    EXPECT_EQ(s.BandWidth, b.width);
-    EXPECT_EQ(s.BandHeight, b.height);
-    EXPECT_EQ(s.BandVisible, b.visible);
+void ExpectBand(const SelectionRect& s, const Band& b) {
+    EXPECT_EQ(s.bandLeft, b.left);
+    EXPECT_EQ(s.bandTop, b.top);
+    EXPECT_EQ(s.bandWidth, b.width);
+    EXPECT_EQ(s.bandHeight, b.height);
+    EXPECT_EQ(s.bandVisible, b.visible);
 }
 
 TEST(SelectionRectTest, NewBandIsHiddenAtTheLayoutPosition) {
-    const cSelectionRect s;
-    EXPECT_EQ(s.StartX, 0.0f);
-    EXPECT_EQ(s.StartY, 0.0f);
-    EXPECT_EQ(s.CurX, 0.0f);
-    EXPECT_EQ(s.CurY, 0.0f);
-    EXPECT_FALSE(s.Dragging);
+    const SelectionRect s;
+    EXPECT_EQ(s.startX, 0.0f);
+    EXPECT_EQ(s.startY, 0.0f);
+    EXPECT_EQ(s.currentX, 0.0f);
+    EXPECT_EQ(s.currentY, 0.0f);
+    EXPECT_FALSE(s.dragging);
     ExpectBand(s, {24, 15, 13, 13, false});
 }
 
 TEST(SelectionRectTest, ResetHidesAndEmptiesTheBandButKeepsItsCornerAndPoints) {
-    cSelectionRect s;
+    SelectionRect s;
     Play(s, {P(1, 100, 100), M(1, 150, 130)});
-    ASSERT_TRUE(s.Dragging);
+    ASSERT_TRUE(s.dragging);
     s.Reset();
     ExpectBand(s, {100, 100, 0, 0, false});
-    EXPECT_FALSE(s.Dragging);
-    EXPECT_EQ(s.StartX, 100.0f);
-    EXPECT_EQ(s.StartY, 100.0f);
-    EXPECT_EQ(s.CurX, 150.0f);
-    EXPECT_EQ(s.CurY, 130.0f);
+    EXPECT_FALSE(s.dragging);
+    EXPECT_EQ(s.startX, 100.0f);
+    EXPECT_EQ(s.startY, 100.0f);
+    EXPECT_EQ(s.currentX, 150.0f);
+    EXPECT_EQ(s.currentY, 130.0f);
 }
 
 // A press, then one move to each side of it: the corner is the smaller coordinate of the two points
@@ -110,12 +110,12 @@ TEST(SelectionRectTest, BandPlacementAroundThePressPoint) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        cSelectionRect s;
+        SelectionRect s;
         s.Reset();
         Play(s, {P(1, row.startX, row.startY), M(1, row.toX, row.toY)});
         ExpectBand(s, row.band);
-        EXPECT_EQ(s.CurX, row.toX);
-        EXPECT_EQ(s.CurY, row.toY);
+        EXPECT_EQ(s.currentX, row.toX);
+        EXPECT_EQ(s.currentY, row.toY);
     }
 }
 
@@ -325,15 +325,15 @@ TEST(SelectionRectTest, EventSequences) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        cSelectionRect s;
+        SelectionRect s;
         s.Reset();
         Play(s, row.events);
         ExpectBand(s, row.band);
-        EXPECT_EQ(s.Dragging, row.dragging);
-        EXPECT_EQ(s.StartX, row.startX);
-        EXPECT_EQ(s.StartY, row.startY);
-        EXPECT_EQ(s.CurX, row.curX);
-        EXPECT_EQ(s.CurY, row.curY);
+        EXPECT_EQ(s.dragging, row.dragging);
+        EXPECT_EQ(s.startX, row.startX);
+        EXPECT_EQ(s.startY, row.startY);
+        EXPECT_EQ(s.currentX, row.curX);
+        EXPECT_EQ(s.currentY, row.curY);
         EXPECT_EQ(s.MakeCropRect(), row.crop);
         EXPECT_EQ(s.IsLargeEnough(), row.largeEnough);
     }
@@ -347,18 +347,18 @@ TEST(SelectionRectTest, OnlyTheRightButtonIsRefused) {
     const Row rows[] = {{kButtonLeft, true}, {kButtonRight, false}, {kButtonMiddle, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "button " << row.button);
-        cSelectionRect s;
+        SelectionRect s;
         EXPECT_EQ(s.Press(row.button, 5, 6), row.accepted);
-        EXPECT_EQ(s.Dragging, row.accepted);
-        EXPECT_EQ(s.StartX, row.accepted ? 5.0f : 0.0f);
-        EXPECT_EQ(s.StartY, row.accepted ? 6.0f : 0.0f);
+        EXPECT_EQ(s.dragging, row.accepted);
+        EXPECT_EQ(s.startX, row.accepted ? 5.0f : 0.0f);
+        EXPECT_EQ(s.startY, row.accepted ? 6.0f : 0.0f);
         EXPECT_EQ(s.Release(row.button), row.accepted);
-        EXPECT_EQ(s.Dragging, false);
+        EXPECT_EQ(s.dragging, false);
     }
-    cSelectionRect dragging;
+    SelectionRect dragging;
     ASSERT_TRUE(dragging.Press(kButtonLeft, 1, 1));
     EXPECT_FALSE(dragging.Release(kButtonRight));
-    EXPECT_TRUE(dragging.Dragging);
+    EXPECT_TRUE(dragging.dragging);
 }
 
 TEST(SelectionRectTest, IsLargeEnoughJudgesTheUnroundedSizes) {
@@ -381,9 +381,9 @@ TEST(SelectionRectTest, IsLargeEnoughJudgesTheUnroundedSizes) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.width << " x " << row.height);
-        cSelectionRect s;
-        s.BandWidth = row.width;
-        s.BandHeight = row.height;
+        SelectionRect s;
+        s.bandWidth = row.width;
+        s.bandHeight = row.height;
         EXPECT_EQ(s.IsLargeEnough(), row.largeEnough);
     }
 }
@@ -412,11 +412,11 @@ TEST(RoundHalfEven16Test, NearestWithTiesToEvenWithinTheSixteenBitRange) {
 }
 
 TEST(SelectionRectTest, CropOfAnOversizedBandClampsEachField) {
-    cSelectionRect s;
-    s.BandLeft = -40000;
-    s.BandTop = 1e9f;
-    s.BandWidth = 70000;
-    s.BandHeight = std::nanf("");
+    SelectionRect s;
+    s.bandLeft = -40000;
+    s.bandTop = 1e9f;
+    s.bandWidth = 70000;
+    s.bandHeight = std::nanf("");
     EXPECT_EQ(s.MakeCropRect(), (CropRect{-32768, 32767, 32767, 0}));
 }
 

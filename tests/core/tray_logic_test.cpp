@@ -76,19 +76,13 @@ TEST(MenuPlacement, TaskbarCornerLiftedBy25) {
         {-200, 10, {-200, -15}},  // a monitor left of the primary one
     };
     for (const Case& c : cases) {
-        ShowInTray state;
-        EXPECT_EQ(PlaceTrayMenu(state, c.right, c.bottom), c.expected) << c.right << "," << c.bottom;
+        EXPECT_EQ(PlaceTrayMenu(std::nullopt, c.right, c.bottom), c.expected) << c.right << "," << c.bottom;
     }
 }
 
-TEST(MenuPlacement, OverlayAnchorIsUsedOnceThenTheTaskbarCornerAgain) {
-    ShowInTray state;
-    state.bMenuFromOverlay = true;
-    state.MenuX = 300.0f;
-    state.MenuY = 200.0f;
-    EXPECT_EQ(PlaceTrayMenu(state, 1024, 768), (MenuPoint{300, 175}));
-    EXPECT_FALSE(state.bMenuFromOverlay);
-    EXPECT_EQ(PlaceTrayMenu(state, 1024, 768), (MenuPoint{1024, 743}));
+TEST(MenuPlacement, AnOverlayPressReplacesTheTaskbarCorner) {
+    EXPECT_EQ(PlaceTrayMenu(PointF{300.0f, 200.0f}, 1024, 768), (MenuPoint{300, 175}));
+    EXPECT_EQ(PlaceTrayMenu(std::nullopt, 1024, 768), (MenuPoint{1024, 743}));
 }
 
 TEST(MenuPlacement, AnchorIsRoundedHalfToEven) {
@@ -102,11 +96,7 @@ TEST(MenuPlacement, AnchorIsRoundedHalfToEven) {
         {-2.5f, -3.5f, {-2, -29}},    {-2.6f, 0.4f, {-3, -25}},
     };
     for (const Case& c : cases) {
-        ShowInTray state;
-        state.bMenuFromOverlay = true;
-        state.MenuX = c.x;
-        state.MenuY = c.y;
-        EXPECT_EQ(PlaceTrayMenu(state, 1024, 768), c.expected) << c.x << "," << c.y;
+        EXPECT_EQ(PlaceTrayMenu(PointF{c.x, c.y}, 1024, 768), c.expected) << c.x << "," << c.y;
     }
 }
 
@@ -126,21 +116,14 @@ TEST(MenuPlacement, WithoutATaskbarOnlyAPressInTheOverlayOpensTheMenuAtItsPoint)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShowInTray state;
-        state.bMenuFromOverlay = c.anchor;
-        state.MenuX = 300.0f;
-        state.MenuY = 200.0f;
-        EXPECT_EQ(TrayMenuPoint(state, c.taskbarCorner), c.expected);
-        EXPECT_FALSE(state.bMenuFromOverlay) << "an anchor is used once";
+        const std::optional<PointF> press =
+            c.anchor ? std::optional<PointF>(PointF{300.0f, 200.0f}) : std::nullopt;
+        EXPECT_EQ(TrayMenuPoint(press, c.taskbarCorner), c.expected);
     }
 }
 
 TEST(MenuPlacement, FarAnchorsSaturateInsteadOfOverflowing) {
-    ShowInTray state;
-    state.bMenuFromOverlay = true;
-    state.MenuX = 1e20f;
-    state.MenuY = -1e20f;
-    MenuPoint p = PlaceTrayMenu(state, 0, 0);
+    MenuPoint p = PlaceTrayMenu(PointF{1e20f, -1e20f}, 0, 0);
     EXPECT_EQ(p.x, std::numeric_limits<int>::max());
     EXPECT_EQ(p.y, std::numeric_limits<int>::min());
 }

@@ -32,7 +32,7 @@ SAVE_PNG_ITEM = "Save as PNG"
 NOTIFICATIONS_ITEM = "Notifications"
 LAST_REGION_ITEM = "Capture Last Region"
 # The tray icon's callback as the program asks the shell for it (NOTIFYICON_VERSION_4): message 513
-# to Picture1, the event in lParam's low word and the icon's id, 9999, in its high word.
+# to TrayCallbackWindow, the event in lParam's low word and the icon's id, 9999, in its high word.
 TRAY_CALLBACK = 513
 TRAY_ICON_ID = 9999
 NIN_BALLOONUSERCLICK = 0x405

@@ -40,14 +40,13 @@ ScratchDir::~ScratchDir() {
 }
 
 namespace {
-std::uint8_t* RowOf(const cDIBSection& dib, int y) {
+std::uint8_t* RowOf(const DibSection& dib, int y) {
     // Picture row y sits (Height - 1 - y) rows into the memory.
-    return dib.DIBSectionBitsPtr() +
-           static_cast<std::ptrdiff_t>(dib.Height() - 1 - y) * dib.BytesPerScanLine();
+    return dib.Bits() + static_cast<std::ptrdiff_t>(dib.Height() - 1 - y) * dib.BytesPerScanLine();
 }
 } // namespace
 
-void Paint(cDIBSection& dib, const Painter& painter) {
+void Paint(DibSection& dib, const Painter& painter) {
     for (int y = 0; y < dib.Height(); ++y) {
         std::uint8_t* row = RowOf(dib, y);
         for (int x = 0; x < dib.Width(); ++x) {
@@ -59,7 +58,7 @@ void Paint(cDIBSection& dib, const Painter& painter) {
     }
 }
 
-Bgr PixelAt(const cDIBSection& dib, int x, int y) {
+Bgr PixelAt(const DibSection& dib, int x, int y) {
     const std::uint8_t* p = RowOf(dib, y) + 3 * x;
     return {p[0], p[1], p[2]};
 }
@@ -115,7 +114,7 @@ Picture DecodeReference(const std::vector<std::uint8_t>& jpeg) {
     return pic;
 }
 
-std::vector<std::uint8_t> EncodeReference(const cDIBSection& dib, int quality, ReferenceDct dct) {
+std::vector<std::uint8_t> EncodeReference(const DibSection& dib, int quality, ReferenceDct dct) {
     // The settings the program promises (full-resolution colour, the accurate transform), written
     // here rather than taken from the writer, so that a changed writer cannot move the bar with it.
     const int sampling = TJSAMP_444;
@@ -124,15 +123,15 @@ std::vector<std::uint8_t> EncodeReference(const cDIBSection& dib, int quality, R
     unsigned char* out = nullptr;
     unsigned long size = 0;
     std::vector<std::uint8_t> bytes;
-    if (tjCompress2(tj, dib.DIBSectionBitsPtr(), dib.Width(), dib.BytesPerScanLine(), dib.Height(), TJPF_BGR,
-                    &out, &size, sampling, quality, flags) == 0)
+    if (tjCompress2(tj, dib.Bits(), dib.Width(), dib.BytesPerScanLine(), dib.Height(), TJPF_BGR, &out, &size,
+                    sampling, quality, flags) == 0)
         bytes.assign(out, out + size);
     tjFree(out);
     tjDestroy(tj);
     return bytes;
 }
 
-double MeanError(const cDIBSection& dib, const Picture& decoded) {
+double MeanError(const DibSection& dib, const Picture& decoded) {
     double sum = 0;
     for (int y = 0; y < dib.Height(); ++y) {
         for (int x = 0; x < dib.Width(); ++x) {
@@ -277,7 +276,7 @@ Picture DecodePng(const std::vector<std::uint8_t>& png) {
 #endif
 }
 
-bool SamePixels(const cDIBSection& dib, const Picture& decoded) {
+bool SamePixels(const DibSection& dib, const Picture& decoded) {
     if (decoded.width != dib.Width() || decoded.height != dib.Height())
         return false;
     for (int y = 0; y < dib.Height(); ++y)

@@ -56,8 +56,8 @@ inline constexpr Bgr kBlack{0, 0, 0};
 using Painter = std::function<Bgr(int x, int y)>;
 
 // Draws into a section that already holds memory, honouring its bottom-up rows.
-void Paint(cDIBSection& dib, const Painter& painter);
-Bgr PixelAt(const cDIBSection& dib, int x, int y);
+void Paint(DibSection& dib, const Painter& painter);
+Bgr PixelAt(const DibSection& dib, int x, int y);
 
 // Blocks of 2 x 4 pixels of pure colours: the picture is neither symmetric nor periodic along a
 // row, so a flipped, mirrored, sheared or channel-swapped copy differs from it nearly everywhere.
@@ -82,10 +82,10 @@ Picture DecodeReference(const std::vector<std::uint8_t>& jpeg);
 enum class ReferenceDct { Accurate, Fast };
 // TurboJPEG's encode of the section's memory at 4:4:4 with the given transform (by default the
 // accurate one, as the program's files must be).
-std::vector<std::uint8_t> EncodeReference(const cDIBSection& dib, int quality,
+std::vector<std::uint8_t> EncodeReference(const DibSection& dib, int quality,
                                           ReferenceDct dct = ReferenceDct::Accurate);
 // Mean absolute difference per channel between the section and a picture of its size.
-double MeanError(const cDIBSection& dib, const Picture& decoded);
+double MeanError(const DibSection& dib, const Picture& decoded);
 
 // A PNG decoded by code that is not the writer's: natively by libpng's reader, whose result must
 // also match the plain decoder below (so the plain one is checked wherever libpng exists); on
@@ -95,6 +95,6 @@ double MeanError(const cDIBSection& dib, const Picture& decoded);
 Picture DecodePng(const std::vector<std::uint8_t>& png);
 Picture DecodePngPlain(const std::vector<std::uint8_t>& png);
 // Every pixel of the section, exactly.
-bool SamePixels(const cDIBSection& dib, const Picture& decoded);
+bool SamePixels(const DibSection& dib, const Picture& decoded);
 
 } // namespace tarnwick::test

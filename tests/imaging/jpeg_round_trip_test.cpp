@@ -56,12 +56,12 @@ TEST_F(JpegRoundTrip, PictureComesBackUprightWithItsColoursInPlace) {
     for (int width : kWidths) {
         for (int height : kHeights) {
             SCOPED_TRACE(testing::Message() << width << " x " << height);
-            cDIBSection dib;
+            DibSection dib;
             ASSERT_TRUE(dib.Create(width, height));
             Paint(dib, PatchColour);
             const std::wstring path =
                 dir_.File(L"rt" + std::to_wstring(width) + L"x" + std::to_wstring(height) + L".jpg");
-            ASSERT_EQ(WriteJpegFile(dib, path, kQuality, JpegFileMode::CreateNew).result,
+            ASSERT_EQ(WriteJpegFile(dib, path, kQuality, FileMode::CreateNew).result,
                       JpegWriteResult::Written);
 
             const Picture decoded = DecodeReference(ReadBytes(path));
@@ -83,7 +83,7 @@ TEST_F(JpegRoundTrip, PureColourPatchesKeepTheirChannels) {
     // Large flat areas: each patch must decode to within a few levels of itself, so a swap of blue
     // and red (or any channel mix-up) cannot hide behind the palette match above.
     const Bgr patches[] = {kRed, kGreen, kBlue};
-    cDIBSection dib;
+    DibSection dib;
     ASSERT_TRUE(dib.Create(48, 16));
     Paint(dib, [&](int x, int) { return patches[x / 16]; });
     const std::wstring path = dir_.File(L"patches.jpg");
@@ -100,7 +100,7 @@ TEST_F(JpegRoundTrip, PureColourPatchesKeepTheirChannels) {
 }
 
 TEST_F(JpegRoundTrip, PhotoLikeContentStaysClose) {
-    cDIBSection dib;
+    DibSection dib;
     ASSERT_TRUE(dib.Create(64, 48));
     Paint(dib, [](int x, int y) {
         return Bgr{static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 5),
@@ -118,13 +118,13 @@ TEST_F(JpegRoundTrip, ReaderFillsASectionBottomUpExactlyAsTheLibraryDecodes) {
     for (int width : kWidths) {
         for (int height : {1, 9, 33}) {
             SCOPED_TRACE(testing::Message() << width << " x " << height);
-            cDIBSection dib;
+            DibSection dib;
             ASSERT_TRUE(dib.Create(width, height));
             Paint(dib, PatchColour);
             const std::wstring path = dir_.File(L"read.jpg");
             ASSERT_TRUE(WriteJpegFile(dib, path, kQuality));
 
-            cDIBSection loaded;
+            DibSection loaded;
             ASSERT_TRUE(ReadJpegFile(path, loaded));
             ASSERT_EQ(loaded.Width(), width);
             ASSERT_EQ(loaded.Height(), height);
@@ -138,7 +138,7 @@ TEST_F(JpegRoundTrip, ReaderFillsASectionBottomUpExactlyAsTheLibraryDecodes) {
 }
 
 TEST_F(JpegRoundTrip, ReaderRefusesWhatIsNoCompletePicture) {
-    cDIBSection dib;
+    DibSection dib;
     ASSERT_TRUE(dib.Create(64, 64));
     Paint(dib, NoiseColour);
     const std::wstring good = dir_.File(L"good.jpg");
@@ -173,19 +173,19 @@ TEST_F(JpegRoundTrip, ReaderRefusesWhatIsNoCompletePicture) {
         const std::wstring path = dir_.File(c.name);
         if (c.create)
             WriteBytes(path, c.content);
-        cDIBSection loaded;
+        DibSection loaded;
         ASSERT_TRUE(loaded.Create(3, 3)); // whatever it held before is let go as well
         const JpegReadOutcome got = ReadJpegFile(path, loaded);
         EXPECT_FALSE(got);
         EXPECT_EQ(got.result, c.outcome.result);
         EXPECT_EQ(got.libjpegCode, c.outcome.libjpegCode);
-        EXPECT_EQ(loaded.DIBSectionBitsPtr(), nullptr);
+        EXPECT_EQ(loaded.Bits(), nullptr);
     }
     // A folder of that name cannot be read as a picture either (refused at the opening on Windows,
     // at the first read elsewhere).
-    cDIBSection loaded;
+    DibSection loaded;
     EXPECT_FALSE(ReadJpegFile(dir_.path().wstring(), loaded));
-    EXPECT_EQ(loaded.DIBSectionBitsPtr(), nullptr);
+    EXPECT_EQ(loaded.Bits(), nullptr);
 }
 
 } // namespace

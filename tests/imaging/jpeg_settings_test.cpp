@@ -95,7 +95,7 @@ class JpegSettings : public testing::Test {
         ASSERT_GT(bytes_.size(), 1000u);
     }
     ScratchDir dir_;
-    cDIBSection dib_;
+    DibSection dib_;
     std::vector<std::uint8_t> bytes_;
 };
 

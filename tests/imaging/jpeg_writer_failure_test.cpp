@@ -40,8 +40,8 @@ class JpegWriterFailure : public testing::Test {
         Paint(large_, NoiseColour);
     }
     ScratchDir dir_;
-    cDIBSection small_;
-    cDIBSection large_;
+    DibSection small_;
+    DibSection large_;
 };
 
 TEST_F(JpegWriterFailure, CreateNewNeverTouchesAnExistingEntry) {
@@ -50,8 +50,8 @@ TEST_F(JpegWriterFailure, CreateNewNeverTouchesAnExistingEntry) {
     const std::wstring folder = dir_.File(L"Tarnwick2.jpg");
     fs::create_directory(FsPath(folder));
 
-    EXPECT_EQ(WriteJpegFile(small_, file, kQuality, JpegFileMode::CreateNew), kNameTaken);
-    EXPECT_EQ(WriteJpegFile(small_, folder, kQuality, JpegFileMode::CreateNew), kNameTaken);
+    EXPECT_EQ(WriteJpegFile(small_, file, kQuality, FileMode::CreateNew), kNameTaken);
+    EXPECT_EQ(WriteJpegFile(small_, folder, kQuality, FileMode::CreateNew), kNameTaken);
 
     EXPECT_EQ(ReadBytes(file), kOldContent);
     EXPECT_TRUE(fs::is_directory(FsPath(folder)));
@@ -61,10 +61,10 @@ TEST_F(JpegWriterFailure, CreateNewNeverTouchesAnExistingEntry) {
 TEST_F(JpegWriterFailure, ReplaceTruncatesALongerOldFile) {
     const std::wstring path = dir_.File(L"temp.jpg");
     WriteBytes(path, kOldContent);
-    ASSERT_EQ(WriteJpegFile(small_, path, kQuality, JpegFileMode::Replace), kWritten);
+    ASSERT_EQ(WriteJpegFile(small_, path, kQuality, FileMode::Replace), kWritten);
 
     const std::wstring fresh = dir_.File(L"fresh.jpg");
-    ASSERT_EQ(WriteJpegFile(small_, fresh, kQuality, JpegFileMode::CreateNew), kWritten);
+    ASSERT_EQ(WriteJpegFile(small_, fresh, kQuality, FileMode::CreateNew), kWritten);
     const std::vector<std::uint8_t> replaced = ReadBytes(path);
     EXPECT_LT(replaced.size(), kOldContent.size());
     EXPECT_EQ(replaced, ReadBytes(fresh)); // nothing of the old file is left behind the new picture
@@ -73,7 +73,7 @@ TEST_F(JpegWriterFailure, ReplaceTruncatesALongerOldFile) {
 
 TEST_F(JpegWriterFailure, WideNamesAreKeptAsGiven) {
     const std::wstring path = dir_.File(L"T\u00e4rnwick \u65e5\u672c \U0001F4F7.jpg");
-    ASSERT_EQ(WriteJpegFile(small_, path, kQuality, JpegFileMode::CreateNew), kWritten);
+    ASSERT_EQ(WriteJpegFile(small_, path, kQuality, FileMode::CreateNew), kWritten);
     // The folder lists exactly that name, characters outside the 8-bit code pages included.
     const std::u8string expected = u8"T\u00e4rnwick \u65e5\u672c \U0001F4F7.jpg";
     std::vector<std::string> names; // as UTF-8 bytes, which the test framework can print
@@ -91,13 +91,13 @@ TEST_F(JpegWriterFailure, UnopenablePathsFailAndLeaveNoFile) {
     struct Case {
         const char* what;
         std::wstring path;
-        JpegFileMode mode;
+        FileMode mode;
     };
     const Case cases[] = {
-        {"missing folder, create-new", dir_.File(L"no such folder") + L"/x.jpg", JpegFileMode::CreateNew},
-        {"missing folder, replace", dir_.File(L"no such folder") + L"/x.jpg", JpegFileMode::Replace},
-        {"a folder, replace", folder, JpegFileMode::Replace},
-        {"empty path, replace", L"", JpegFileMode::Replace},
+        {"missing folder, create-new", dir_.File(L"no such folder") + L"/x.jpg", FileMode::CreateNew},
+        {"missing folder, replace", dir_.File(L"no such folder") + L"/x.jpg", FileMode::Replace},
+        {"a folder, replace", folder, FileMode::Replace},
+        {"empty path, replace", L"", FileMode::Replace},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,27 +108,27 @@ TEST_F(JpegWriterFailure, UnopenablePathsFailAndLeaveNoFile) {
 }
 
 TEST_F(JpegWriterFailure, SectionWithoutMemoryIsNeverReadAndLeavesNoFile) {
-    cDIBSection never;
-    cDIBSection refusedEmpty;
+    DibSection never;
+    DibSection refusedEmpty;
     EXPECT_FALSE(refusedEmpty.Create(0, 0));
-    cDIBSection refusedNegative;
+    DibSection refusedNegative;
     EXPECT_FALSE(refusedNegative.Create(-4, 4));
-    cDIBSection cleared; // the header still says 10 x 5, but the memory is gone
+    DibSection cleared; // the header still says 10 x 5, but the memory is gone
     ASSERT_TRUE(cleared.Create(10, 5));
-    cleared.ClearUp();
+    cleared.Clear();
 
     struct Case {
         const char* what;
-        const cDIBSection* dib;
+        const DibSection* dib;
     };
     const Case cases[] = {{"never created", &never},
                           {"Create(0, 0) refused", &refusedEmpty},
                           {"Create(-4, 4) refused", &refusedNegative},
                           {"cleared up", &cleared}};
     for (const Case& c : cases) {
-        for (JpegFileMode mode : {JpegFileMode::CreateNew, JpegFileMode::Replace}) {
+        for (FileMode mode : {FileMode::CreateNew, FileMode::Replace}) {
             SCOPED_TRACE(testing::Message()
-                         << c.what << (mode == JpegFileMode::Replace ? ", replace" : ", create-new"));
+                         << c.what << (mode == FileMode::Replace ? ", replace" : ", create-new"));
             const std::wstring absent = dir_.File(L"absent.jpg");
             EXPECT_EQ(WriteJpegFile(*c.dib, absent, kQuality, mode), kWriteFailed);
             EXPECT_FALSE(fs::exists(FsPath(absent)));
@@ -137,7 +137,7 @@ TEST_F(JpegWriterFailure, SectionWithoutMemoryIsNeverReadAndLeavesNoFile) {
     // Replace does not even truncate an old file when there is no picture to put in it.
     const std::wstring old = dir_.File(L"old.jpg");
     WriteBytes(old, kOldContent);
-    EXPECT_EQ(WriteJpegFile(cleared, old, kQuality, JpegFileMode::Replace), kWriteFailed);
+    EXPECT_EQ(WriteJpegFile(cleared, old, kQuality, FileMode::Replace), kWriteFailed);
     EXPECT_EQ(ReadBytes(old), kOldContent);
 }
 
@@ -151,13 +151,13 @@ TEST_F(JpegWriterFailure, PictureTheEncoderCannotTakeIsAnInitialisationFailure) 
     WriteBytes(old, kOldContent);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        cDIBSection huge;
+        DibSection huge;
         ASSERT_TRUE(huge.Create(c.width, c.height));
         const std::wstring fresh = dir_.File(L"fresh.jpg");
         // libjpeg's own code for the refusal, which the caller puts in its message.
         const JpegWriteOutcome tooBig{JpegWriteResult::InitFailed, JERR_IMAGE_TOO_BIG};
-        EXPECT_EQ(WriteJpegFile(huge, fresh, kQuality, JpegFileMode::CreateNew), tooBig);
-        EXPECT_EQ(WriteJpegFile(huge, old, kQuality, JpegFileMode::Replace), tooBig);
+        EXPECT_EQ(WriteJpegFile(huge, fresh, kQuality, FileMode::CreateNew), tooBig);
+        EXPECT_EQ(WriteJpegFile(huge, old, kQuality, FileMode::Replace), tooBig);
         EXPECT_FALSE(fs::exists(FsPath(fresh)));
         EXPECT_EQ(ReadBytes(old), kOldContent); // no write was attempted, so nothing was truncated
     }
@@ -170,7 +170,7 @@ class FailingFile final : public IOutputFile {
     enum class FailAt { FirstWrite, LastWrite, Close };
     explicit FailingFile(FailAt at) : at_(at) {}
 
-    OpenOutcome Open(const std::wstring& path, JpegFileMode mode) override { return real_.Open(path, mode); }
+    OpenOutcome Open(const std::wstring& path, FileMode mode) override { return real_.Open(path, mode); }
     bool Write(const std::uint8_t* data, std::size_t n) override {
         ++writes;
         if (at_ == FailAt::FirstWrite && writes == 1)
@@ -202,20 +202,20 @@ TEST_F(JpegWriterFailure, FailedWriteRemovesThePartialFile) {
     struct Case {
         const char* what;
         FailingFile::FailAt at;
-        JpegFileMode mode;
+        FileMode mode;
     };
     const Case cases[] = {
-        {"first buffer, create-new", FailingFile::FailAt::FirstWrite, JpegFileMode::CreateNew},
-        {"last buffer, create-new", FailingFile::FailAt::LastWrite, JpegFileMode::CreateNew},
-        {"close, create-new", FailingFile::FailAt::Close, JpegFileMode::CreateNew},
-        {"first buffer, replace", FailingFile::FailAt::FirstWrite, JpegFileMode::Replace},
-        {"last buffer, replace", FailingFile::FailAt::LastWrite, JpegFileMode::Replace},
-        {"close, replace", FailingFile::FailAt::Close, JpegFileMode::Replace},
+        {"first buffer, create-new", FailingFile::FailAt::FirstWrite, FileMode::CreateNew},
+        {"last buffer, create-new", FailingFile::FailAt::LastWrite, FileMode::CreateNew},
+        {"close, create-new", FailingFile::FailAt::Close, FileMode::CreateNew},
+        {"first buffer, replace", FailingFile::FailAt::FirstWrite, FileMode::Replace},
+        {"last buffer, replace", FailingFile::FailAt::LastWrite, FileMode::Replace},
+        {"close, replace", FailingFile::FailAt::Close, FileMode::Replace},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::wstring path = dir_.File(L"partial.jpg");
-        if (c.mode == JpegFileMode::Replace)
+        if (c.mode == FileMode::Replace)
             WriteBytes(path, kOldContent);
         FailingFile file(c.at);
         EXPECT_EQ(WriteJpegFile(large_, path, kQuality, c.mode, file), kWriteFailed);
@@ -228,7 +228,7 @@ TEST_F(JpegWriterFailure, FailedWriteRemovesThePartialFile) {
 TEST_F(JpegWriterFailure, BytesStreamInSmallPiecesThatAddUpToTheFile) {
     // Records every write; a writer that gathered the whole file in memory would show one big one.
     struct Recording final : IOutputFile {
-        OpenOutcome Open(const std::wstring& p, JpegFileMode m) override { return real.Open(p, m); }
+        OpenOutcome Open(const std::wstring& p, FileMode m) override { return real.Open(p, m); }
         bool Write(const std::uint8_t* d, std::size_t n) override {
             sizes.push_back(n);
             return real.Write(d, n);
@@ -239,7 +239,7 @@ TEST_F(JpegWriterFailure, BytesStreamInSmallPiecesThatAddUpToTheFile) {
         std::vector<std::size_t> sizes;
     } recording;
     const std::wstring path = dir_.File(L"streamed.jpg");
-    ASSERT_EQ(WriteJpegFile(large_, path, kQuality, JpegFileMode::CreateNew, recording), kWritten);
+    ASSERT_EQ(WriteJpegFile(large_, path, kQuality, FileMode::CreateNew, recording), kWritten);
     const std::vector<std::uint8_t> bytes = ReadBytes(path);
     ASSERT_GT(recording.sizes.size(), 2u);
     std::size_t sum = 0;
@@ -263,7 +263,7 @@ TEST_F(JpegWriterFailure, FileSizeLimitMidWayIsAFailedSave) {
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = 80 * 1024;
         setrlimit(RLIMIT_FSIZE, &limit);
-        const bool ok = WriteJpegFile(large_, path, kQuality, JpegFileMode::CreateNew) == kWriteFailed;
+        const bool ok = WriteJpegFile(large_, path, kQuality, FileMode::CreateNew) == kWriteFailed;
         _exit(ok ? 0 : 1);
     }
     int status = 0;

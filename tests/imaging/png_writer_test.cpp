@@ -49,7 +49,7 @@ class VectorSink final : public IPngSink {
     std::vector<std::size_t> writes;
 };
 
-std::vector<std::uint8_t> EncodeWith(const cDIBSection& dib, const png_detail::EncoderSettings& settings) {
+std::vector<std::uint8_t> EncodeWith(const DibSection& dib, const png_detail::EncoderSettings& settings) {
     VectorSink sink;
     png_detail::Encoder encoder(dib, settings);
     if (encoder.Prepare().status != png_detail::Status::Ready ||
@@ -68,7 +68,7 @@ TEST_F(PngWriter, EveryPixelComesBackExactlyAtEveryPadWidth) {
     for (int width : {1, 2, 3, 4, 5, 33, 64}) {
         for (int height : {1, 2, 17}) {
             SCOPED_TRACE(testing::Message() << width << " x " << height);
-            cDIBSection dib;
+            DibSection dib;
             ASSERT_TRUE(dib.Create(width, height));
             Paint(dib, [width](int x, int y) { return UniqueColour(x, y, width); });
             const std::wstring path =
@@ -101,7 +101,7 @@ TEST_F(PngWriter, PiecesJoinIntoOneStreamWhereverTheyEnd) {
                                  RowFilter::Average, RowFilter::Paeth, RowFilter::Adaptive};
     const std::size_t pieces[] = {1, 700, 5000, std::size_t{1} << 30};
     for (const Picture& p : pictures) {
-        cDIBSection dib;
+        DibSection dib;
         ASSERT_TRUE(dib.Create(p.width, p.height));
         Paint(dib, p.paint);
         for (RowFilter filter : filters) {
@@ -120,7 +120,7 @@ TEST_F(PngWriter, PiecesJoinIntoOneStreamWhereverTheyEnd) {
 
 TEST_F(PngWriter, TheChosenSettingsBeatStoringTheRows) {
     // A screenshot-like picture must compress: a writer that stored the rows would be exact too.
-    cDIBSection dib;
+    DibSection dib;
     ASSERT_TRUE(dib.Create(400, 300));
     Paint(dib, ScreenColour);
     const std::vector<std::uint8_t> png = EncodePng(dib);
@@ -131,7 +131,7 @@ TEST_F(PngWriter, TheChosenSettingsBeatStoringTheRows) {
 TEST_F(PngWriter, BytesGoOutInPiecesThatAddUpToTheFile) {
     // Noise barely compresses: a picture of several MiB must reach the sink in many pieces of at
     // most 64 KiB, never gathered whole.
-    cDIBSection dib;
+    DibSection dib;
     ASSERT_TRUE(dib.Create(1200, 900));
     Paint(dib, NoiseColour);
     VectorSink sink;
@@ -149,11 +149,11 @@ TEST_F(PngWriter, RowsCopiedOutOfTheSectionGiveTheSameFileAfterTheSectionIsGone)
         std::vector<std::uint8_t> png;
         std::vector<std::uint8_t> copy;
         {
-            cDIBSection dib;
+            DibSection dib;
             ASSERT_TRUE(dib.Create(width, 9));
             Paint(dib, [width](int x, int y) { return UniqueColour(x, y, width); });
             png = EncodePng(dib);
-            copy.assign(dib.DIBSectionBitsPtr(), dib.DIBSectionBitsPtr() + dib.Header().biSizeImage);
+            copy.assign(dib.Bits(), dib.Bits() + dib.Header().biSizeImage);
         }
         VectorSink sink;
         ASSERT_EQ(EncodePng(DibRows{copy.data(), width, 9}, sink), PngWriteResult::Written);
@@ -219,8 +219,8 @@ class PngWriterFile : public PngWriter {
         ASSERT_TRUE(large_.Create(384, 384));
         Paint(large_, NoiseColour);
     }
-    cDIBSection small_;
-    cDIBSection large_;
+    DibSection small_;
+    DibSection large_;
 };
 
 TEST_F(PngWriterFile, CreateNewNeverTouchesAnExistingEntry) {
@@ -268,13 +268,13 @@ TEST_F(PngWriterFile, UnopenablePathsFailAndMakeNothing) {
 }
 
 TEST_F(PngWriterFile, SectionWithoutMemoryIsNeverReadAndTouchesNoFile) {
-    cDIBSection never;
-    cDIBSection refused;
+    DibSection never;
+    DibSection refused;
     EXPECT_FALSE(refused.Create(-4, 4));
-    cDIBSection cleared; // the header still says 10 x 5, but the memory is gone
+    DibSection cleared; // the header still says 10 x 5, but the memory is gone
     ASSERT_TRUE(cleared.Create(10, 5));
-    cleared.ClearUp();
-    for (const cDIBSection* dib : {&never, &refused, &cleared}) {
+    cleared.Clear();
+    for (const DibSection* dib : {&never, &refused, &cleared}) {
         const std::wstring absent = dir_.File(L"absent.png");
         EXPECT_EQ(WritePngFile(*dib, absent, FileMode::CreateNew), PngWriteResult::WriteFailed);
         EXPECT_FALSE(fs::exists(FsPath(absent)));

@@ -3,7 +3,7 @@
 // again from the menu and by Shift+Print Screen, on the real tray windows with the shell, the
 // overlay and the capture recorded.
 #include "resource.h"
-#include "tray_fixture.h"
+#include "win/support/tray_fixture.h"
 
 namespace tarnwick::tray_test {
 namespace {
@@ -32,8 +32,8 @@ std::optional<std::wstring> LastBalloon(const RecordingTrayShell& shell) {
     return std::nullopt;
 }
 
-void ClickBalloon(Form1& form1) {
-    ::SendMessageW(form1.picture1(), kTrayCallbackMessage, MAKEWPARAM(1010, 758),
+void ClickBalloon(TrayWindow& trayWindow) {
+    ::SendMessageW(trayWindow.callbackWindow(), kTrayCallbackMessage, MAKEWPARAM(1010, 758),
                    MAKELPARAM(NIN_BALLOONUSERCLICK, TrayIconId));
 }
 
@@ -65,7 +65,7 @@ TEST_F(BalloonTest, EachDeliverySaysWhereItWentAndOnlyWhatArrived) {
         }
         ASSERT_EQ(trayShell.calls.size(), 1u);
         const NOTIFYICONDATAW& record = trayShell.calls[0].record;
-        EXPECT_EQ(record.hWnd, form1.picture1());
+        EXPECT_EQ(record.hWnd, trayWindow.callbackWindow());
         EXPECT_EQ(record.uID, TrayIconId);
         EXPECT_STREQ(record.szInfoTitle, L"Tarnwick");
         EXPECT_EQ(record.uFlags & NIF_ICON, 0u) << "the mode's icon stays";
@@ -103,17 +103,17 @@ TEST_F(BalloonTest, NoBalloonWhenTurnedOffWhenTheUserIsBusyOrWithoutAnIcon) {
         EXPECT_EQ(scratch.GetText(kSettingKeySub, L"lastregion"), L"10,10,50,50");
         // A balloon that was never shown cannot be clicked: its file is not opened.
         notificationShell.shown.clear();
-        ClickBalloon(form1);
+        ClickBalloon(trayWindow);
         EXPECT_EQ(notificationShell.shown.size(), c.balloon ? 1u : 0u);
-        form1.Unload();
-        form2.Unload();
+        trayWindow.Unload();
+        menuWindow.Unload();
     }
 }
 
 TEST_F(BalloonTest, AClickOnTheBalloonOfASavedFileShowsTheFileInItsFolder) {
     ASSERT_EQ(Start(), StartResult::Running);
     lastDelivery.Delivered(Report({0, 0, 20, 20}, kSaved, 20, 20, L""));
-    ClickBalloon(form1);
+    ClickBalloon(trayWindow);
     EXPECT_EQ(notificationShell.shown, std::vector<std::wstring>{kSaved});
     EXPECT_TRUE(messages.texts.empty());
     EXPECT_TRUE(overlay.opens.empty()) << "a click on the balloon is no press on the icon";
@@ -121,7 +121,7 @@ TEST_F(BalloonTest, AClickOnTheBalloonOfASavedFileShowsTheFileInItsFolder) {
     // A later balloon that names no file replaces it: its click opens nothing.
     notificationShell.shown.clear();
     lastDelivery.Delivered(Report({0, 0, 20, 20}, L"", 20, 20, L""));
-    ClickBalloon(form1);
+    ClickBalloon(trayWindow);
     EXPECT_TRUE(notificationShell.shown.empty());
 
     // A file gone since, or a shell that cannot show it, says so with the file's path.
@@ -139,35 +139,35 @@ TEST_F(BalloonTest, AClickOnTheBalloonOfASavedFileShowsTheFileInItsFolder) {
         lastDelivery.Delivered(Report({0, 0, 20, 20}, kSaved, 0, 0, L""));
         notificationShell.showResult = c.result;
         messages.texts.clear();
-        ClickBalloon(form1);
+        ClickBalloon(trayWindow);
         EXPECT_EQ(messages.texts, std::vector<std::wstring>{c.message});
     }
 }
 
 TEST_F(BalloonTest, NotificationsAreOnUntilTheUserTurnsThemOffAndTheChoiceIsKept) {
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_TRUE(form2.NotificationsTicked());
+    EXPECT_TRUE(menuWindow.NotificationsTicked());
     EXPECT_TRUE(options.notifications);
     EXPECT_FALSE(scratch.GetRaw(kSettingKeySub, L"notifications").has_value())
         << "reading the default writes nothing";
 
     Command(IDM_NOTIFICATIONS);
-    EXPECT_FALSE(form2.NotificationsTicked());
+    EXPECT_FALSE(menuWindow.NotificationsTicked());
     EXPECT_FALSE(options.notifications);
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"notifications"), L"off");
     trayShell.calls.clear();
     lastDelivery.Delivered(Report({0, 0, 20, 20}, kSaved, 0, 0, L""));
     EXPECT_FALSE(LastBalloon(trayShell).has_value());
 
-    form1.Unload();
-    form2.Unload();
+    trayWindow.Unload();
+    menuWindow.Unload();
     options.notifications = true; // a fresh process
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_FALSE(form2.NotificationsTicked()) << "kept across a restart";
+    EXPECT_FALSE(menuWindow.NotificationsTicked()) << "kept across a restart";
     EXPECT_FALSE(options.notifications);
 
     Command(IDM_NOTIFICATIONS);
-    EXPECT_TRUE(form2.NotificationsTicked());
+    EXPECT_TRUE(menuWindow.NotificationsTicked());
     EXPECT_TRUE(options.notifications);
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"notifications"), L"on");
     EXPECT_TRUE(messages.texts.empty());
@@ -196,15 +196,15 @@ TEST_F(BalloonTest, OnlyAStoredOffTurnsThemOff) {
         }
         options.notifications = !c.on;
         ASSERT_EQ(Start(), StartResult::Running);
-        EXPECT_EQ(form2.NotificationsTicked(), c.on);
+        EXPECT_EQ(menuWindow.NotificationsTicked(), c.on);
         EXPECT_EQ(options.notifications, c.on);
-        form1.Unload();
-        form2.Unload();
+        trayWindow.Unload();
+        menuWindow.Unload();
     }
 }
 
-void HotKeyLastRegion(Form1& form1) {
-    ::SendMessageW(form1.hwnd(), WM_HOTKEY, PrintScreenKey::kLastRegionHotKeyId,
+void HotKeyLastRegion(TrayWindow& trayWindow) {
+    ::SendMessageW(trayWindow.hwnd(), WM_HOTKEY, PrintScreenKey::kLastRegionHotKeyId,
                    MAKELPARAM(MOD_SHIFT, VK_SNAPSHOT));
 }
 
@@ -224,22 +224,22 @@ TEST_F(LastRegionTest, TheLastBandIsCapturedAgainInTheTickedModeWithoutTheOverla
     lastDelivery.Delivered(Report(band, kSaved, 0, 0, L""));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        form2.SetModeTicks(TicksForMode(c.mode));
+        menuWindow.SetModeTicks(TicksForMode(c.mode));
         regionCapture.captures.clear();
         trayShell.calls.clear();
         log.clear();
         if (c.fromMenu)
             Command(IDM_LASTREGION);
         else
-            HotKeyLastRegion(form1);
+            HotKeyLastRegion(trayWindow);
         ASSERT_EQ(regionCapture.captures.size(), 1u);
         EXPECT_EQ(regionCapture.captures[0].rect, band);
         // The mode's own flags: the capture routes them as the overlay's would.
-        ShowInTray expected;
+        CaptureFlags expected;
         expected.SelectCaptureMode(c.mode);
-        const ShowInTray& flags = regionCapture.captures[0].flags;
-        EXPECT_EQ(std::tie(flags.bJpg, flags.bCopy, flags.bPrint, flags.bBoth),
-                  std::tie(expected.bJpg, expected.bCopy, expected.bPrint, expected.bBoth));
+        const CaptureFlags& flags = regionCapture.captures[0].flags;
+        EXPECT_EQ(std::tie(flags.saveFile, flags.copy, flags.print, flags.fileAndClipboard),
+                  std::tie(expected.saveFile, expected.copy, expected.print, expected.fileAndClipboard));
         EXPECT_TRUE(overlay.opens.empty()) << "no overlay";
         // The icon shows the mode, as for any capture.
         ASSERT_NE(trayShell.Last(NIM_MODIFY), nullptr);
@@ -251,7 +251,7 @@ TEST_F(LastRegionTest, TheBandOfAnEarlierRunIsReadFromTheStore) {
     scratch.SetText(kSettingKeySub, L"lastregion", L"-100,20,300,400");
     regionCapture.screen = {-1280, 0, 1024, 768}; // a second monitor on the left
     ASSERT_EQ(Start(), StartResult::Running);
-    HotKeyLastRegion(form1);
+    HotKeyLastRegion(trayWindow);
     ASSERT_EQ(regionCapture.captures.size(), 1u);
     EXPECT_EQ(regionCapture.captures[0].rect, (PixelRect{-100, 20, 300, 400}));
     EXPECT_TRUE(overlay.opens.empty());
@@ -284,17 +284,17 @@ TEST_F(LastRegionTest, WithoutABandOnTodaysScreenTheOverlayOpensInstead) {
             if (fromMenu)
                 Command(IDM_LASTREGION);
             else
-                HotKeyLastRegion(form1);
+                HotKeyLastRegion(trayWindow);
             EXPECT_TRUE(regionCapture.captures.empty());
             // As a left press opens it, in the ticked mode; from the menu without the focus, as
             // the menu's mode items open it.
             EXPECT_EQ(overlay.opens, std::vector<bool>{!fromMenu});
-            EXPECT_TRUE(state.bJpg);
+            EXPECT_TRUE(state.saveFile);
             EXPECT_EQ(scratch.GetText(kSettingKeySub, L"lastregion"), c.stored)
                 << "the stored text is left alone";
             overlay.loaded = false;
-            form1.Unload();
-            form2.Unload();
+            trayWindow.Unload();
+            menuWindow.Unload();
         }
     }
 }
@@ -305,25 +305,25 @@ TEST_F(LastRegionTest, NothingWhileACaptureIsUnderWayAndAnUnrecognisedModeCaptur
 
     // The overlay is open: its band is the user's to finish.
     overlay.loaded = true;
-    HotKeyLastRegion(form1);
+    HotKeyLastRegion(trayWindow);
     // From inside a message box of a delivery.
     overlay.loaded = false;
     overlay.delivering = true;
-    state = ShowInTray{};
+    state = CaptureFlags{};
     state.SelectCaptureMode(CaptureMode::Print);
-    HotKeyLastRegion(form1);
+    HotKeyLastRegion(trayWindow);
     Command(IDM_LASTREGION);
     EXPECT_TRUE(regionCapture.captures.empty());
     EXPECT_TRUE(overlay.opens.empty());
-    EXPECT_TRUE(state.bPrint && !state.bJpg) << "the capture under way keeps its flags";
+    EXPECT_TRUE(state.print && !state.saveFile) << "the capture under way keeps its flags";
 
     // A saved mode that ticks nothing captures in jpg, as a left press does, and ticks it.
     overlay.delivering = false;
-    form2.SetModeTicks({});
-    HotKeyLastRegion(form1);
+    menuWindow.SetModeTicks({});
+    HotKeyLastRegion(trayWindow);
     ASSERT_EQ(regionCapture.captures.size(), 1u);
-    EXPECT_TRUE(regionCapture.captures[0].flags.bJpg);
-    EXPECT_EQ(form2.ModeTicksNow(), TicksForMode(CaptureMode::Jpg));
+    EXPECT_TRUE(regionCapture.captures[0].flags.saveFile);
+    EXPECT_EQ(menuWindow.ModeTicksNow(), TicksForMode(CaptureMode::Jpg));
     EXPECT_TRUE(overlay.opens.empty());
 }
 
@@ -340,7 +340,7 @@ TEST_F(LastRegionTest, FromTheMenuTheCaptureWaitsForTheMenusFadeToGo) {
     // Shift+Print Screen comes from no menu and waits for nothing.
     menuPlatform.fadeLooks = 3;
     regionCapture.captures.clear();
-    HotKeyLastRegion(form1);
+    HotKeyLastRegion(trayWindow);
     EXPECT_EQ(regionCapture.captures.size(), 1u);
 }
 
@@ -350,9 +350,9 @@ TEST_F(LastRegionTest, ShiftPrintScreenInsideTheMenusLoopClosesTheMenuAndCapture
     size_t capturesInsideTheMenu = 0;
     menuPlatform.whileOpen = [&] {
         menuPlatform.fadeLooks = 2;
-        HotKeyLastRegion(form1);
+        HotKeyLastRegion(trayWindow);
         // The menu's loop goes on dispatching, the fade timer's ticks among them.
-        WaitFor([] { return false; }, Form2::kFadeWaitMs + 50);
+        WaitFor([] { return false; }, TrayMenuWindow::kFadeWaitMs + 50);
         capturesInsideTheMenu = regionCapture.captures.size();
     };
     Notify(WM_RBUTTONUP);
@@ -366,34 +366,34 @@ TEST_F(LastRegionTest, ShiftPrintScreenInsideTheMenusLoopClosesTheMenuAndCapture
 
     // Without a band the overlay opens then instead, focused as from the key.
     scratch.DeleteKey(kSettingKeySub);
-    form1.Unload();
-    form2.Unload();
+    trayWindow.Unload();
+    menuWindow.Unload();
     regionCapture.captures.clear();
     LastDelivery fresh(trayIcon, options, settings, app, notificationShell, messages, regionCapture);
     TrayWindows windows(app, messages, settings, state, options, autostart, about, trayIcon, fresh,
                         menuPlatform, overlay, snipping);
-    ASSERT_EQ(windows.form1.Load(), StartResult::Running);
-    menuPlatform.whileOpen = [&] { HotKeyLastRegion(windows.form1); };
-    windows.form1.MyPopupmenu(0, 0);
+    ASSERT_EQ(windows.trayWindow.Load(), StartResult::Running);
+    menuPlatform.whileOpen = [&] { HotKeyLastRegion(windows.trayWindow); };
+    windows.trayWindow.ShowTrayMenu();
     menuPlatform.whileOpen = nullptr;
     ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }, 3000));
     EXPECT_EQ(overlay.opens, std::vector<bool>{true});
     EXPECT_TRUE(regionCapture.captures.empty());
-    windows.form1.Unload();
-    windows.form2.Unload();
+    windows.trayWindow.Unload();
+    windows.menuWindow.Unload();
 }
 
 TEST_F(LastRegionTest, ABandCapturedAgainStaysTheLastOneUntilAnotherReplacesIt) {
     ASSERT_EQ(Start(), StartResult::Running);
     lastDelivery.Delivered(Report({1, 2, 30, 40}, L"", 29, 38, L""));
     // The capture tells the observer of the band it delivered, as any delivery does.
-    HotKeyLastRegion(form1);
+    HotKeyLastRegion(trayWindow);
     ASSERT_EQ(regionCapture.captures.size(), 1u);
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"lastregion"), L"1,2,30,40");
     // A later band from the overlay replaces it.
     lastDelivery.Delivered(Report({5, 6, 70, 80}, kSaved, 0, 0, L""));
     regionCapture.captures.clear();
-    HotKeyLastRegion(form1);
+    HotKeyLastRegion(trayWindow);
     ASSERT_EQ(regionCapture.captures.size(), 1u);
     EXPECT_EQ(regionCapture.captures[0].rect, (PixelRect{5, 6, 70, 80}));
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"lastregion"), L"5,6,70,80");

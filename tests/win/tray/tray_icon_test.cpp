@@ -1,6 +1,6 @@
 // The tray icon's life on its own, over a recording shell and two real windows that stand where
-// Form1 and Picture1 stand: the retries while the shell refuses the icon, its return after a shell
-// restart, the display changes it follows or ignores, and its delete.
+// TrayWindow and TrayCallbackWindow stand: the retries while the shell refuses the icon, its return after a
+// shell restart, the display changes it follows or ignores, and its delete.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,7 +12,7 @@
 #include "platform/window.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
-#include "win/icon_pixels.h"
+#include "win/support/icon_pixels.h"
 
 namespace tarnwick {
 namespace {
@@ -64,8 +64,8 @@ class ScriptedShell final : public ITrayIconShell {
     }
 };
 
-// A hidden top-level window that hands its messages to the icon first, as Form1 does, with a child
-// window that owns the icon, as Picture1 does.
+// A hidden top-level window that hands its messages to the icon first, as TrayWindow does, with a child
+// window that owns the icon, as TrayCallbackWindow does.
 class IconHost final : public Window {
   public:
     explicit IconHost(TrayIcon& icon) : icon_(icon) {}

@@ -10,13 +10,13 @@
 #include <cstdlib>
 
 #include "capture/print_job.h"
-#include "capture_test_support.h"
 #include "core/file_naming.h"
 #include "imaging/dib_section.h"
 #include "imaging/jpeg_writer.h"
 #include "services/file_system.h"
 #include "services/message_box.h"
 #include "services/printer.h"
+#include "win/support/capture_test_support.h"
 
 namespace tarnwick {
 namespace {
@@ -32,12 +32,12 @@ std::uint32_t Halves(int x, int) {
 
 bool WritePrintFile(const std::wstring& path, int width, int height) {
     unique_hbitmap picture = MakeBitmap(width, height, Halves);
-    cDIBSection dib;
-    dib.CreateFromPicture(picture.get());
+    DibSection dib;
+    dib.CopyFromBitmap(picture.get());
     return WriteJpegFile(dib, path, 90);
 }
 
-class PrintJob : public ::testing::Test {
+class PrintJobRun : public ::testing::Test {
   protected:
     void SetUp() override { app_.tempFolder = temp_.path(); }
     std::wstring PrintFile() const { return TempPrintFile(temp_.path()); }
@@ -58,7 +58,7 @@ class PrintJob : public ::testing::Test {
     LoggingFileSystem files_{realFiles_, &log_};
     QueuePump pump_;
     RecordingPrinter printer_{&log_};
-    frmPrint window_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
+    PrintJob window_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
 };
 
 struct JobCase {
@@ -72,7 +72,7 @@ struct JobCase {
     bool sent; // the page went to the printer
 };
 
-class PrintJobSteps : public PrintJob, public ::testing::WithParamInterface<JobCase> {};
+class PrintJobSteps : public PrintJobRun, public ::testing::WithParamInterface<JobCase> {};
 
 // However many steps fail, the user reads "The form can't be printed." once per job: with no
 // printer at all, three steps fail alike.
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
-TEST_F(PrintJob, ASecondJobNeverPrintsThePictureOfTheFirst) {
+TEST_F(PrintJobRun, ASecondJobNeverPrintsThePictureOfTheFirst) {
     ASSERT_TRUE(WritePrintFile(PrintFile(), kPicW, kPicH));
     window_.Show();
     ASSERT_EQ(printer_.drawn.size(), 1u);
@@ -149,7 +149,7 @@ TEST_F(PrintJob, ASecondJobNeverPrintsThePictureOfTheFirst) {
     EXPECT_EQ(CantPrintCount(), 1u) << "only the missing file of the second job";
 }
 
-TEST_F(PrintJob, AJobWhosePrintFileWasNotWrittenPrintsNothingAndSaysSoOnce) {
+TEST_F(PrintJobRun, AJobWhosePrintFileWasNotWrittenPrintsNothingAndSaysSoOnce) {
     // An older capture's print file, still there because another program keeps it open: the write
     // of this capture failed, and the old picture must not come out of the printer instead.
     ASSERT_TRUE(WritePrintFile(PrintFile(), kPicW, kPicH));
@@ -162,7 +162,7 @@ TEST_F(PrintJob, AJobWhosePrintFileWasNotWrittenPrintsNothingAndSaysSoOnce) {
     EXPECT_TRUE(FileExists(PrintFile())) << "the file is left as it lay";
 }
 
-TEST_F(PrintJob, AFileThatIsNotAPictureCountsAsMissingButIsStillDeleted) {
+TEST_F(PrintJobRun, AFileThatIsNotAPictureCountsAsMissingButIsStillDeleted) {
     ASSERT_TRUE(WriteWholeFile(PrintFile(), {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'}));
     window_.Show();
     EXPECT_EQ(CantPrintCount(), 1u);
@@ -177,11 +177,11 @@ bool EnvSet(const char* name) {
     return v && *v;
 }
 
-class RealPrinter : public PrintJob {
+class RealPrinter : public PrintJobRun {
   protected:
     WinPrinter real_;
     // The same job over the real printer; it hides the recording one of the base fixture.
-    frmPrint window_{::GetModuleHandleW(nullptr), real_, files_, messages_, pump_, app_};
+    PrintJob window_{::GetModuleHandleW(nullptr), real_, files_, messages_, pump_, app_};
 };
 
 TEST_F(RealPrinter, PrintsThePictureAtItsOwnSizeAndRemovesTheFile) {

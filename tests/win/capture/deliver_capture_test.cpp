@@ -8,15 +8,15 @@
 #include <jpeglib.h>
 
 #include "capture/deliver_capture.h"
-#include "capture_test_support.h"
-#include "clipboard_holder.h"
 #include "core/file_naming.h"
 #include "imaging/jpeg_writer.h"
-#include "pixel_pattern.h"
 #include "services/clipboard.h"
 #include "services/file_system.h"
 #include "services/message_box.h"
 #include "services/shell_folders.h"
+#include "win/support/capture_test_support.h"
+#include "win/support/clipboard_holder.h"
+#include "win/support/pixel_pattern.h"
 
 namespace tarnwick {
 namespace {
@@ -84,10 +84,10 @@ class Delivery : public ::testing::Test {
     LoggingFileSystem files_{realFiles_};
     WinClipboard clipboard_;
     FakeShellFolders shell_;
-    ShowInTray state_;
+    CaptureFlags state_;
     OutputOptions options_;
     CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_, options_};
-    cDIBSection picture_;
+    DibSection picture_;
 };
 
 struct ModeCase {
@@ -132,8 +132,8 @@ TEST_P(DeliveryModes, RoutesTheCaptureAsTheModeSays) {
     } else {
         EXPECT_FALSE(ClipboardHasPicture());
     }
-    EXPECT_FALSE(state_.bJpg || state_.bCopy || state_.bBoth);
-    EXPECT_EQ(state_.bPrint, c.printStillSet);
+    EXPECT_FALSE(state_.saveFile || state_.copy || state_.fileAndClipboard);
+    EXPECT_EQ(state_.print, c.printStillSet);
     EXPECT_EQ(g_liveHandles.gdi, gdiBefore) << "the DIB section is gone with the delivery";
 }
 
@@ -146,12 +146,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, DeliveryModes,
                          });
 
 TEST_F(Delivery, DefaultRoutingWritesTheDesktopFileAndTheClipboard) {
-    // No mode chosen: ApplyOverlayDefault sets bBoth only.
+    // No mode chosen: ApplyOverlayDefault sets fileAndClipboard only.
     state_.ApplyOverlayDefault();
     delivery_.DeliverCapture(picture_, state_);
     EXPECT_EQ(DesktopFiles(), std::vector<std::wstring>{L"Tarnwick.jpg"});
     EXPECT_TRUE(ReadClipboardDib());
-    EXPECT_FALSE(state_.bBoth);
+    EXPECT_FALSE(state_.fileAndClipboard);
 }
 
 TEST_F(Delivery, TheNextFreeNameIsUsedAndExistingFilesAreLeftAlone) {
@@ -236,7 +236,7 @@ TEST_F(Delivery, WithoutAKnownDesktopFolderNoFileIsWrittenAnywhere) {
         }
         EXPECT_EQ(ReadClipboardDib().has_value(), c.clipboard);
         EXPECT_EQ(FileExists(TempPrintFile(temp_.path())), c.printFile) << "the print mode still prints";
-        EXPECT_FALSE(state_.bJpg || state_.bCopy || state_.bBoth) << "the reset runs as always";
+        EXPECT_FALSE(state_.saveFile || state_.copy || state_.fileAndClipboard) << "the reset runs as always";
         ::DeleteFileW(TempPrintFile(temp_.path()).c_str());
     }
     ::SetCurrentDirectoryW(saved);
@@ -244,7 +244,7 @@ TEST_F(Delivery, WithoutAKnownDesktopFolderNoFileIsWrittenAnywhere) {
 
 TEST_F(Delivery, ShellFailureAfterASuccessUsesTheEarlierFolder) {
     Deliver(CaptureMode::Jpg);
-    ASSERT_EQ(delivery_.DesktopDirState().DesktopDir(), desktop_.path());
+    ASSERT_EQ(delivery_.Desktop().Path(), desktop_.path());
     shell_.answer.reset();
     Deliver(CaptureMode::Jpg);
     ASSERT_EQ(messages_.shown.size(), 1u);
@@ -255,7 +255,7 @@ TEST_F(Delivery, ShellFailureAfterASuccessUsesTheEarlierFolder) {
 TEST_F(Delivery, AFolderThatCannotBeWrittenShowsBothMessagesAndTheClipboardStillGetsThePicture) {
     const std::wstring missing = desktop_ / L"not-there";
     shell_.answer = missing;
-    state_.ApplyOverlayDefault(); // bBoth: file and clipboard
+    state_.ApplyOverlayDefault(); // fileAndClipboard: file and clipboard
     delivery_.DeliverCapture(picture_, state_);
     ASSERT_EQ(messages_.shown.size(), 2u);
     EXPECT_EQ(messages_.shown[0], (ShownMessage{std::wstring(kMsgJpegSaveFailed), MessageIcon::Warning, L""}))
@@ -264,7 +264,7 @@ TEST_F(Delivery, AFolderThatCannotBeWrittenShowsBothMessagesAndTheClipboardStill
               (ShownMessage{L"Failed to save the picture to the file: '" + missing + L"\\Tarnwick.jpg'",
                             MessageIcon::Warning, L""}));
     EXPECT_TRUE(ReadClipboardDib());
-    EXPECT_FALSE(state_.bBoth);
+    EXPECT_FALSE(state_.fileAndClipboard);
 }
 
 // What the user reads when the JPEG cannot be made, by what went wrong: first what happened to the
@@ -282,7 +282,7 @@ class DeliveryWriteFailures : public Delivery, public ::testing::WithParamInterf
 
 TEST_P(DeliveryWriteFailures, TellWhatWentWrongThenWhichFile) {
     const WriteFailure& c = GetParam();
-    cDIBSection tooBig;
+    DibSection tooBig;
     if (c.tooBigToEncode) {
         ASSERT_TRUE(tooBig.Create(65501, 1));
     }
@@ -313,7 +313,7 @@ TEST_P(DeliveryWriteFailures, TellWhatWentWrongThenWhichFile) {
     EXPECT_FALSE(FileExists(path)) << "nothing half-written stays";
     EXPECT_TRUE(DesktopFiles().empty());
     EXPECT_EQ(ReadClipboardDib().has_value(), c.clipboard);
-    EXPECT_FALSE(state_.bJpg || state_.bCopy || state_.bBoth) << "the reset runs as always";
+    EXPECT_FALSE(state_.saveFile || state_.copy || state_.fileAndClipboard) << "the reset runs as always";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -327,14 +327,14 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- PNG files and Save and Copy ----------------------------------------------------------------
 
 // The flags of "Save and Copy", as the tray sets them: the desktop file and the clipboard.
-void SaveAndCopy(ShowInTray& state) {
-    state = ShowInTray{};
-    state.bJpg = true;
-    state.bCopy = true;
+void SaveAndCopy(CaptureFlags& state) {
+    state = CaptureFlags{};
+    state.saveFile = true;
+    state.copy = true;
 }
 
 // Every pixel its own colour, so a PNG one pixel or one channel off anywhere shows.
-cDIBSection UniquePicture() {
+DibSection UniquePicture() {
     return MakeSection(kW, kH, [](int x, int y) { return pixel_pattern::Unique(x, y); });
 }
 
@@ -351,7 +351,7 @@ class DeliveryAsPng : public Delivery, public ::testing::WithParamInterface<PngC
 TEST_P(DeliveryAsPng, DesktopFilesHoldEveryPixelAndTheRestIsAsBefore) {
     const PngCase& c = GetParam();
     options_.savePng = true;
-    const cDIBSection picture = UniquePicture();
+    const DibSection picture = UniquePicture();
     if (c.mode) {
         state_.SelectCaptureMode(*c.mode);
     } else {
@@ -385,7 +385,7 @@ TEST_P(DeliveryAsPng, DesktopFilesHoldEveryPixelAndTheRestIsAsBefore) {
     } else {
         EXPECT_FALSE(ClipboardHasPicture());
     }
-    EXPECT_FALSE(state_.bJpg || state_.bCopy || state_.bBoth);
+    EXPECT_FALSE(state_.saveFile || state_.copy || state_.fileAndClipboard);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DeliveryAsPng,
@@ -479,7 +479,7 @@ TEST_P(SaveAndCopyFailures, TheOtherHalfStillLands) {
         ExpectPicture(*file, c.png ? 0 : 12);
         EXPECT_FALSE(ClipboardHasPicture());
     }
-    EXPECT_FALSE(state_.bJpg || state_.bCopy || state_.bBoth) << "the reset runs as always";
+    EXPECT_FALSE(state_.saveFile || state_.copy || state_.fileAndClipboard) << "the reset runs as always";
 }
 
 INSTANTIATE_TEST_SUITE_P(Halves, SaveAndCopyFailures,
@@ -494,7 +494,7 @@ INSTANTIATE_TEST_SUITE_P(Halves, SaveAndCopyFailures,
 TEST_F(Delivery, AClipboardHeldByAnotherProgramIsReportedAndTheFileStays) {
     clipboard_test::ClipboardHolder holder;
     ASSERT_TRUE(holder.held());
-    state_.ApplyOverlayDefault(); // bBoth
+    state_.ApplyOverlayDefault(); // fileAndClipboard
     delivery_.DeliverCapture(picture_, state_);
     holder.LetGo();
 
@@ -503,7 +503,7 @@ TEST_F(Delivery, AClipboardHeldByAnotherProgramIsReportedAndTheFileStays) {
               (ShownMessage{L"Failed to put the picture on the clipboard.", MessageIcon::Warning, L""}));
     EXPECT_TRUE(DecodeJpegFile(desktop_ / L"Tarnwick.jpg"));
     EXPECT_FALSE(ClipboardHasPicture());
-    EXPECT_FALSE(state_.bBoth);
+    EXPECT_FALSE(state_.fileAndClipboard);
 }
 
 TEST(WinFileSystem, LooksUpEntriesOrdinaryFilesAndDeletes) {
@@ -517,23 +517,23 @@ TEST(WinFileSystem, LooksUpEntriesOrdinaryFilesAndDeletes) {
     struct Row {
         const wchar_t* name;
         const wchar_t* entry; // EntryName: any kind of entry
-        const wchar_t* dir;   // Dir: ordinary files only
+        const wchar_t* dir;   // FindEntry: ordinary files only
     };
     for (const Row& r :
          {Row{L"plain.jpg", L"Plain.JPG", L"Plain.JPG"}, Row{L"hidden.jpg", L"hidden.jpg", L""},
           Row{L"folder.jpg", L"folder.jpg", L""}, Row{L"absent.jpg", L"", L""}}) {
         const std::wstring path = dir / r.name;
         EXPECT_EQ(fs.EntryName(path), r.entry) << path;
-        const std::optional<std::wstring> found = fs.Dir(path);
+        const std::optional<std::wstring> found = fs.FindEntry(path);
         ASSERT_TRUE(found) << path;
         EXPECT_EQ(*found, r.dir) << path;
     }
-    EXPECT_EQ(fs.Dir(dir / L"no-such-folder\\x.jpg"), std::optional<std::wstring>(L""))
+    EXPECT_EQ(fs.FindEntry(dir / L"no-such-folder\\x.jpg"), std::optional<std::wstring>(L""))
         << "a missing folder is an empty answer, not a failed look-up";
 
-    EXPECT_TRUE(fs.Kill(dir / L"Plain.JPG"));
+    EXPECT_TRUE(fs.Delete(dir / L"Plain.JPG"));
     EXPECT_FALSE(FileExists(dir / L"Plain.JPG"));
-    EXPECT_FALSE(fs.Kill(dir / L"Plain.JPG")) << "nothing left to delete";
+    EXPECT_FALSE(fs.Delete(dir / L"Plain.JPG")) << "nothing left to delete";
 }
 
 TEST(WinShellFolders, GivesAnExistingDesktopFolder) {
@@ -548,16 +548,16 @@ TEST(WinShellFolders, GivesAnExistingDesktopFolder) {
 TEST(GetDesktopDir, CutsAtTheFirstZeroAndKeepsTheLastGoodFolder) {
     FakeShellFolders shell;
     RecordingMessageBox messages;
-    Get_Desktop_Dir dir;
+    KnownDesktopFolder dir;
     shell.answer = L"C:\\Users\\Caf\u00e9\\Desktop";
-    dir.ReadDesktopDir(shell, messages);
-    EXPECT_EQ(dir.DesktopDir(), L"C:\\Users\\Caf\u00e9\\Desktop") << "the whole path, accents included";
+    dir.ReadFromShell(shell, messages);
+    EXPECT_EQ(dir.Path(), L"C:\\Users\\Caf\u00e9\\Desktop") << "the whole path, accents included";
     shell.answer.reset();
-    dir.ReadDesktopDir(shell, messages);
-    EXPECT_EQ(dir.DesktopDir(), L"C:\\Users\\Caf\u00e9\\Desktop");
+    dir.ReadFromShell(shell, messages);
+    EXPECT_EQ(dir.Path(), L"C:\\Users\\Caf\u00e9\\Desktop");
     shell.answer = L"  D:\\Desk top ";
-    dir.ReadDesktopDir(shell, messages);
-    EXPECT_EQ(dir.DesktopDir(), L"D:\\Desk top ") << "only leading blanks trim; the zero ends the path";
+    dir.ReadFromShell(shell, messages);
+    EXPECT_EQ(dir.Path(), L"D:\\Desk top ") << "only leading blanks trim; the zero ends the path";
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0], (ShownMessage{L"Desktop Directory NOT found", MessageIcon::None, L"Error"}));
 }

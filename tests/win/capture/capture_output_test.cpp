@@ -8,9 +8,9 @@
 
 #include "capture/capture_output.h"
 #include "capture/delivery_report.h"
-#include "capture_test_support.h"
 #include "core/file_naming.h"
 #include "services/file_system.h"
+#include "win/support/capture_test_support.h"
 
 namespace tarnwick {
 
@@ -69,11 +69,11 @@ class Output : public ::testing::Test {
     RecordingPrinter printer_{&log_};
     FakeShellFolders shell_;
     ProbePump pump_;
-    ShowInTray state_;
+    CaptureFlags state_;
     DesktopSnapshot snapshot_;
     OutputOptions options_;
     CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_, options_};
-    frmPrint printWindow_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
+    PrintJob printWindow_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
     CaptureOutput output_{snapshot_, delivery_, printWindow_};
     RecordingObserver observer_{log_};
 };
@@ -98,7 +98,7 @@ TEST_P(OutputCrops, DeliverWhatLiesOnTheSnapshotAndLetItGo) {
     EXPECT_TRUE(messages_.shown.empty());
     if (c.width == 0) {
         EXPECT_TRUE(clipboard_.set.empty());
-        EXPECT_TRUE(state_.bCopy) << "nothing delivered, so no flag is reset";
+        EXPECT_TRUE(state_.copy) << "nothing delivered, so no flag is reset";
         return;
     }
     ASSERT_EQ(clipboard_.set.size(), 1u);
@@ -108,7 +108,7 @@ TEST_P(OutputCrops, DeliverWhatLiesOnTheSnapshotAndLetItGo) {
     for (int y = 0; y < got.height; ++y)
         for (int x = 0; x < got.width; ++x)
             ASSERT_EQ(got.at(x, y), PatternAt(c.fromX + x, c.fromY + y)) << x << "," << y;
-    EXPECT_FALSE(state_.bCopy || state_.bBoth);
+    EXPECT_FALSE(state_.copy || state_.fileAndClipboard);
 }
 
 INSTANTIATE_TEST_SUITE_P(Snapshot64x48, OutputCrops,
@@ -127,11 +127,11 @@ TEST_F(Output, ADeliveryUnderWayIsNotJoinedFromItsMessageBoxesOrItsPrintJob) {
     const auto another = [&] {
         deliveringInside.push_back(output_.IsDelivering());
         ASSERT_TRUE(snapshot_.Adopt(MakeBitmap(kSnapW, kSnapH, PatternAt)));
-        ShowInTray other;
+        CaptureFlags other;
         other.SelectCaptureMode(CaptureMode::Copy);
         other.ApplyOverlayDefault();
         output_.Deliver({0, 0, 8, 8}, other);
-        EXPECT_TRUE(other.bCopy) << "the second capture was not delivered";
+        EXPECT_TRUE(other.copy) << "the second capture was not delivered";
     };
     messages_.onShow = another;
     pump_.probe = another;
@@ -148,7 +148,7 @@ TEST_F(Output, ADeliveryUnderWayIsNotJoinedFromItsMessageBoxesOrItsPrintJob) {
     ASSERT_EQ(printer_.drawn.size(), 1u);
     EXPECT_EQ(printer_.drawn[0].width, 30);
     EXPECT_FALSE(printWindow_.IsLoaded()) << "the print window goes with its job";
-    EXPECT_TRUE(state_.bPrint && !state_.bBoth);
+    EXPECT_TRUE(state_.print && !state_.fileAndClipboard);
 }
 
 // What the observer hears, mode by mode: the region on the screen (the snapshot's own place added
@@ -236,7 +236,7 @@ TEST_F(Output, TheCutComesFirstAndEveryMessageAfterTheOverlayHasGone) {
     bool secondHidden = false;
     pump_.probe = [&] {
         ASSERT_TRUE(snapshot_.Adopt(MakeBitmap(kSnapW, kSnapH, PatternAt)));
-        ShowInTray other;
+        CaptureFlags other;
         other.SelectCaptureMode(CaptureMode::Copy);
         output_.Deliver({0, 0, 8, 8}, other, [&] { secondHidden = true; });
     };
@@ -250,7 +250,7 @@ TEST_F(Output, APrintFileThatCouldNotBeWrittenIsNeverPrinted) {
     // this capture cannot replace it, and the old picture must not be printed in its place.
     const std::wstring printFile = TempPrintFile(temp_.path());
     {
-        ShowInTray earlier;
+        CaptureFlags earlier;
         earlier.SelectCaptureMode(CaptureMode::Print);
         earlier.ApplyOverlayDefault();
         ASSERT_TRUE(
@@ -315,7 +315,7 @@ TEST_F(Region, TheRectangleIsSnapshottedAloneAndDeliveredInTheModeGiven) {
     EXPECT_EQ(printer_.drawn[0].width, rect.Width());
     ASSERT_EQ(observer_.reports.size(), 1u);
     EXPECT_EQ(observer_.reports[0].region, rect) << "the same region, to be taken again";
-    EXPECT_TRUE(state_.bPrint && !state_.bBoth) << "reset as after any delivery";
+    EXPECT_TRUE(state_.print && !state_.fileAndClipboard) << "reset as after any delivery";
     EXPECT_TRUE(messages_.shown.empty());
 }
 
@@ -328,8 +328,8 @@ TEST_F(Region, ARectangleNotWhollyOnTodaysScreenDoesNothing) {
         SCOPED_TRACE(testing::Message() << rect);
         state_.SelectCaptureMode(CaptureMode::Copy);
         EXPECT_FALSE(output_.CaptureRegion(rect, state_));
-        EXPECT_TRUE(state_.bCopy) << "no flag touched";
-        EXPECT_FALSE(state_.bBoth);
+        EXPECT_TRUE(state_.copy) << "no flag touched";
+        EXPECT_FALSE(state_.fileAndClipboard);
     }
     EXPECT_TRUE(clipboard_.set.empty());
     EXPECT_TRUE(observer_.reports.empty());
@@ -353,7 +353,7 @@ TEST_F(Region, AnOpenCaptureOrADeliveryUnderWayIsLeftAlone) {
     shell_.answer.reset();
     bool inside = false;
     messages_.onShow = [&] {
-        ShowInTray other;
+        CaptureFlags other;
         other.SelectCaptureMode(CaptureMode::Copy);
         inside = output_.CaptureRegion({0, 0, 10, 10}, other);
     };

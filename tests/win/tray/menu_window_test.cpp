@@ -1,7 +1,7 @@
 // The tray icon's notifications, the tray menu's placement and the commands of its items, on the
 // real windows with the icon, the taskbar, the menu and the overlay recorded.
 #include "resource.h"
-#include "tray_fixture.h"
+#include "win/support/tray_fixture.h"
 
 namespace tarnwick::tray_test {
 namespace {
@@ -45,7 +45,7 @@ TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenI
     struct Case {
         UINT item;
         CaptureMode mode;
-        bool bJpg, bCopy, bPrint;
+        bool saveFile, copy, print;
         // Whether the shell is asked to change the icon: only when the tray shows another one.
         bool modifies;
     };
@@ -61,21 +61,21 @@ TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenI
     ASSERT_EQ(Start(), StartResult::Running);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        form2.SetModeTicks(TicksForMode(c.mode));
-        state = ShowInTray{};
-        state.bBoth = true;
+        menuWindow.SetModeTicks(TicksForMode(c.mode));
+        state = CaptureFlags{};
+        state.fileAndClipboard = true;
         trayShell.calls.clear();
         overlay.opens.clear();
         overlay.loaded = false; // the last case's capture is over
         Notify(WM_LBUTTONDOWN);
-        EXPECT_EQ(state.bJpg, c.bJpg);
-        EXPECT_EQ(state.bCopy, c.bCopy);
-        EXPECT_EQ(state.bPrint, c.bPrint);
-        EXPECT_FALSE(state.bBoth);
+        EXPECT_EQ(state.saveFile, c.saveFile);
+        EXPECT_EQ(state.copy, c.copy);
+        EXPECT_EQ(state.print, c.print);
+        EXPECT_FALSE(state.fileAndClipboard);
         if (c.modifies) {
             ASSERT_EQ(trayShell.calls.size(), 1u);
             EXPECT_EQ(trayShell.calls[0].message, static_cast<DWORD>(NIM_MODIFY));
-            EXPECT_EQ(trayShell.calls[0].record.hWnd, form1.picture1());
+            EXPECT_EQ(trayShell.calls[0].record.hWnd, trayWindow.callbackWindow());
             EXPECT_EQ(trayShell.calls[0].record.hIcon, trayIcon.ModeIcon(c.mode));
         } else {
             EXPECT_TRUE(trayShell.calls.empty());
@@ -87,23 +87,23 @@ TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenI
 TEST_F(NotificationTest, NothingOfACaptureUnderWayChangesUntilItIsDelivered) {
     // As from inside a message box of the delivery: the overlay is gone, its capture is not over.
     ASSERT_EQ(Start(), StartResult::Running);
-    form2.SetModeTicks(TicksForMode(CaptureMode::Print));
+    menuWindow.SetModeTicks(TicksForMode(CaptureMode::Print));
     state.SelectCaptureMode(CaptureMode::Print);
     overlay.delivering = true;
     trayShell.calls.clear();
 
     Notify(WM_LBUTTONDOWN);
     Command(IDM_COPY);
-    EXPECT_TRUE(state.bPrint && !state.bCopy && !state.bJpg) << "the capture keeps its mode";
+    EXPECT_TRUE(state.print && !state.copy && !state.saveFile) << "the capture keeps its mode";
     EXPECT_TRUE(trayShell.calls.empty()) << "the icon keeps the capture's mode";
-    EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{true, false, false})) << "the new mode is ticked";
+    EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{true, false, false})) << "the new mode is ticked";
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"function"), L"copy") << "and saved";
 
     // Once it is delivered, the next press captures in the mode chosen meanwhile.
     overlay.delivering = false;
     overlay.loaded = false;
     Notify(WM_LBUTTONDOWN);
-    EXPECT_TRUE(state.bCopy && !state.bPrint);
+    EXPECT_TRUE(state.copy && !state.print);
 }
 
 TEST_F(NotificationTest, EachModeHasItsOwnIconAndARefusedSwitchIsTriedAgain) {
@@ -120,7 +120,7 @@ TEST_F(NotificationTest, EachModeHasItsOwnIconAndARefusedSwitchIsTriedAgain) {
     EXPECT_NE(both, copy);
     EXPECT_NE(both, print);
 
-    form2.SetModeTicks(TicksForMode(CaptureMode::Copy));
+    menuWindow.SetModeTicks(TicksForMode(CaptureMode::Copy));
     trayShell.result = false; // the shell is away
     trayShell.calls.clear();
     Notify(WM_LBUTTONDOWN);
@@ -136,7 +136,7 @@ TEST_F(NotificationTest, EachModeHasItsOwnIconAndARefusedSwitchIsTriedAgain) {
     EXPECT_EQ(trayShell.Count(NIM_MODIFY), 2) << "and once accepted, not again";
 }
 
-TEST_F(MenuTest, OpensAtTheTaskbarCornerOwnedByForm2) {
+TEST_F(MenuTest, OpensAtTheTaskbarCornerOwnedByTheMenuWindow) {
     struct Case {
         RECT taskbar;
         int x, y;
@@ -149,24 +149,24 @@ TEST_F(MenuTest, OpensAtTheTaskbarCornerOwnedByForm2) {
     for (const Case& c : cases) {
         menuPlatform.taskbar = c.taskbar;
         menuPlatform.tracks.clear();
-        form1.MyPopupmenu(0, 0);
+        trayWindow.ShowTrayMenu();
         ASSERT_EQ(menuPlatform.tracks.size(), 1u);
         const RecordingMenuPlatform::Track& t = menuPlatform.tracks[0];
         EXPECT_EQ(t.x, c.x);
         EXPECT_EQ(t.y, c.y);
-        EXPECT_EQ(t.owner, form2.hwnd());
-        EXPECT_EQ(t.menu, ::GetSubMenu(::GetMenu(form2.hwnd()), 0));
+        EXPECT_EQ(t.owner, menuWindow.hwnd());
+        EXPECT_EQ(t.menu, ::GetSubMenu(::GetMenu(menuWindow.hwnd()), 0));
     }
 }
 
 TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
     ASSERT_EQ(Start(), StartResult::Running);
-    HMENU bar = ::GetMenu(form2.hwnd());
+    HMENU bar = ::GetMenu(menuWindow.hwnd());
     ASSERT_EQ(::GetMenuItemCount(bar), 1);
     wchar_t text[64] = {};
     ::GetMenuStringW(bar, 0, text, 64, MF_BYPOSITION);
     EXPECT_STREQ(text, L"Popup");
-    HMENU menu = form2.TrayMenu();
+    HMENU menu = menuWindow.TrayMenu();
     const wchar_t* captions[] = {L"AutoStart",
                                  L"Print Screen Key",
                                  L"Save as PNG",
@@ -194,19 +194,15 @@ TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
     }
 }
 
-TEST_F(MenuTest, OverlayAnchorIsUsedOnceAndTheOverlayClosesFirst) {
+TEST_F(MenuTest, OverlayPressPlacesTheMenuOnceAndTheOverlayClosesFirst) {
     ASSERT_EQ(Start(), StartResult::Running);
     overlay.loaded = true;
-    state.bMenuFromOverlay = true;
-    state.MenuX = 300.0f;
-    state.MenuY = 200.0f;
-    form1.MyPopupmenu(300, 200);
+    trayWindow.ShowTrayMenuAt(PointF{300.0f, 200.0f});
     EXPECT_EQ(log, (EventLog{"overlay unload", "taskbar", "menu"}));
     EXPECT_FALSE(overlay.loaded);
     ASSERT_EQ(menuPlatform.tracks.size(), 1u);
     EXPECT_EQ(menuPlatform.tracks[0].x, 300);
     EXPECT_EQ(menuPlatform.tracks[0].y, 175);
-    EXPECT_FALSE(state.bMenuFromOverlay);
 
     Notify(WM_RBUTTONUP);
     ASSERT_EQ(menuPlatform.tracks.size(), 2u);
@@ -220,25 +216,21 @@ TEST_F(MenuTest, WithoutATaskbarARightPressInTheOverlayStillOpensTheMenuAtThePoi
     // No shell runs: the capture came from the Print Screen key, and the right press in it is the
     // only way to the menu.
     overlay.loaded = true;
-    state.bMenuFromOverlay = true;
-    state.MenuX = 300.0f;
-    state.MenuY = 200.0f;
-    form1.MyPopupmenu(300, 200);
+    trayWindow.ShowTrayMenuAt(PointF{300.0f, 200.0f});
     EXPECT_EQ(log, (EventLog{"overlay unload", "taskbar", "menu"}));
     ASSERT_EQ(menuPlatform.tracks.size(), 1u);
     EXPECT_EQ(menuPlatform.tracks[0].x, 300);
     EXPECT_EQ(menuPlatform.tracks[0].y, 175);
-    EXPECT_EQ(menuPlatform.tracks[0].owner, form2.hwnd());
-    EXPECT_FALSE(state.bMenuFromOverlay) << "the anchor is used once";
+    EXPECT_EQ(menuPlatform.tracks[0].owner, menuWindow.hwnd());
 
     // Without the press there is no place for a menu: none opens.
     log.clear();
-    form1.MyPopupmenu(0, 0);
+    trayWindow.ShowTrayMenu();
     EXPECT_EQ(log, (EventLog{"overlay unload", "taskbar"}));
     EXPECT_EQ(menuPlatform.tracks.size(), 1u);
 
     menuPlatform.taskbar = RECT{0, 738, 1024, 768};
-    form1.MyPopupmenu(0, 0);
+    trayWindow.ShowTrayMenu();
     ASSERT_EQ(menuPlatform.tracks.size(), 2u);
     EXPECT_EQ(menuPlatform.tracks[1].x, 1024);
     EXPECT_EQ(menuPlatform.tracks[1].y, 743);
@@ -248,13 +240,13 @@ TEST_F(MenuTest, TheChosenCommandRunsAfterTheMenuHasClosed) {
     ASSERT_EQ(Start(), StartResult::Running);
     // What TrackPopupMenu does with a choice: the command is posted to the owner, not run inside.
     menuPlatform.whileOpen = [&] {
-        ::PostMessageW(form2.hwnd(), WM_COMMAND, MAKEWPARAM(IDM_COPY, 0), 0);
+        ::PostMessageW(menuWindow.hwnd(), WM_COMMAND, MAKEWPARAM(IDM_COPY, 0), 0);
         log.push_back("menu closed");
     };
     Notify(WM_RBUTTONUP);
-    EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{false, false, true})) << "ran inside the menu";
+    EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{false, false, true})) << "ran inside the menu";
     pump.ProcessPending();
-    EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{true, false, false}));
+    EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{true, false, false}));
     EXPECT_EQ(log,
               (EventLog{"overlay unload", "taskbar", "menu", "menu closed", "icon modify", "overlay open"}));
 }
@@ -286,13 +278,13 @@ TEST_F(CommandTest, ModeItemsSaveTickSelectSwitchAndOpenTheOverlayUnfocused) {
         overlay.loaded = false;
         Command(c.item);
         EXPECT_EQ(scratch.GetText(kSettingKeySub, L"function"), std::wstring(c.saved));
-        EXPECT_EQ(form2.ModeTicksNow(), c.ticks);
-        ShowInTray expected;
+        EXPECT_EQ(menuWindow.ModeTicksNow(), c.ticks);
+        CaptureFlags expected;
         expected.SelectCaptureMode(c.mode);
-        EXPECT_EQ(state.bJpg, expected.bJpg);
-        EXPECT_EQ(state.bCopy, expected.bCopy);
-        EXPECT_EQ(state.bPrint, expected.bPrint);
-        EXPECT_EQ(state.bBoth, expected.bBoth);
+        EXPECT_EQ(state.saveFile, expected.saveFile);
+        EXPECT_EQ(state.copy, expected.copy);
+        EXPECT_EQ(state.print, expected.print);
+        EXPECT_EQ(state.fileAndClipboard, expected.fileAndClipboard);
         if (c.modifies) {
             ASSERT_EQ(trayShell.calls.size(), 1u);
             EXPECT_EQ(trayShell.calls[0].record.hIcon, trayIcon.ModeIcon(c.mode));
@@ -318,23 +310,23 @@ TEST_F(CommandTest, ChosenModeIsTickedAtTheNextStart) {
         ASSERT_EQ(Start(), StartResult::Running);
         overlay.loaded = false;
         Command(c.item);
-        form1.Unload();
-        form2.Unload();
+        trayWindow.Unload();
+        menuWindow.Unload();
         ASSERT_EQ(Start(), StartResult::Running);
-        EXPECT_EQ(form2.ModeTicksNow(), c.ticks);
-        form1.Unload();
-        form2.Unload();
+        EXPECT_EQ(menuWindow.ModeTicksNow(), c.ticks);
+        trayWindow.Unload();
+        menuWindow.Unload();
     }
 }
 
 TEST_F(CommandTest, SaveAsPngTicksStoresAndSetsTheDeliverysOptionAndIsKeptAcrossStarts) {
     ASSERT_EQ(Start(), StartResult::Running);
-    ASSERT_FALSE(form2.SavePngTicked());
+    ASSERT_FALSE(menuWindow.SavePngTicked());
     for (bool on : {true, false, true}) {
         SCOPED_TRACE(on ? "on" : "off");
         log.clear();
         Command(IDM_SAVEPNG);
-        EXPECT_EQ(form2.SavePngTicked(), on);
+        EXPECT_EQ(menuWindow.SavePngTicked(), on);
         EXPECT_EQ(options.savePng, on) << "the delivery reads the tick through the options";
         EXPECT_EQ(scratch.GetText(kSettingKeySub, L"png"), std::wstring(on ? L"on" : L"off"));
         EXPECT_TRUE(log.empty()) << "no capture, no icon change";
@@ -342,11 +334,11 @@ TEST_F(CommandTest, SaveAsPngTicksStoresAndSetsTheDeliverysOptionAndIsKeptAcross
         EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"function").has_value(), false)
             << "the mode is not touched";
 
-        form1.Unload();
-        form2.Unload();
+        trayWindow.Unload();
+        menuWindow.Unload();
         options.savePng = !on;
         ASSERT_EQ(Start(), StartResult::Running);
-        EXPECT_EQ(form2.SavePngTicked(), on) << "after a restart";
+        EXPECT_EQ(menuWindow.SavePngTicked(), on) << "after a restart";
         EXPECT_EQ(options.savePng, on);
     }
 }
@@ -355,9 +347,9 @@ TEST_F(CommandTest, SaveAsPngOverAnUnknownStoredTextTurnsItOn) {
     // The unknown text reads as off, so the first click means on.
     scratch.SetText(kSettingKeySub, L"png", L"yes");
     ASSERT_EQ(Start(), StartResult::Running);
-    ASSERT_FALSE(form2.SavePngTicked());
+    ASSERT_FALSE(menuWindow.SavePngTicked());
     Command(IDM_SAVEPNG);
-    EXPECT_TRUE(form2.SavePngTicked());
+    EXPECT_TRUE(menuWindow.SavePngTicked());
     EXPECT_TRUE(options.savePng);
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"png"), L"on");
 }
@@ -366,10 +358,10 @@ TEST_F(CommandTest, AutoStartOnStoresTheQuotedPathAndOffRemovesIt) {
     app.path = L"C:\\Program Files\\Tools";
     app.exeName = L"snap";
     ASSERT_EQ(Start(), StartResult::Running);
-    ASSERT_FALSE(form2.AutoStartTicked());
+    ASSERT_FALSE(menuWindow.AutoStartTicked());
 
     Command(IDM_AUTOSTART);
-    EXPECT_TRUE(form2.AutoStartTicked());
+    EXPECT_TRUE(menuWindow.AutoStartTicked());
     std::optional<ScratchKey::Raw> raw = scratch.GetRaw(kRunSub, L"tarnwick");
     ASSERT_TRUE(raw.has_value());
     EXPECT_EQ(raw->type, static_cast<DWORD>(REG_SZ));
@@ -379,7 +371,7 @@ TEST_F(CommandTest, AutoStartOnStoresTheQuotedPathAndOffRemovesIt) {
 
     // Switching on again replaces the value (a moved program).
     Command(IDM_AUTOSTART);
-    EXPECT_FALSE(form2.AutoStartTicked());
+    EXPECT_FALSE(menuWindow.AutoStartTicked());
     EXPECT_FALSE(scratch.GetRaw(kRunSub, L"tarnwick").has_value());
     EXPECT_TRUE(messages.texts.empty());
     app.path = L"D:\\";
@@ -412,11 +404,11 @@ TEST_F(CommandTest, AutoStartFailuresAndTheirMessages) {
             scratch.CreateKey(kRunSub);
         if (c.valueThere)
             scratch.SetText(kRunSub, L"tarnwick", L"x");
-        form2.SetAutoStartTick(c.tickedBefore);
+        menuWindow.SetAutoStartTick(c.tickedBefore);
         messages.texts.clear();
         Command(IDM_AUTOSTART);
         EXPECT_EQ(messages.texts, c.messages);
-        EXPECT_EQ(form2.AutoStartTicked(), c.tickedAfter);
+        EXPECT_EQ(menuWindow.AutoStartTicked(), c.tickedAfter);
         EXPECT_EQ(scratch.GetRaw(kRunSub, L"tarnwick").has_value(), c.valueAfter);
     }
 }
@@ -429,12 +421,12 @@ TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
               ERROR_SUCCESS);
     ::RegCloseKey(raw);
     const AutoStartKey unwritable(scratch.Sub(L"Volatile\\Run"));
-    form1.Unload();
-    form2.Unload();
+    trayWindow.Unload();
+    menuWindow.Unload();
     TrayWindows probed(app, messages, settings, state, options, unwritable, about, trayIcon, lastDelivery,
                        menuPlatform, overlay, snipping);
-    ASSERT_EQ(probed.form1.Load(), StartResult::Running);
-    Form2& menu = probed.form2;
+    ASSERT_EQ(probed.trayWindow.Load(), StartResult::Running);
+    TrayMenuWindow& menu = probed.menuWindow;
     messages.texts.clear();
     ::SendMessageW(menu.hwnd(), WM_COMMAND, MAKEWPARAM(IDM_AUTOSTART, 0), 0);
     EXPECT_EQ(messages.texts,
@@ -442,15 +434,15 @@ TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
                                         L"be written to the key "
                                         L"Software\\Microsoft\\Windows\\CurrentVersion\\Run."});
     EXPECT_FALSE(menu.AutoStartTicked()) << "the tick shows what is stored";
-    probed.form1.Unload();
+    probed.trayWindow.Unload();
 }
 
 TEST_F(CommandTest, AutoStartTickIsSetBeforeTheMessage) {
     ASSERT_EQ(Start(), StartResult::Running);
     // A message box runs while the command is under way; the tick it sees is already flipped.
     std::optional<bool> tickSeen;
-    messages.onShow = [&] { tickSeen = form2.AutoStartTicked(); };
-    form2.SetAutoStartTick(true);
+    messages.onShow = [&] { tickSeen = menuWindow.AutoStartTicked(); };
+    menuWindow.SetAutoStartTick(true);
     Command(IDM_AUTOSTART); // no value: "Unable to find value"
     EXPECT_EQ(tickSeen, false);
     messages.onShow = nullptr;
@@ -460,8 +452,8 @@ TEST_F(CommandTest, ExitUnloadsInOrderAndEndsTheLoop) {
     ASSERT_EQ(Start(), StartResult::Running);
     Command(IDM_ABOUT);
     ASSERT_TRUE(about.IsLoaded());
-    HWND f1 = form1.hwnd();
-    HWND f2 = form2.hwnd();
+    HWND f1 = trayWindow.hwnd();
+    HWND f2 = menuWindow.hwnd();
     Command(IDM_EXIT);
     EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload"}));
     EXPECT_FALSE(::IsWindow(f1));
@@ -470,43 +462,43 @@ TEST_F(CommandTest, ExitUnloadsInOrderAndEndsTheLoop) {
     EXPECT_TRUE(TakeQuit());
 }
 
-TEST_F(CommandTest, ExitRemovesTheIconBeforeForm2Goes) {
+TEST_F(CommandTest, ExitRemovesTheIconBeforeTheMenuWindowGoes) {
     ASSERT_EQ(Start(), StartResult::Running);
-    bool form2AliveAtDelete = false;
+    bool menuWindowAliveAtDelete = false;
     struct OrderProbe final : ITrayIconShell {
-        Form2* form2;
+        TrayMenuWindow* menuWindow;
         bool* alive;
         bool Notify(DWORD message, const NOTIFYICONDATAW&) override {
             if (message == NIM_DELETE)
-                *alive = form2->IsLoaded();
+                *alive = menuWindow->IsLoaded();
             return true;
         }
     };
     // Build a second pair of windows over the probe: the order of the two unloads is what is checked.
-    form1.Unload();
-    form2.Unload();
+    trayWindow.Unload();
+    menuWindow.Unload();
     OrderProbe probe;
-    probe.alive = &form2AliveAtDelete;
+    probe.alive = &menuWindowAliveAtDelete;
     TrayIcon probedIcon(::GetModuleHandleW(nullptr), probe);
     TrayWindows probed(app, messages, settings, state, options, autostart, about, probedIcon, lastDelivery,
                        menuPlatform, overlay, snipping);
-    Form2& probedForm2 = probed.form2;
-    probe.form2 = &probedForm2;
-    ASSERT_EQ(probed.form1.Load(), StartResult::Running);
-    probedForm2.ExitClick();
-    EXPECT_TRUE(form2AliveAtDelete);
-    EXPECT_FALSE(probedForm2.IsLoaded());
+    TrayMenuWindow& probedMenuWindow = probed.menuWindow;
+    probe.menuWindow = &probedMenuWindow;
+    ASSERT_EQ(probed.trayWindow.Load(), StartResult::Running);
+    probedMenuWindow.ExitClick();
+    EXPECT_TRUE(menuWindowAliveAtDelete);
+    EXPECT_FALSE(probedMenuWindow.IsLoaded());
     EXPECT_TRUE(TakeQuit());
 }
 
 TEST_F(CommandTest, ClosingEitherHiddenWindowFromOutsideExitsLikeTheMenu) {
-    for (bool viaForm1 : {true, false}) {
-        SCOPED_TRACE(viaForm1 ? "Form1" : "Form2");
+    for (bool viaTrayWindow : {true, false}) {
+        SCOPED_TRACE(viaTrayWindow ? "Form1" : "Form2");
         ASSERT_EQ(Start(), StartResult::Running);
-        ::SendMessageW(viaForm1 ? form1.hwnd() : form2.hwnd(), WM_CLOSE, 0, 0);
+        ::SendMessageW(viaTrayWindow ? trayWindow.hwnd() : menuWindow.hwnd(), WM_CLOSE, 0, 0);
         EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload"}));
-        EXPECT_FALSE(form1.IsLoaded());
-        EXPECT_FALSE(form2.IsLoaded());
+        EXPECT_FALSE(trayWindow.IsLoaded());
+        EXPECT_FALSE(menuWindow.IsLoaded());
         EXPECT_TRUE(TakeQuit());
     }
 }
@@ -517,15 +509,15 @@ TEST_F(CommandTest, AModeChosenFromTheMenuWaitsForTheMenusFadeToGo) {
     const ULONGLONG chosenAt = ::GetTickCount64();
     Command(IDM_COPY);
     EXPECT_TRUE(overlay.opens.empty()) << "no snapshot while the chosen item still fades out";
-    EXPECT_TRUE(state.bCopy) << "the mode itself is taken at once";
+    EXPECT_TRUE(state.copy) << "the mode itself is taken at once";
     ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }, 2000));
     EXPECT_EQ(overlay.opens, std::vector<bool>{false});
     ASSERT_NE(menuPlatform.fadeGoneAt, 0u);
     // Then a moment more, for the windows under the fade to draw that place again.
-    EXPECT_GE(overlay.openedAt[0] - menuPlatform.fadeGoneAt, Form2::kFadeSettleMs);
+    EXPECT_GE(overlay.openedAt[0] - menuPlatform.fadeGoneAt, TrayMenuWindow::kFadeSettleMs);
     // Bounded by the wait's own limit only: a busy machine may stretch the settle, but an overlay
     // held until the deadline opens at it.
-    EXPECT_LT(overlay.openedAt[0] - chosenAt, Form2::kFadeWaitMs) << "not held to the deadline";
+    EXPECT_LT(overlay.openedAt[0] - chosenAt, TrayMenuWindow::kFadeWaitMs) << "not held to the deadline";
 }
 
 TEST_F(CommandTest, TheFadeWaitIsBounded) {
@@ -535,9 +527,10 @@ TEST_F(CommandTest, TheFadeWaitIsBounded) {
     Command(IDM_JPG);
     ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }, 5000));
     const ULONGLONG waited = ::GetTickCount64() - start;
-    EXPECT_GE(waited, Form2::kFadeWaitMs);
+    EXPECT_GE(waited, TrayMenuWindow::kFadeWaitMs);
     EXPECT_LT(waited, 5000u);
-    EXPECT_FALSE(::KillTimer(form2.hwnd(), Form2::kFadeTimer)) << "the timer is gone once the overlay opened";
+    EXPECT_FALSE(::KillTimer(menuWindow.hwnd(), TrayMenuWindow::kFadeTimer))
+        << "the timer is gone once the overlay opened";
 }
 
 // The Print Screen key (or Shift+Print Screen), as another program holding it would make it: this
@@ -560,23 +553,23 @@ class HeldPrintScreen {
 
 TEST_F(CommandTest, ThePrintScreenKeyIsOursAtStartAndItsItemTurnsItOffAndOn) {
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_TRUE(form2.PrintScreenTicked()) << "on unless the user turned it off";
-    EXPECT_TRUE(form1.PrintScreenKeyOurs());
-    EXPECT_TRUE(form1.LastRegionKeyOurs());
+    EXPECT_TRUE(menuWindow.PrintScreenTicked()) << "on unless the user turned it off";
+    EXPECT_TRUE(trayWindow.PrintScreenKeyOurs());
+    EXPECT_TRUE(trayWindow.LastRegionKeyOurs());
     EXPECT_FALSE(HeldPrintScreen().held()) << "the key is taken while the item is ticked";
     EXPECT_FALSE(HeldPrintScreen(MOD_SHIFT).held()) << "and Shift+Print Screen with it";
 
     Command(IDM_PRINTSCREEN);
-    EXPECT_FALSE(form2.PrintScreenTicked());
-    EXPECT_FALSE(form1.PrintScreenKeyOurs());
-    EXPECT_FALSE(form1.LastRegionKeyOurs());
+    EXPECT_FALSE(menuWindow.PrintScreenTicked());
+    EXPECT_FALSE(trayWindow.PrintScreenKeyOurs());
+    EXPECT_FALSE(trayWindow.LastRegionKeyOurs());
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"off");
     EXPECT_TRUE(HeldPrintScreen().held()) << "turned off, the key is free for others";
     EXPECT_TRUE(HeldPrintScreen(MOD_SHIFT).held()) << "Shift+Print Screen too";
 
     Command(IDM_PRINTSCREEN);
-    EXPECT_TRUE(form2.PrintScreenTicked());
-    EXPECT_TRUE(form1.LastRegionKeyOurs());
+    EXPECT_TRUE(menuWindow.PrintScreenTicked());
+    EXPECT_TRUE(trayWindow.LastRegionKeyOurs());
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"on");
     EXPECT_TRUE(messages.texts.empty());
 
@@ -590,17 +583,17 @@ TEST_F(CommandTest, ShiftPrintScreenHeldElsewhereLeavesPrintScreenOurs) {
     HeldPrintScreen other(MOD_SHIFT);
     ASSERT_TRUE(other.held());
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_TRUE(form2.PrintScreenTicked());
-    EXPECT_TRUE(form1.PrintScreenKeyOurs());
-    EXPECT_FALSE(form1.LastRegionKeyOurs());
+    EXPECT_TRUE(menuWindow.PrintScreenTicked());
+    EXPECT_TRUE(trayWindow.PrintScreenKeyOurs());
+    EXPECT_FALSE(trayWindow.LastRegionKeyOurs());
     EXPECT_TRUE(messages.texts.empty()) << "the menu item still captures the last region";
 }
 
 TEST_F(CommandTest, TheChoiceOfThePrintScreenKeyIsKeptAcrossStarts) {
     scratch.SetText(kSettingKeySub, L"printscreen", L"off");
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_FALSE(form2.PrintScreenTicked());
-    EXPECT_FALSE(form1.PrintScreenKeyOurs());
+    EXPECT_FALSE(menuWindow.PrintScreenTicked());
+    EXPECT_FALSE(trayWindow.PrintScreenKeyOurs());
 }
 
 TEST_F(CommandTest, APrintScreenKeyHeldElsewhereCanBeTurnedOffAndTheItemShowsTheStoredChoice) {
@@ -608,40 +601,40 @@ TEST_F(CommandTest, APrintScreenKeyHeldElsewhereCanBeTurnedOffAndTheItemShowsThe
     HeldPrintScreen other;
     ASSERT_TRUE(other.held());
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_TRUE(form2.PrintScreenTicked()) << "on, as stored (nothing stored is on)";
-    EXPECT_FALSE(form1.PrintScreenKeyOurs());
+    EXPECT_TRUE(menuWindow.PrintScreenTicked()) << "on, as stored (nothing stored is on)";
+    EXPECT_FALSE(trayWindow.PrintScreenKeyOurs());
     EXPECT_TRUE(messages.texts.empty()) << "silent at start";
 
     // Off can always be stored: the user's other tool keeps the key at every later start.
     Command(IDM_PRINTSCREEN);
-    EXPECT_FALSE(form2.PrintScreenTicked());
+    EXPECT_FALSE(menuWindow.PrintScreenTicked());
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"off");
     EXPECT_TRUE(messages.texts.empty());
-    form1.Unload();
-    form2.Unload();
+    trayWindow.Unload();
+    menuWindow.Unload();
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_FALSE(form2.PrintScreenTicked()) << "off survives a restart";
-    EXPECT_FALSE(form1.PrintScreenKeyOurs());
+    EXPECT_FALSE(menuWindow.PrintScreenTicked()) << "off survives a restart";
+    EXPECT_FALSE(trayWindow.PrintScreenKeyOurs());
 
     // On again while the key is held: stored and ticked, and the message says the key is not ours.
     std::optional<bool> tickSeen;
-    messages.onShow = [&] { tickSeen = form2.PrintScreenTicked(); };
+    messages.onShow = [&] { tickSeen = menuWindow.PrintScreenTicked(); };
     Command(IDM_PRINTSCREEN);
     messages.onShow = nullptr;
     EXPECT_EQ(messages.texts, inUse);
     EXPECT_EQ(tickSeen, true) << "the tick is set before the message";
-    EXPECT_TRUE(form2.PrintScreenTicked());
-    EXPECT_FALSE(form1.PrintScreenKeyOurs());
+    EXPECT_TRUE(menuWindow.PrintScreenTicked());
+    EXPECT_FALSE(trayWindow.PrintScreenKeyOurs());
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"on");
 
     // Once the other program lets go, the next start takes the key without a word.
     other.Release();
     messages.texts.clear();
-    form1.Unload();
-    form2.Unload();
+    trayWindow.Unload();
+    menuWindow.Unload();
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_TRUE(form2.PrintScreenTicked());
-    EXPECT_TRUE(form1.PrintScreenKeyOurs());
+    EXPECT_TRUE(menuWindow.PrintScreenTicked());
+    EXPECT_TRUE(trayWindow.PrintScreenKeyOurs());
     EXPECT_TRUE(messages.texts.empty());
 }
 
@@ -677,10 +670,10 @@ TEST_F(CommandTest, AKeyHeldWhileWindowsKeepsItForTheSnippingToolSaysWhereToTurn
             scratch.SetText(kKeyboardSub, kName, c.text);
         messages.texts.clear();
         // Read when the item is chosen: the user may have just changed it in Windows' settings.
-        ASSERT_FALSE(form2.PrintScreenTicked());
+        ASSERT_FALSE(menuWindow.PrintScreenTicked());
         Command(IDM_PRINTSCREEN);
         EXPECT_EQ(messages.texts, std::vector<std::wstring>{c.message});
-        EXPECT_FALSE(form1.PrintScreenKeyOurs());
+        EXPECT_FALSE(trayWindow.PrintScreenKeyOurs());
         // Off again, silently, for the next case.
         Command(IDM_PRINTSCREEN);
         EXPECT_EQ(messages.texts.size(), 1u);
@@ -690,18 +683,18 @@ TEST_F(CommandTest, AKeyHeldWhileWindowsKeepsItForTheSnippingToolSaysWhereToTurn
     messages.texts.clear();
     scratch.SetRaw(kKeyboardSub, kName, REG_DWORD, &cases[0].dword.value(), sizeof(DWORD));
     Command(IDM_PRINTSCREEN);
-    EXPECT_TRUE(form1.PrintScreenKeyOurs());
+    EXPECT_TRUE(trayWindow.PrintScreenKeyOurs());
     EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(NotificationTest, ThePrintScreenKeyCapturesAsALeftPressDoesButNotDuringACapture) {
     ASSERT_EQ(Start(), StartResult::Running);
-    form2.SetModeTicks(TicksForMode(CaptureMode::Print));
-    ::SendMessageW(form1.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId, MAKELPARAM(0, VK_SNAPSHOT));
-    EXPECT_TRUE(state.bPrint && !state.bJpg && !state.bCopy);
+    menuWindow.SetModeTicks(TicksForMode(CaptureMode::Print));
+    ::SendMessageW(trayWindow.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId, MAKELPARAM(0, VK_SNAPSHOT));
+    EXPECT_TRUE(state.print && !state.saveFile && !state.copy);
     EXPECT_EQ(overlay.opens, std::vector<bool>{true}) << "focused, as from the icon";
     // The overlay is open: the key does nothing, not even bring it forward.
-    ::SendMessageW(form1.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId, MAKELPARAM(0, VK_SNAPSHOT));
+    ::SendMessageW(trayWindow.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId, MAKELPARAM(0, VK_SNAPSHOT));
     EXPECT_EQ(overlay.opens.size(), 1u);
 }
 
@@ -721,8 +714,8 @@ TEST_F(NotificationTest, AKeyOrAPressInsideTheMenusLoopClosesTheMenuAndCapturesO
     ASSERT_EQ(Start(), StartResult::Running);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        form2.SetModeTicks(TicksForMode(CaptureMode::Copy));
-        state = ShowInTray{};
+        menuWindow.SetModeTicks(TicksForMode(CaptureMode::Copy));
+        state = CaptureFlags{};
         overlay.opens.clear();
         overlay.loaded = false;
         menuPlatform.closes = 0;
@@ -730,24 +723,24 @@ TEST_F(NotificationTest, AKeyOrAPressInsideTheMenusLoopClosesTheMenuAndCapturesO
         menuPlatform.whileOpen = [&] {
             menuPlatform.fadeLooks = c.fadeLooks;
             if (c.byKey)
-                ::SendMessageW(form1.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId,
+                ::SendMessageW(trayWindow.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId,
                                MAKELPARAM(0, VK_SNAPSHOT));
             else
                 Notify(WM_LBUTTONDOWN);
             // The menu's loop goes on dispatching until it ends, the fade timer's ticks among them,
             // past the fade's own deadline.
-            WaitFor([] { return false; }, Form2::kFadeWaitMs + 50);
+            WaitFor([] { return false; }, TrayMenuWindow::kFadeWaitMs + 50);
             opensInsideTheMenu = overlay.opens.size();
         };
         Notify(WM_RBUTTONUP);
         menuPlatform.whileOpen = nullptr;
         EXPECT_EQ(opensInsideTheMenu, 0u) << "no capture while the menu is open";
         EXPECT_EQ(menuPlatform.closes, 1) << "the menu is closed for the capture";
-        EXPECT_TRUE(state.bCopy && !state.bJpg) << "the ticked mode is taken at once";
+        EXPECT_TRUE(state.copy && !state.saveFile) << "the ticked mode is taken at once";
         ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }, 3000));
         EXPECT_EQ(overlay.opens, std::vector<bool>{true}) << "focused, as from the key or the icon";
         EXPECT_EQ(menuPlatform.fadeLooks, 0) << "opened only once the closed menu's fade had gone";
-        EXPECT_FALSE(form2.CaptureWaiting());
+        EXPECT_FALSE(menuWindow.CaptureWaiting());
     }
 }
 
@@ -755,39 +748,40 @@ TEST_F(CommandTest, AModeChosenAgainReplacesACaptureStillWaitingForTheFade) {
     ASSERT_EQ(Start(), StartResult::Running);
     menuPlatform.fadeLooks = 3;
     Command(IDM_COPY);
-    ASSERT_TRUE(form2.CaptureWaiting());
+    ASSERT_TRUE(menuWindow.CaptureWaiting());
     menuPlatform.fadeLooks = 0; // the next choice finds no fade: its capture opens at once
     Command(IDM_JPG);
     EXPECT_EQ(overlay.opens.size(), 1u);
-    EXPECT_FALSE(form2.CaptureWaiting());
-    EXPECT_FALSE(WaitFor([&] { return overlay.opens.size() > 1; }, Form2::kFadeWaitMs + 100))
+    EXPECT_FALSE(menuWindow.CaptureWaiting());
+    EXPECT_FALSE(WaitFor([&] { return overlay.opens.size() > 1; }, TrayMenuWindow::kFadeWaitMs + 100))
         << "the first choice's wait opened the overlay a second time";
-    EXPECT_TRUE(state.bJpg && !state.bCopy);
+    EXPECT_TRUE(state.saveFile && !state.copy);
 }
 
 TEST_F(CommandTest, TheMenuOpenedAgainDropsACaptureStillWaitingForTheFade) {
     ASSERT_EQ(Start(), StartResult::Running);
     menuPlatform.fadeLooks = 1000000; // the first menu's fade outlasts everything below
     Command(IDM_COPY);
-    ASSERT_TRUE(form2.CaptureWaiting());
+    ASSERT_TRUE(menuWindow.CaptureWaiting());
     ASSERT_TRUE(overlay.opens.empty());
     // The menu again, open for longer than the fade's deadline: its timer ticks inside the loop.
-    menuPlatform.whileOpen = [&] { WaitFor([] { return false; }, Form2::kFadeWaitMs + 100); };
+    menuPlatform.whileOpen = [&] { WaitFor([] { return false; }, TrayMenuWindow::kFadeWaitMs + 100); };
     Notify(WM_RBUTTONUP);
     menuPlatform.whileOpen = nullptr;
     EXPECT_TRUE(overlay.opens.empty()) << "the capture opened inside the menu";
-    EXPECT_FALSE(form2.CaptureWaiting()) << "opening the menu drops it, as it drops an open overlay";
-    EXPECT_FALSE(WaitFor([&] { return !overlay.opens.empty(); }, Form2::kFadeWaitMs + 100)) << "nor later";
-    EXPECT_FALSE(::KillTimer(form2.hwnd(), Form2::kFadeTimer)) << "its timer is gone";
+    EXPECT_FALSE(menuWindow.CaptureWaiting()) << "opening the menu drops it, as it drops an open overlay";
+    EXPECT_FALSE(WaitFor([&] { return !overlay.opens.empty(); }, TrayMenuWindow::kFadeWaitMs + 100))
+        << "nor later";
+    EXPECT_FALSE(::KillTimer(menuWindow.hwnd(), TrayMenuWindow::kFadeTimer)) << "its timer is gone";
 }
 
 TEST_F(CommandTest, ACaptureWaitingForTheFadeAlsoWaitsForAnyOtherMenuOfTheThread) {
     ASSERT_EQ(Start(), StartResult::Running);
     menuPlatform.fadeLooks = 2;
     Command(IDM_JPG);
-    ASSERT_TRUE(form2.CaptureWaiting());
+    ASSERT_TRUE(menuWindow.CaptureWaiting());
     menuPlatform.open = true; // a system menu, say, opened before the fade had gone
-    EXPECT_FALSE(WaitFor([&] { return !overlay.opens.empty(); }, Form2::kFadeWaitMs + 100))
+    EXPECT_FALSE(WaitFor([&] { return !overlay.opens.empty(); }, TrayMenuWindow::kFadeWaitMs + 100))
         << "the deadline does not open a capture inside a menu";
     EXPECT_EQ(menuPlatform.fadeLooks, 1) << "the fade is not looked at while the menu is open";
     menuPlatform.open = false;

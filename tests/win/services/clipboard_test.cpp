@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "capture_test_support.h"
-#include "clipboard_holder.h"
-#include "pixel_pattern.h"
 #include "platform/trace.h"
 #include "platform/trace_events.h"
 #include "services/clipboard.h"
-#include "trace_file.h"
+#include "win/support/capture_test_support.h"
+#include "win/support/clipboard_holder.h"
+#include "win/support/pixel_pattern.h"
+#include "win/support/trace_file.h"
 
 namespace tarnwick {
 namespace {
@@ -27,7 +27,7 @@ using pixel_pattern::Mismatches;
 using pixel_pattern::Unique;
 using trace_test::TraceToFile;
 
-cDIBSection Pattern(int width, int height, std::uint32_t seed = 0) {
+DibSection Pattern(int width, int height, std::uint32_t seed = 0) {
     return MakeSection(width, height, [seed](int x, int y) { return Unique(x, y, seed); });
 }
 
@@ -41,11 +41,11 @@ TEST_F(WinClipboardTest, OffersEveryPixelOfTheCallersPictureAndKeepsItsOwnCopy) 
     // Widths whose rows need 1, 2 or 3 pad bytes, and none, so a row read at the wrong stride shows.
     for (const auto& [w, h] : {std::pair{37, 23}, std::pair{48, 32}, std::pair{2, 1}, std::pair{1, 3}}) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
-        cDIBSection picture = Pattern(w, h);
+        DibSection picture = Pattern(w, h);
         WinClipboard clipboard;
         ASSERT_TRUE(clipboard.SetPicture(picture));
         // The clipboard has a copy: changing the caller's memory afterwards does not reach it.
-        std::memset(picture.DIBSectionBitsPtr(), 0, picture.Header().biSizeImage);
+        std::memset(picture.Bits(), 0, picture.Header().biSizeImage);
         const std::optional<Pixels> pasted = ReadClipboardDib();
         ASSERT_TRUE(pasted) << "CF_DIB is offered";
         EXPECT_EQ(Mismatches(*pasted, w, h), "");
@@ -60,7 +60,7 @@ TEST_F(WinClipboardTest, ASecondPictureReplacesTheFirst) {
     const std::optional<Pixels> pasted = ReadClipboardDib();
     ASSERT_TRUE(pasted);
     EXPECT_EQ(Mismatches(*pasted, 24, 16, 7), "");
-    EXPECT_FALSE(clipboard.SetPicture(cDIBSection{})) << "an empty section is refused";
+    EXPECT_FALSE(clipboard.SetPicture(DibSection{})) << "an empty section is refused";
 }
 
 // "PNG" beside the DIB: offered after it, made only when a program asks, the same pixels, and

@@ -35,7 +35,7 @@ TEST(DesktopMenuPlatformTest, AMenuIsSeenOpenOnlyInsideItsLoopAndClosingItEndsTh
     unique_hwnd owner(::CreateWindowExW(0, L"STATIC", L"menu owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                         ::GetModuleHandleW(nullptr), nullptr));
     ASSERT_TRUE(owner);
-    // The tray menu itself, from the program's resources, as Form2 has it.
+    // The tray menu itself, from the program's resources, as TrayMenuWindow has it.
     struct MenuBar {
         HMENU bar = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TRAYMENU));
         ~MenuBar() {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "capture/desktop_snapshot.h"
-#include "capture_test_support.h"
-#include "trace_file.h"
+#include "win/support/capture_test_support.h"
+#include "win/support/trace_file.h"
 
 namespace tarnwick {
 namespace {
@@ -31,13 +31,13 @@ TEST_P(CutOut, TakesTheSnapshotPixelsAtTheRectangle) {
     ASSERT_EQ(snapshot.Height(), kSnapH);
     const long gdiBefore = g_liveHandles.gdi;
 
-    const cDIBSection out = snapshot.CutOut(c.crop);
+    const DibSection out = snapshot.CutOut(c.crop);
     if (c.width == 0) {
-        EXPECT_EQ(out.DIBSectionBitsPtr(), nullptr);
+        EXPECT_EQ(out.Bits(), nullptr);
         EXPECT_EQ(g_liveHandles.gdi, gdiBefore) << "a refused cut must not leave GDI objects behind";
         return;
     }
-    ASSERT_NE(out.DIBSectionBitsPtr(), nullptr);
+    ASSERT_NE(out.Bits(), nullptr);
     const Pixels p = ReadSection(out);
     ASSERT_EQ(p.width, c.width);
     ASSERT_EQ(p.height, c.height);
@@ -83,7 +83,7 @@ TEST(DesktopSnapshot, TakesTheScreenOneToOne) {
     EXPECT_EQ(snapshot.Width(), 360);
     EXPECT_EQ(snapshot.Height(), 280);
     EXPECT_EQ(snapshot.Area(), (PixelRect{180, 130, 540, 410})) << "where on the screen it was taken";
-    const cDIBSection all = snapshot.CutOut({0, 0, 360, 280});
+    const DibSection all = snapshot.CutOut({0, 0, 360, 280});
     const Pixels p = ReadSection(all);
     ASSERT_EQ(p.width, 360);
     int mismatches = 0;
@@ -102,7 +102,7 @@ TEST(DesktopSnapshot, ReleaseFreesEverythingAndEmptyAreasAreRefused) {
         snapshot.Release();
         EXPECT_FALSE(snapshot.IsHeld());
         EXPECT_EQ(g_liveHandles.gdi, gdiBefore);
-        EXPECT_EQ(snapshot.CutOut({0, 0, 10, 10}).DIBSectionBitsPtr(), nullptr);
+        EXPECT_EQ(snapshot.CutOut({0, 0, 10, 10}).Bits(), nullptr);
 
         EXPECT_FALSE(snapshot.Take({10, 10, 10, 50}));
         EXPECT_FALSE(snapshot.IsHeld());
@@ -147,7 +147,7 @@ TEST(DesktopSnapshot, RefusedAreasLeaveATraceLineAndTheLargestSideIsCutToThePixe
     };
     for (const Cut& c : {Cut{{32765, 0, 2, 2}, 32765, 2}, Cut{{32766, 0, 32767, 2}, 32766, 1},
                          Cut{{32767, 0, 2, 2}, 0, 0}}) {
-        SCOPED_TRACE(testing::Message() << "from " << c.crop.Left << ", " << c.crop.Width << " wide");
+        SCOPED_TRACE(testing::Message() << "from " << c.crop.left << ", " << c.crop.width << " wide");
         const Pixels p = ReadSection(snapshot.CutOut(c.crop));
         ASSERT_EQ(p.width, c.width);
         for (int y = 0; y < p.height; ++y)

@@ -12,7 +12,7 @@
 #include "platform/handles.h"
 #include "resource.h"
 #include "tray/tray_icons.h"
-#include "win/icon_pixels.h"
+#include "win/support/icon_pixels.h"
 
 namespace tarnwick {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "resource.h"
-#include "tray_fixture.h"
+#include "win/support/tray_fixture.h"
 
 namespace tarnwick::tray_test {
 namespace {
@@ -73,7 +73,7 @@ TEST_F(AboutTest, EveryControlAtItsPlaceWithItsTextAndLook) {
         {IDC_ABOUT_TITLE,
          {48, 8, 323, 64},
          L"Tarnwick!",
-         FrmAbout::TitleFace(),
+         AboutBox::TitleFace(),
          -35,
          true,
          false,
@@ -247,7 +247,7 @@ TEST_F(AboutTest, OkEnterEscAndTheCloseBoxCloseIt) {
         EXPECT_FALSE(::IsWindow(shown));
     }
     // The tray keeps working after the box has gone.
-    EXPECT_TRUE(form2.IsLoaded());
+    EXPECT_TRUE(menuWindow.IsLoaded());
     Command(IDM_ABOUT);
     EXPECT_TRUE(about.IsLoaded());
 }
@@ -404,7 +404,7 @@ class AboutDpiTest : public ::testing::Test {
     }
 
     unique_hwnd owner;
-    FrmAbout about{::GetModuleHandleW(nullptr)};
+    AboutBox about{::GetModuleHandleW(nullptr)};
     HWND box = nullptr;
 };
 

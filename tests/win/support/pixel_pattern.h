@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "capture_test_support.h"
+#include "win/support/capture_test_support.h"
 
 namespace tarnwick::pixel_pattern {
 

@@ -1,4 +1,4 @@
-// cDIBSection against real GDI: the handles it holds, the order it lets them go, and the pixels a
+// DibSection against real GDI: the handles it holds, the order it lets them go, and the pixels a
 // BitBlt puts into it.
 #include <gtest/gtest.h>
 
@@ -14,11 +14,10 @@
 namespace tarnwick {
 namespace {
 
-COLORREF PixelOf(const cDIBSection& dib, int x, int y) {
+COLORREF PixelOf(const DibSection& dib, int x, int y) {
     // Picture row y is (Height - 1 - y) rows into the bottom-up memory.
-    const std::uint8_t* p = dib.DIBSectionBitsPtr() +
-                            static_cast<std::ptrdiff_t>(dib.Height() - 1 - y) * dib.BytesPerScanLine() +
-                            3 * x;
+    const std::uint8_t* p =
+        dib.Bits() + static_cast<std::ptrdiff_t>(dib.Height() - 1 - y) * dib.BytesPerScanLine() + 3 * x;
     return RGB(p[2], p[1], p[0]);
 }
 
@@ -55,7 +54,7 @@ TEST(DibSectionWin, CreateMakesASectionSelectedIntoItsOwnDC) {
     const Case cases[] = {{1, 1, 4}, {10, 5, 160}, {5, 3, 48}, {1921, 2, 11528}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        cDIBSection dib;
+        DibSection dib;
         ASSERT_TRUE(dib.Create(c.width, c.height));
         ASSERT_NE(dib.MemDC(), nullptr);
         ASSERT_NE(dib.Section(), nullptr);
@@ -64,7 +63,7 @@ TEST(DibSectionWin, CreateMakesASectionSelectedIntoItsOwnDC) {
         // What GDI itself says about the section it made from our header.
         DIBSECTION ds{};
         ASSERT_EQ(::GetObjectW(dib.Section(), sizeof(ds), &ds), static_cast<int>(sizeof(ds)));
-        EXPECT_EQ(ds.dsBm.bmBits, dib.DIBSectionBitsPtr());
+        EXPECT_EQ(ds.dsBm.bmBits, dib.Bits());
         EXPECT_EQ(ds.dsBm.bmWidth, c.width);
         EXPECT_EQ(ds.dsBm.bmHeight, c.height);
         EXPECT_EQ(ds.dsBm.bmWidthBytes, dib.BytesPerScanLine());
@@ -88,11 +87,11 @@ TEST(DibSectionWin, RefusedCreateHoldsNoHandle) {
     const Case cases[] = {{0, 0}, {0, 7}, {7, 0}, {-5, 5}, {5, -5}, {60000, 60000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        cDIBSection dib;
+        DibSection dib;
         EXPECT_FALSE(dib.Create(c.width, c.height));
         EXPECT_EQ(dib.MemDC(), nullptr);
         EXPECT_EQ(dib.Section(), nullptr);
-        EXPECT_EQ(dib.DIBSectionBitsPtr(), nullptr);
+        EXPECT_EQ(dib.Bits(), nullptr);
         EXPECT_EQ(dib.Width(), c.width);
         EXPECT_EQ(dib.Height(), c.height);
         EXPECT_EQ(g_liveHandles.gdi, before);
@@ -101,31 +100,31 @@ TEST(DibSectionWin, RefusedCreateHoldsNoHandle) {
 
 TEST(DibSectionWin, ClearUpFreesBothHandlesAndMayRunTwice) {
     const long before = g_liveHandles.gdi;
-    cDIBSection dib;
+    DibSection dib;
     ASSERT_TRUE(dib.Create(10, 5));
     const HBITMAP section = dib.Section();
     const HDC dc = dib.MemDC();
     EXPECT_EQ(g_liveHandles.gdi, before + 2);
 
-    dib.ClearUp();
+    dib.Clear();
     EXPECT_FALSE(IsLiveGdiObject(section));
     EXPECT_FALSE(IsLiveGdiObject(dc));
     EXPECT_EQ(dib.Section(), nullptr);
     EXPECT_EQ(dib.MemDC(), nullptr);
-    EXPECT_EQ(dib.DIBSectionBitsPtr(), nullptr);
+    EXPECT_EQ(dib.Bits(), nullptr);
     EXPECT_EQ(dib.Width(), 10);
     EXPECT_EQ(dib.Height(), 5);
     EXPECT_EQ(dib.BytesPerScanLine(), 32);
     EXPECT_EQ(g_liveHandles.gdi, before);
 
-    dib.ClearUp();
+    dib.Clear();
     EXPECT_EQ(dib.Width(), 10);
     EXPECT_EQ(g_liveHandles.gdi, before);
 }
 
 TEST(DibSectionWin, SecondCreateReleasesTheFirstSection) {
     const long before = g_liveHandles.gdi;
-    cDIBSection dib;
+    DibSection dib;
     ASSERT_TRUE(dib.Create(4, 4));
     const HBITMAP first = dib.Section();
     const HDC firstDC = dib.MemDC();
@@ -140,13 +139,13 @@ TEST(DibSectionWin, DestructionAndMovesReleaseExactlyOnce) {
     const long before = g_liveHandles.gdi;
     HBITMAP section = nullptr;
     {
-        cDIBSection a;
+        DibSection a;
         ASSERT_TRUE(a.Create(3, 3));
         section = a.Section();
-        cDIBSection b(std::move(a));
+        DibSection b(std::move(a));
         EXPECT_EQ(a.Section(), nullptr);
         EXPECT_EQ(b.Section(), section);
-        cDIBSection c;
+        DibSection c;
         ASSERT_TRUE(c.Create(2, 2));
         const HBITMAP replaced = c.Section();
         c = std::move(b);
@@ -168,9 +167,9 @@ TEST(DibSectionWin, CreateFromPictureCopiesEveryPixelAndLeavesTheBitmapAlone) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         unique_hbitmap picture(MakePatternBitmap(c.width, c.height));
         ASSERT_TRUE(picture);
-        cDIBSection dib;
-        dib.CreateFromPicture(picture.get());
-        ASSERT_NE(dib.DIBSectionBitsPtr(), nullptr);
+        DibSection dib;
+        dib.CopyFromBitmap(picture.get());
+        ASSERT_NE(dib.Bits(), nullptr);
         ASSERT_EQ(dib.Width(), c.width);
         ASSERT_EQ(dib.Height(), c.height);
         ::GdiFlush(); // GDI may batch the BitBlt; read the memory only once it has landed
@@ -198,9 +197,9 @@ TEST(DibSectionWin, CreateFromPictureOfNoBitmapHoldsNothing) {
     const long before = g_liveHandles.gdi;
     for (HGDIOBJ h : cases) {
         SCOPED_TRACE(testing::Message() << "object type " << ::GetObjectType(h));
-        cDIBSection dib;
+        DibSection dib;
         ASSERT_TRUE(dib.Create(4, 4));
-        dib.CreateFromPicture(static_cast<HBITMAP>(h));
+        dib.CopyFromBitmap(static_cast<HBITMAP>(h));
         EXPECT_EQ(dib.Section(), nullptr);
         EXPECT_EQ(dib.MemDC(), nullptr);
         EXPECT_EQ(dib.Width(), 0);
@@ -229,12 +228,12 @@ TEST(DibSectionWin, LoadPictureBltCopiesTheRequestedCorner) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.width << " x " << c.height);
-        cDIBSection dib;
+        DibSection dib;
         ASSERT_TRUE(dib.Create(kW, kH));
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
                 ::SetPixel(dib.MemDC(), x, y, kUntouched);
-        dib.LoadPictureBlt(source.get(), c.left, c.top, c.width, c.height);
+        dib.CopyFromDc(source.get(), c.left, c.top, c.width, c.height);
         ::GdiFlush();
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
@@ -250,10 +249,10 @@ TEST(DibSectionWin, LoadPictureBltOnAnEmptyObjectChangesNothing) {
     unique_hdc source(::CreateCompatibleDC(nullptr));
     SelectObjectGuard selected(source.get(), picture.get());
     const long before = g_liveHandles.gdi;
-    cDIBSection dib;
-    dib.LoadPictureBlt(source.get());
+    DibSection dib;
+    dib.CopyFromDc(source.get());
     EXPECT_EQ(dib.Section(), nullptr);
-    EXPECT_EQ(dib.DIBSectionBitsPtr(), nullptr);
+    EXPECT_EQ(dib.Bits(), nullptr);
     EXPECT_EQ(g_liveHandles.gdi, before);
 }
 

@@ -4,8 +4,8 @@
 #include <cwchar>
 
 #include "resource.h"
-#include "tray_fixture.h"
-#include "win/icon_pixels.h"
+#include "win/support/icon_pixels.h"
+#include "win/support/tray_fixture.h"
 
 namespace tarnwick::tray_test {
 namespace {
@@ -16,24 +16,24 @@ constexpr wchar_t kNoRunKeyMessage[] =
     L"Unable to find Software\\Microsoft\\Windows\\CurrentVersion\\Run key";
 
 TEST_F(StartupTest, FirstStartAddsTheIconTicksSaveToDesktopAndSaysNothing) {
-    state.bJpg = state.bCopy = state.bBoth = true;
-    state.bPrint = true;
-    ASSERT_EQ(form1.Load(), StartResult::Running);
+    state.saveFile = state.copy = state.fileAndClipboard = true;
+    state.print = true;
+    ASSERT_EQ(trayWindow.Load(), StartResult::Running);
 
     EXPECT_TRUE(messages.texts.empty());
-    EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{false, false, true}));
-    EXPECT_FALSE(form2.AutoStartTicked());
-    EXPECT_FALSE(form2.SavePngTicked());
+    EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{false, false, true}));
+    EXPECT_FALSE(menuWindow.AutoStartTicked());
+    EXPECT_FALSE(menuWindow.SavePngTicked());
     EXPECT_FALSE(options.savePng) << "the desktop file is a JPEG until the user asks otherwise";
-    // The three flags of a finished delivery are cleared; bPrint is not start-up's to touch.
-    EXPECT_FALSE(state.bJpg || state.bCopy || state.bBoth);
-    EXPECT_TRUE(state.bPrint);
+    // The three flags of a finished delivery are cleared; print is not start-up's to touch.
+    EXPECT_FALSE(state.saveFile || state.copy || state.fileAndClipboard);
+    EXPECT_TRUE(state.print);
     // Both windows exist and neither is shown.
-    ASSERT_TRUE(form1.IsLoaded());
-    ASSERT_TRUE(form2.IsLoaded());
-    EXPECT_FALSE(::IsWindowVisible(form1.hwnd()));
-    EXPECT_FALSE(::IsWindowVisible(form2.hwnd()));
-    EXPECT_EQ(::GetParent(form1.picture1()), form1.hwnd());
+    ASSERT_TRUE(trayWindow.IsLoaded());
+    ASSERT_TRUE(menuWindow.IsLoaded());
+    EXPECT_FALSE(::IsWindowVisible(trayWindow.hwnd()));
+    EXPECT_FALSE(::IsWindowVisible(menuWindow.hwnd()));
+    EXPECT_EQ(::GetParent(trayWindow.callbackWindow()), trayWindow.hwnd());
     // Reading the defaults writes nothing.
     EXPECT_FALSE(scratch.GetRaw(kSettingKeySub, L"function").has_value());
     EXPECT_FALSE(scratch.GetRaw(kSettingKeySub, L"png").has_value());
@@ -43,7 +43,7 @@ TEST_F(StartupTest, FirstStartAddsTheIconTicksSaveToDesktopAndSaysNothing) {
     const RecordingTrayShell::Call& add = trayShell.calls[0];
     EXPECT_EQ(add.message, static_cast<DWORD>(NIM_ADD));
     EXPECT_EQ(add.record.cbSize, sizeof(NOTIFYICONDATAW));
-    EXPECT_EQ(add.record.hWnd, form1.picture1());
+    EXPECT_EQ(add.record.hWnd, trayWindow.callbackWindow());
     EXPECT_EQ(add.record.uID, 9999u);
     // The standard tip asked for, which the current callback layout would otherwise leave out.
     EXPECT_EQ(add.record.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP));
@@ -54,7 +54,7 @@ TEST_F(StartupTest, FirstStartAddsTheIconTicksSaveToDesktopAndSaysNothing) {
     // Then the layout under which the shell reports a click on a balloon.
     const RecordingTrayShell::Call& version = trayShell.calls[1];
     EXPECT_EQ(version.message, static_cast<DWORD>(NIM_SETVERSION));
-    EXPECT_EQ(version.record.hWnd, form1.picture1());
+    EXPECT_EQ(version.record.hWnd, trayWindow.callbackWindow());
     EXPECT_EQ(version.record.uID, 9999u);
     EXPECT_EQ(version.record.uVersion, static_cast<UINT>(NOTIFYICON_VERSION_4));
 }
@@ -91,32 +91,32 @@ TEST_F(StartupTest, SavedModeTicksItsItemAndAnythingElseCapturesInJpgWithoutRewr
             }
             std::optional<ScratchKey::Raw> before = scratch.GetRaw(kSettingKeySub, L"function");
             // Leftover ticks from the previous case must not survive a start.
-            ASSERT_EQ(form1.Load(), StartResult::Running);
-            EXPECT_EQ(form2.ModeTicksNow(), c.ticks);
+            ASSERT_EQ(trayWindow.Load(), StartResult::Running);
+            EXPECT_EQ(menuWindow.ModeTicksNow(), c.ticks);
             EXPECT_TRUE(messages.texts.empty());
             EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"function"), before) << "start-up rewrote the setting";
 
             // A press is never swallowed: an unrecognised mode captures in jpg and ticks it.
-            state = ShowInTray{};
+            state = CaptureFlags{};
             if (byKey)
-                ::SendMessageW(form1.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId,
+                ::SendMessageW(trayWindow.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId,
                                MAKELPARAM(0, VK_SNAPSHOT));
             else
                 Notify(WM_LBUTTONDOWN);
             EXPECT_EQ(overlay.opens, std::vector<bool>{true});
             const ModeTicks after = c.ticks == ModeTicks{} ? jpgTicked : c.ticks;
-            EXPECT_EQ(form2.ModeTicksNow(), after);
-            ShowInTray expected;
+            EXPECT_EQ(menuWindow.ModeTicksNow(), after);
+            CaptureFlags expected;
             expected.SelectCaptureMode(ModeToCapture(after));
-            EXPECT_EQ(state.bJpg, expected.bJpg);
-            EXPECT_EQ(state.bCopy, expected.bCopy);
-            EXPECT_EQ(state.bPrint, expected.bPrint);
+            EXPECT_EQ(state.saveFile, expected.saveFile);
+            EXPECT_EQ(state.copy, expected.copy);
+            EXPECT_EQ(state.print, expected.print);
             EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"function"), before)
                 << "the saved text is the user's to replace, by choosing a mode";
             overlay.opens.clear();
             overlay.loaded = false;
-            form1.Unload();
-            form2.Unload();
+            trayWindow.Unload();
+            menuWindow.Unload();
         }
     }
 }
@@ -146,15 +146,15 @@ TEST_F(StartupTest, SaveAsPngIsTickedOnlyForAStoredOnAndNothingIsRewritten) {
         }
         const std::optional<ScratchKey::Raw> before = scratch.GetRaw(kSettingKeySub, L"png");
         options.savePng = !c.on; // what a start must set, either way
-        ASSERT_EQ(form1.Load(), StartResult::Running);
-        EXPECT_EQ(form2.SavePngTicked(), c.on);
+        ASSERT_EQ(trayWindow.Load(), StartResult::Running);
+        EXPECT_EQ(menuWindow.SavePngTicked(), c.on);
         EXPECT_EQ(options.savePng, c.on);
         EXPECT_TRUE(messages.texts.empty());
         EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"png"), before) << "start-up rewrote the setting";
         // The mode is its own setting: untouched by this one.
-        EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{false, false, true, false}));
-        form1.Unload();
-        form2.Unload();
+        EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{false, false, true, false}));
+        trayWindow.Unload();
+        menuWindow.Unload();
     }
 }
 
@@ -182,32 +182,32 @@ TEST_F(StartupTest, AutoStartTickFollowsTheRunValue) {
             scratch.SetText(kRunSub, L"tarnwick", *c.value);
         messages.texts.clear();
         trayShell.calls.clear();
-        ASSERT_EQ(form1.Load(), StartResult::Running);
-        EXPECT_EQ(form2.AutoStartTicked(), c.ticked);
+        ASSERT_EQ(trayWindow.Load(), StartResult::Running);
+        EXPECT_EQ(menuWindow.AutoStartTicked(), c.ticked);
         EXPECT_EQ(messages.texts, c.messages);
         // The message does not stop the start-up: the icon is there and the mode ticked.
         EXPECT_EQ(trayShell.Count(NIM_ADD), 1);
-        EXPECT_EQ(form2.ModeTicksNow(), (ModeTicks{false, false, true}));
-        form1.Unload();
-        form2.Unload();
+        EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{false, false, true}));
+        trayWindow.Unload();
+        menuWindow.Unload();
     }
 }
 
 TEST_F(StartupTest, SecondInstanceSaysSoAndMakesNothing) {
     app.prevInstance = true;
-    state.bJpg = true;
-    EXPECT_EQ(form1.Load(), StartResult::AnotherInstance);
+    state.saveFile = true;
+    EXPECT_EQ(trayWindow.Load(), StartResult::AnotherInstance);
     EXPECT_EQ(messages.texts, std::vector<std::wstring>{L"Only One Instance of this program is allowed!!"});
     EXPECT_TRUE(trayShell.calls.empty());
-    EXPECT_FALSE(form1.IsLoaded());
-    EXPECT_FALSE(form2.IsLoaded());
-    EXPECT_TRUE(state.bJpg) << "nothing after the single-instance test runs";
+    EXPECT_FALSE(trayWindow.IsLoaded());
+    EXPECT_FALSE(menuWindow.IsLoaded());
+    EXPECT_TRUE(state.saveFile) << "nothing after the single-instance test runs";
 }
 
 TEST_F(StartupTest, UnloadRemovesTheIconWithABareDeleteRecord) {
     ASSERT_EQ(Start(), StartResult::Running);
-    HWND owner = form1.picture1();
-    form1.Unload();
+    HWND owner = trayWindow.callbackWindow();
+    trayWindow.Unload();
     ASSERT_EQ(trayShell.calls.size(), 3u); // add, version, delete
     const RecordingTrayShell::Call& del = trayShell.calls[2];
     EXPECT_EQ(del.message, static_cast<DWORD>(NIM_DELETE));
@@ -221,7 +221,7 @@ TEST_F(StartupTest, UnloadRemovesTheIconWithABareDeleteRecord) {
     EXPECT_EQ(std::wmemcmp(del.record.szTip, zeros, std::size(zeros)), 0);
     EXPECT_FALSE(::IsWindow(owner));
     // Unloading again does nothing more.
-    form1.Unload();
+    trayWindow.Unload();
     EXPECT_EQ(trayShell.calls.size(), 3u);
 }
 
@@ -230,14 +230,14 @@ TEST_F(StartupTest, ShellRestartAddsTheIconAgain) {
     Command(IDM_PRINT); // the icon now is the print mode's
     UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
     ASSERT_NE(taskbarCreated, 0u);
-    ::SendMessageW(form1.hwnd(), taskbarCreated, 0, 0);
+    ::SendMessageW(trayWindow.hwnd(), taskbarCreated, 0, 0);
     ASSERT_EQ(trayShell.Count(NIM_ADD), 2);
     ASSERT_GE(trayShell.calls.size(), 2u);
     EXPECT_EQ(trayShell.calls.back().message, static_cast<DWORD>(NIM_SETVERSION))
         << "the shell forgot it too";
     const RecordingTrayShell::Call& again = trayShell.calls[trayShell.calls.size() - 2];
     EXPECT_EQ(again.message, static_cast<DWORD>(NIM_ADD));
-    EXPECT_EQ(again.record.hWnd, form1.picture1());
+    EXPECT_EQ(again.record.hWnd, trayWindow.callbackWindow());
     EXPECT_EQ(again.record.uCallbackMessage, 513u);
     EXPECT_EQ(again.record.hIcon, trayIcon.ModeIcon(CaptureMode::Print));
     EXPECT_STREQ(again.record.szTip, L"Tarnwick!");
@@ -257,7 +257,7 @@ TEST_F(StartupTest, ARefusedIconIsAskedForAgainOnATimerUntilTheShellTakesIt) {
     trayShell.result = false;
     ASSERT_EQ(Start(), StartResult::Running);
     EXPECT_FALSE(trayIcon.InTray());
-    const auto tick = [&] { ::SendMessageW(form1.hwnd(), WM_TIMER, TrayIcon::kRetryTimer, 0); };
+    const auto tick = [&] { ::SendMessageW(trayWindow.hwnd(), WM_TIMER, TrayIcon::kRetryTimer, 0); };
 
     tick();
     // Still refused: an add, then a modify in case an add that timed out did reach the tray.
@@ -268,7 +268,8 @@ TEST_F(StartupTest, ARefusedIconIsAskedForAgainOnATimerUntilTheShellTakesIt) {
     EXPECT_EQ(log, (EventLog{"icon add", "icon version"}));
     EXPECT_TRUE(trayIcon.InTray());
     EXPECT_EQ(trayShell.calls[trayShell.calls.size() - 2].record.hIcon, trayIcon.ModeIcon(CaptureMode::Jpg));
-    EXPECT_FALSE(::KillTimer(form1.hwnd(), TrayIcon::kRetryTimer)) << "the timer stops once the icon is in";
+    EXPECT_FALSE(::KillTimer(trayWindow.hwnd(), TrayIcon::kRetryTimer))
+        << "the timer stops once the icon is in";
     log.clear();
     tick();
     EXPECT_TRUE(log.empty()) << "nothing more is asked";
@@ -277,16 +278,16 @@ TEST_F(StartupTest, ARefusedIconIsAskedForAgainOnATimerUntilTheShellTakesIt) {
 TEST_F(StartupTest, TheIconRetriesStopAfterTheirTime) {
     trayShell.result = false;
     ASSERT_EQ(Start(), StartResult::Running);
-    ASSERT_TRUE(::KillTimer(form1.hwnd(), TrayIcon::kRetryTimer)) << "a refused add starts the timer";
+    ASSERT_TRUE(::KillTimer(trayWindow.hwnd(), TrayIcon::kRetryTimer)) << "a refused add starts the timer";
     for (int i = 0; i < TrayIcon::kRetries; ++i)
-        ::SendMessageW(form1.hwnd(), WM_TIMER, TrayIcon::kRetryTimer, 0);
+        ::SendMessageW(trayWindow.hwnd(), WM_TIMER, TrayIcon::kRetryTimer, 0);
     EXPECT_EQ(trayShell.Count(NIM_ADD), 1 + TrayIcon::kRetries);
-    ::SendMessageW(form1.hwnd(), WM_TIMER, TrayIcon::kRetryTimer, 0);
+    ::SendMessageW(trayWindow.hwnd(), WM_TIMER, TrayIcon::kRetryTimer, 0);
     EXPECT_EQ(trayShell.Count(NIM_ADD), 1 + TrayIcon::kRetries)
         << "given up; the shell's restart still brings it";
     // The shell announcing itself later still brings the icon.
     trayShell.result = true;
-    ::SendMessageW(form1.hwnd(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    ::SendMessageW(trayWindow.hwnd(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     EXPECT_TRUE(trayIcon.InTray());
 }
 
@@ -324,7 +325,7 @@ TEST_F(StartupTest, TheTrayIconFollowsTheDpi) {
     ASSERT_EQ(Start(), StartResult::Running);
     Command(IDM_COPY);
     trayShell.calls.clear();
-    ::SendMessageW(form1.hwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192), 0);
+    ::SendMessageW(trayWindow.hwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192), 0);
     ASSERT_EQ(trayShell.calls.size(), 1u);
     EXPECT_EQ(trayShell.calls[0].message, static_cast<DWORD>(NIM_MODIFY));
     const SIZE drawn = IconSize(trayShell.calls[0].record.hIcon);
@@ -333,7 +334,7 @@ TEST_F(StartupTest, TheTrayIconFollowsTheDpi) {
     EXPECT_EQ(trayShell.calls[0].record.hIcon, trayIcon.ModeIcon(CaptureMode::Copy))
         << "still the mode's icon";
     // The same DPI again needs no new icon.
-    ::SendMessageW(form1.hwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192), 0);
+    ::SendMessageW(trayWindow.hwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192), 0);
     EXPECT_EQ(trayShell.calls.size(), 1u);
 }
 

@@ -5,8 +5,8 @@
 
 #include "capture/desktop_snapshot.h"
 #include "capture/overlay_painter.h"
-#include "capture_test_support.h"
 #include "platform/bitmap_header.h"
+#include "win/support/capture_test_support.h"
 
 namespace tarnwick {
 namespace {

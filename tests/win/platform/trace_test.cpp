@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "capture_test_support.h"
 #include "platform/trace.h"
+#include "win/support/capture_test_support.h"
 
 namespace tarnwick {
 namespace {

@@ -24,7 +24,7 @@
 #include "services/message_pump.h"
 #include "services/printer.h"
 #include "services/shell_folders.h"
-#include "win/service_fakes.h"
+#include "win/support/service_fakes.h"
 
 namespace tarnwick::capture_test {
 
@@ -84,7 +84,7 @@ inline void PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
 class RecordingClipboard final : public IClipboard {
   public:
     explicit RecordingClipboard(EventLog* log = nullptr) : log_(log) {}
-    bool SetPicture(const cDIBSection& picture) override;
+    bool SetPicture(const DibSection& picture) override;
     bool setResult = true;
     std::vector<Pixels> set;
 
@@ -124,7 +124,7 @@ class RecordingPrinter final : public IPrinter {
     EventLog* log_;
 };
 
-// The real file system, with the answers of Dir and Kill open to a test, and every call logged.
+// The real file system, with the answers of FindEntry and Delete open to a test, and every call logged.
 class LoggingFileSystem final : public IFileSystem {
   public:
     explicit LoggingFileSystem(IFileSystem& real, EventLog* log = nullptr) : real_(real), log_(log) {}
@@ -136,19 +136,19 @@ class LoggingFileSystem final : public IFileSystem {
         }
         return hideEverything ? std::wstring{} : real_.EntryName(path);
     }
-    std::optional<std::wstring> Dir(const std::wstring& path) override {
+    std::optional<std::wstring> FindEntry(const std::wstring& path) override {
         if (log_)
             log_->push_back("dir");
         if (dirFails)
             return std::nullopt;
-        return real_.Dir(path);
+        return real_.FindEntry(path);
     }
-    bool Kill(const std::wstring& path) override {
+    bool Delete(const std::wstring& path) override {
         if (log_)
             log_->push_back("kill");
         if (killFails)
             return false;
-        return real_.Kill(path);
+        return real_.Delete(path);
     }
     std::vector<std::wstring> entryLookups;
     // The look-up misses this path once, as if the file appeared just after it.
@@ -304,18 +304,18 @@ inline Pixels DecodeDibRows(const std::uint8_t* base, int width, int signedHeigh
 }
 
 // The picture in a section's memory, read in place as the encoder reads it.
-inline Pixels ReadSection(const cDIBSection& dib) {
-    if (!dib.DIBSectionBitsPtr())
+inline Pixels ReadSection(const DibSection& dib) {
+    if (!dib.Bits())
         return {};
     ::GdiFlush();
-    return DecodeDibRows(dib.DIBSectionBitsPtr(), dib.Width(), dib.Height(), 24);
+    return DecodeDibRows(dib.Bits(), dib.Width(), dib.Height(), 24);
 }
 
 // A section holding the given picture, as the overlay's cut-out hands it to the delivery.
-inline cDIBSection MakeSection(int width, int height, const std::function<std::uint32_t(int, int)>& colour) {
+inline DibSection MakeSection(int width, int height, const std::function<std::uint32_t(int, int)>& colour) {
     unique_hbitmap source = MakeBitmap(width, height, colour);
-    cDIBSection dib;
-    dib.CreateFromPicture(source.get());
+    DibSection dib;
+    dib.CopyFromBitmap(source.get());
     return dib;
 }
 
@@ -553,7 +553,7 @@ class PatternWindow final : public Window {
 
 // ---- fakes that read pixels ----------------------------------------------------------------------
 
-inline bool RecordingClipboard::SetPicture(const cDIBSection& picture) {
+inline bool RecordingClipboard::SetPicture(const DibSection& picture) {
     if (log_)
         log_->push_back("clipboard set");
     if (setResult)

@@ -3,7 +3,7 @@
 // message pump.
 #include <string>
 
-#include "tray_fixture.h"
+#include "win/support/tray_fixture.h"
 
 namespace tarnwick::tray_test {
 namespace {
@@ -114,8 +114,8 @@ TEST_F(TrayFixture, RealProgramRefusesToRunBesideARunningInstance) {
     EXPECT_EQ(code, 0u);
 
     // The running instance is as it was: its windows, its icon, no message.
-    EXPECT_TRUE(form1.IsLoaded());
-    EXPECT_TRUE(form2.IsLoaded());
+    EXPECT_TRUE(trayWindow.IsLoaded());
+    EXPECT_TRUE(menuWindow.IsLoaded());
     EXPECT_EQ(trayShell.Count(NIM_DELETE), 0);
     EXPECT_TRUE(messages.texts.empty());
 }

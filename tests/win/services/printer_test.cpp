@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "capture_test_support.h"
 #include "imaging/dib_section.h"
 #include "imaging/jpeg_reader.h"
 #include "imaging/jpeg_writer.h"
 #include "services/printer.h"
+#include "win/support/capture_test_support.h"
 
 namespace tarnwick {
 namespace {
@@ -212,10 +212,10 @@ TEST(WinPrinterOnARealQueue, PrintsFourQuadrantsUprightAtTheirPlace) {
     TempFolder temp;
     const std::wstring file = temp / L"quadrants.jpg";
     {
-        const cDIBSection made = MakeSection(kQuadW, kQuadH, Quadrants);
+        const DibSection made = MakeSection(kQuadW, kQuadH, Quadrants);
         ASSERT_TRUE(WriteJpegFile(made, file, 90));
     }
-    cDIBSection picture;
+    DibSection picture;
     ASSERT_TRUE(ReadJpegFile(file, picture));
 
     WinPrinter printer;

@@ -28,7 +28,7 @@
 #include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
 #include "tray/tray_window.h"
-#include "win/service_fakes.h"
+#include "win/support/service_fakes.h"
 
 namespace tarnwick::tray_test {
 
@@ -182,14 +182,14 @@ class FakeRegionCapture final : public IRegionCapture {
     PixelRect screen{0, 0, 1024, 768};
     struct Capture {
         PixelRect rect;
-        ShowInTray flags;
+        CaptureFlags flags;
     };
     std::vector<Capture> captures;
     bool accepts = true;
     // Told of each capture it accepted, as the delivery tells its observer.
     IDeliveryObserver* observer = nullptr;
     PixelRect VirtualScreen() override { return screen; }
-    bool CaptureRegion(const PixelRect& rect, ShowInTray& flags) override {
+    bool CaptureRegion(const PixelRect& rect, CaptureFlags& flags) override {
         log_.push_back("capture region");
         if (!accepts)
             return false;
@@ -305,19 +305,19 @@ inline bool TakeQuit() {
     return ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
 }
 
-// Form1 and Form2 wired to each other as the program wires them: Form1 is Form2's host and the
-// menu its overlay opens.
+// TrayWindow and TrayMenuWindow wired to each other as the program wires them: TrayWindow is TrayMenuWindow's
+// host and the menu its overlay opens.
 struct TrayWindows {
-    TrayWindows(IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings, ShowInTray& state,
-                OutputOptions& options, const AutoStartKey& autostart, FrmAbout& about, TrayIcon& trayIcon,
-                LastDelivery& lastDelivery, IMenuPlatform& menuPlatform, IOverlay& overlay,
-                const SnippingToolSetting& snipping)
-        : form1(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, trayIcon,
-                lastDelivery, menuPlatform, overlay, form2),
-          form2(::GetModuleHandleW(nullptr), form1, form1, app, messages, settings, state, options, autostart,
-                about, menuPlatform, overlay, snipping) {}
-    Form1 form1;
-    Form2 form2;
+    TrayWindows(IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
+                CaptureFlags& state, OutputOptions& options, const AutoStartKey& autostart, AboutBox& about,
+                TrayIcon& trayIcon, LastDelivery& lastDelivery, IMenuPlatform& menuPlatform,
+                IOverlay& overlay, const SnippingToolSetting& snipping)
+        : trayWindow(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, trayIcon,
+                     lastDelivery, menuPlatform, overlay, menuWindow),
+          menuWindow(::GetModuleHandleW(nullptr), trayWindow, trayWindow, app, messages, settings, state,
+                     options, autostart, about, menuPlatform, overlay, snipping) {}
+    TrayWindow trayWindow;
+    TrayMenuWindow menuWindow;
 };
 
 // The tray windows over recorders, with the settings and the Run key in a scratch key.
@@ -331,13 +331,13 @@ class TrayFixture : public ::testing::Test {
           lastDelivery(trayIcon, options, settings, app, notificationShell, messages, regionCapture),
           windows(app, messages, settings, state, options, autostart, about, trayIcon, lastDelivery,
                   menuPlatform, overlay, snipping),
-          form1(windows.form1), form2(windows.form2) {
+          trayWindow(windows.trayWindow), menuWindow(windows.menuWindow) {
         scratch.CreateKey(kRunSub);
         regionCapture.observer = &lastDelivery;
     }
     ~TrayFixture() override {
-        form1.Unload();
-        form2.Unload();
+        trayWindow.Unload();
+        menuWindow.Unload();
         about.Unload();
         TakeQuit();
         for (const fakes::ShownMessage& m : messages.shown) {
@@ -347,13 +347,13 @@ class TrayFixture : public ::testing::Test {
     }
 
     StartResult Start() {
-        StartResult result = form1.Load();
+        StartResult result = trayWindow.Load();
         log.clear();
         return result;
     }
-    void Command(UINT id) { ::SendMessageW(form2.hwnd(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+    void Command(UINT id) { ::SendMessageW(menuWindow.hwnd(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     void Notify(LPARAM mouseMessage) {
-        ::SendMessageW(form1.picture1(), kTrayCallbackMessage, TrayIconId, mouseMessage);
+        ::SendMessageW(trayWindow.callbackWindow(), kTrayCallbackMessage, TrayIconId, mouseMessage);
     }
 
     ScratchKey scratch;
@@ -365,18 +365,18 @@ class TrayFixture : public ::testing::Test {
     FakeApplication app;
     RegistrySettingsStore settings;
     WinMessagePump pump;
-    ShowInTray state;
+    CaptureFlags state;
     OutputOptions options;
     AutoStartKey autostart;
-    FrmAbout about;
+    AboutBox about;
     TrayIcon trayIcon;
     SnippingToolSetting snipping;
     RecordingNotificationShell notificationShell;
     FakeRegionCapture regionCapture;
     LastDelivery lastDelivery;
     TrayWindows windows;
-    Form1& form1;
-    Form2& form2;
+    TrayWindow& trayWindow;
+    TrayMenuWindow& menuWindow;
 };
 
 } // namespace tarnwick::tray_test

@@ -9,13 +9,13 @@
 
 #include "capture/overlay.h"
 #include "capture/overlay_painter.h"
-#include "capture_test_support.h"
-#include "clipboard_holder.h"
 #include "core/file_naming.h"
 #include "services/clipboard.h"
 #include "services/file_system.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
+#include "win/support/capture_test_support.h"
+#include "win/support/clipboard_holder.h"
 
 namespace tarnwick {
 
@@ -32,9 +32,9 @@ using namespace capture_test;
 
 class RecordingTrayMenu final : public ITrayMenu {
   public:
-    void MyPopupmenu(int, int) override {
+    void ShowTrayMenuAt(PointF screenPoint) override {
         ++calls;
-        anchorAtCall = {state->bMenuFromOverlay, state->MenuX, state->MenuY};
+        anchorAtCall = {true, screenPoint.x, screenPoint.y};
         // As the tray does: the overlay goes before the menu shows.
         overlay->Unload();
     }
@@ -43,7 +43,7 @@ class RecordingTrayMenu final : public ITrayMenu {
         float x, y;
     } anchorAtCall{};
     int calls = 0;
-    ShowInTray* state = nullptr;
+    CaptureFlags* state = nullptr;
     IOverlay* overlay = nullptr;
 };
 
@@ -68,8 +68,8 @@ class SwitchablePump final : public IMessagePump {
 class SnapshotWhileHidden final : public DesktopSnapshot {
   public:
     bool Take(const PixelRect& screenArea) override {
-        for (HWND w = ::FindWindowExW(nullptr, nullptr, OneClik::kClassName, nullptr); w;
-             w = ::FindWindowExW(nullptr, w, OneClik::kClassName, nullptr))
+        for (HWND w = ::FindWindowExW(nullptr, nullptr, CaptureOverlay::kClassName, nullptr); w;
+             w = ::FindWindowExW(nullptr, w, CaptureOverlay::kClassName, nullptr))
             if (::IsWindowVisible(w))
                 ADD_FAILURE() << "the overlay is on the screen while its snapshot is taken";
         ++takes;
@@ -157,15 +157,16 @@ class Overlay : public ::testing::Test {
     RecordingClipboard clipboard_{&log_};
     RecordingPrinter printer_{&log_};
     FakeShellFolders shell_;
-    ShowInTray state_;
+    CaptureFlags state_;
     RecordingTrayMenu menu_;
     OutputOptions options_;
     CaptureDelivery delivery_{shell_, files_, clipboard_, messages_, app_, options_};
-    frmPrint printWindow_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
+    PrintJob printWindow_{::GetModuleHandleW(nullptr), printer_, files_, messages_, pump_, app_};
     SnapshotWhileHidden snapshot_;
     CaptureOutput output_{snapshot_, delivery_, printWindow_};
     SystemMonitors monitors_;
-    OneClik overlay_{::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, monitors_};
+    CaptureOverlay overlay_{
+        ::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, monitors_};
 };
 
 TEST_F(Overlay, OpensOverTheWholeDesktopBorderlessTopmostWithoutTaskbarButton) {
@@ -190,11 +191,11 @@ TEST_F(Overlay, OpensOverTheWholeDesktopBorderlessTopmostWithoutTaskbarButton) {
     EXPECT_EQ(reinterpret_cast<HCURSOR>(::GetClassLongPtrW(w, GCLP_HCURSOR)),
               ::LoadCursorW(nullptr, IDC_CROSS));
 
-    // Load: the print mode gains bBoth, the clipboard is left alone, the band starts hidden at its
+    // Load: the print mode gains fileAndClipboard, the clipboard is left alone, the band starts hidden at its
     // layout place with no size.
-    EXPECT_TRUE(state_.bPrint && state_.bBoth && !state_.bJpg && !state_.bCopy);
+    EXPECT_TRUE(state_.print && state_.fileAndClipboard && !state_.saveFile && !state_.copy);
     EXPECT_TRUE(clipboard_.set.empty());
-    const OneClik::Band& band = overlay_.RubberBand();
+    const CaptureOverlay::Band& band = overlay_.RubberBand();
     EXPECT_FALSE(band.visible);
     EXPECT_EQ(band.left, 24.0f);
     EXPECT_EQ(band.top, 15.0f);
@@ -214,7 +215,7 @@ TEST_F(Overlay, PressingTheRightButtonHandsOverToTheTrayMenuAtThePointer) {
     EXPECT_FALSE(overlay_.IsLoaded());
     EXPECT_TRUE(clipboard_.set.empty());
     // Nothing was delivered, so nothing was reset either.
-    EXPECT_TRUE(state_.bJpg);
+    EXPECT_TRUE(state_.saveFile);
 }
 
 TEST_F(Overlay, RightReleaseAndRightOnlyMovesDoNothing) {
@@ -225,7 +226,7 @@ TEST_F(Overlay, RightReleaseAndRightOnlyMovesDoNothing) {
     Send(WM_MOUSEMOVE, MK_RBUTTON, 400, 400);
     Send(WM_RBUTTONUP, 0, 400, 400);
     EXPECT_TRUE(overlay_.IsLoaded());
-    EXPECT_EQ(overlay_.Selection().CurX, 140.0f);
+    EXPECT_EQ(overlay_.Selection().currentX, 140.0f);
     EXPECT_EQ(overlay_.RubberBand().width, 40.0f);
     EXPECT_EQ(overlay_.RubberBand().height, 20.0f);
 }
@@ -238,7 +239,7 @@ TEST_F(Overlay, EscapeAbandonsTheCaptureWithoutResettingTheFlags) {
     ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_FALSE(overlay_.IsLoaded());
     EXPECT_TRUE(clipboard_.set.empty());
-    EXPECT_TRUE(state_.bCopy);
+    EXPECT_TRUE(state_.copy);
     EXPECT_TRUE(messages_.shown.empty());
 }
 
@@ -269,7 +270,8 @@ class UnreadableSnapshot final : public DesktopSnapshot {
 TEST_F(Overlay, AScreenThatCannotBeReadIsReportedAndEndsTheCapture) {
     UnreadableSnapshot unreadable;
     CaptureOutput output(unreadable, delivery_, printWindow_);
-    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, unreadable, output, monitors_);
+    CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, unreadable, output,
+                           monitors_);
     state_.SelectCaptureMode(CaptureMode::Copy);
     overlay.Open(menu_, true);
     EXPECT_EQ(unreadable.takes, 1);
@@ -318,7 +320,8 @@ TEST_F(Overlay, AClipboardHeldByAnotherProgramNeitherDelaysNorSpoilsACaptureThat
     WinClipboard realClipboard;
     CaptureDelivery delivery{shell_, files_, realClipboard, messages_, app_, options_};
     CaptureOutput output(snapshot_, delivery, printWindow_);
-    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output, monitors_);
+    CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output,
+                           monitors_);
     ParkPointerAt(140, 120);
     state_.SelectCaptureMode(CaptureMode::Jpg);
     overlay.Open(menu_, true);
@@ -377,7 +380,7 @@ TEST_P(OverlayDrags, DeliverExactlyTheBandedPixelsOrNothing) {
     const int w = d.delivered.right - d.delivered.left, h = d.delivered.bottom - d.delivered.top;
     if (w == 0) {
         EXPECT_TRUE(clipboard_.set.empty());
-        EXPECT_TRUE(state_.bCopy) << "an abandoned capture resets no flag";
+        EXPECT_TRUE(state_.copy) << "an abandoned capture resets no flag";
         return;
     }
     ASSERT_EQ(clipboard_.set.size(), 1u);
@@ -387,7 +390,7 @@ TEST_P(OverlayDrags, DeliverExactlyTheBandedPixelsOrNothing) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             ASSERT_EQ(got.at(x, y), PatternAt(d.delivered.left + x, d.delivered.top + y)) << x << "," << y;
-    EXPECT_FALSE(state_.bCopy || state_.bJpg || state_.bBoth || state_.bPrint);
+    EXPECT_FALSE(state_.copy || state_.saveFile || state_.fileAndClipboard || state_.print);
     EXPECT_TRUE(messages_.shown.empty());
 }
 
@@ -421,11 +424,11 @@ TEST_F(Overlay, EachOpeningStartsFromTheLayoutWithAFreshSnapshot) {
     const long gdiAfterFirst = g_liveHandles.gdi;
 
     OpenIn(CaptureMode::Copy);
-    const cSelectionRect& s = overlay_.Selection();
-    EXPECT_FALSE(s.Dragging);
-    EXPECT_EQ(s.BandLeft, 24.0f);
-    EXPECT_EQ(s.BandTop, 15.0f);
-    EXPECT_EQ(s.BandWidth, 0.0f);
+    const SelectionRect& s = overlay_.Selection();
+    EXPECT_FALSE(s.dragging);
+    EXPECT_EQ(s.bandLeft, 24.0f);
+    EXPECT_EQ(s.bandTop, 15.0f);
+    EXPECT_EQ(s.bandWidth, 0.0f);
     EXPECT_FALSE(overlay_.RubberBand().visible);
     overlay_.Unload();
     EXPECT_EQ(g_liveHandles.gdi, gdiAfterFirst) << "an unloaded overlay holds no GDI object";
@@ -564,7 +567,7 @@ TEST_F(Overlay, ACaptureOpenedAgainInsideLoadIsLeftToItselfByTheOuterLoad) {
     WatchedSnapshot snapshot;
     HookedPump pump;
     CaptureOutput output(snapshot, delivery_, printWindow_);
-    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump, snapshot, output, monitors_);
+    CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump, snapshot, output, monitors_);
     HWND window = nullptr;
     snapshot.overlay = &window;
     menu_.overlay = &overlay;
@@ -584,7 +587,7 @@ TEST_F(Overlay, ACaptureOpenedAgainInsideLoadIsLeftToItselfByTheOuterLoad) {
     EXPECT_FALSE(snapshot.overlayShownAtTake) << "no snapshot of the overlay itself";
     ASSERT_TRUE(overlay.IsLoaded());
     EXPECT_TRUE(::IsWindowVisible(overlay.hwnd()));
-    EXPECT_TRUE(state_.bCopy) << "the capture open is the second one, in its mode";
+    EXPECT_TRUE(state_.copy) << "the capture open is the second one, in its mode";
     ::SendMessageW(overlay.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(100, 100));
     ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, At(140, 120));
     ::SendMessageW(overlay.hwnd(), WM_LBUTTONUP, 0, At(140, 120));
@@ -690,9 +693,9 @@ TEST_F(Overlay, ArrowKeysMoveThePointerOneOrTenPixelsAndSteerTheDrag) {
         ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, vk, 0);
     };
     key(VK_RIGHT, false);
-    EXPECT_EQ(overlay_.Selection().CurX, 151.0f);
+    EXPECT_EQ(overlay_.Selection().currentX, 151.0f);
     key(VK_DOWN, true);
-    EXPECT_EQ(overlay_.Selection().CurY, 140.0f);
+    EXPECT_EQ(overlay_.Selection().currentY, 140.0f);
     key(VK_UP, false);
     key(VK_RIGHT, true);
     key(VK_LEFT, false);
@@ -766,20 +769,20 @@ TEST_F(Overlay, ALateReportOfWhereTheLastArrowKeyStartedUndoesNoStepAndTheHandAl
     // parked there for what follows.
     const auto hand = [&](int x, int y) {
         Send(WM_MOUSEMOVE, MK_LBUTTON, x, y);
-        const PointF corner{overlay_.Selection().CurX, overlay_.Selection().CurY};
+        const PointF corner{overlay_.Selection().currentX, overlay_.Selection().currentY};
         ParkPointerAt(x, y);
         Send(WM_MOUSEMOVE, MK_LBUTTON, x, y);
         return corner;
     };
 
     keyAndLateReport(VK_RIGHT, {150, 130});
-    EXPECT_EQ(overlay_.Selection().CurX, 151.0f) << "the step stands";
+    EXPECT_EQ(overlay_.Selection().currentX, 151.0f) << "the step stands";
     EXPECT_EQ(cursor(), (PixelPoint{151, 130})) << "the pointer is put back where the key put it";
     EXPECT_EQ(overlay_.Aids().pointer, (PixelPoint{151, 130})) << "and so is the magnifier";
     keyAndLateReport(VK_DOWN, {151, 130});
     keyAndLateReport(VK_DOWN, {151, 131});
     EXPECT_EQ(cursor(), (PixelPoint{151, 132})) << "each key one pixel from the last key's place";
-    EXPECT_EQ(overlay_.Selection().CurY, 132.0f);
+    EXPECT_EQ(overlay_.Selection().currentY, 132.0f);
     EXPECT_EQ(overlay_.Scene().labelText, SizeLabelText(51, 32));
 
     // The hand moves back along the keys' trail, to a place an earlier key left: it is followed.
@@ -788,7 +791,7 @@ TEST_F(Overlay, ALateReportOfWhereTheLastArrowKeyStartedUndoesNoStepAndTheHandAl
     EXPECT_EQ(overlay_.Scene().labelText, SizeLabelText(51, 30));
     // The place the last key left counts as late only once: the hand going there after it is followed.
     keyAndLateReport(VK_RIGHT, {151, 130});
-    EXPECT_EQ(overlay_.Selection().CurX, 152.0f);
+    EXPECT_EQ(overlay_.Selection().currentX, 152.0f);
     EXPECT_EQ(hand(151, 130), (PointF{151, 130})) << "a second report of the place just left is the hand's";
     // The hand anywhere else: from then on the keys step from where it put the pointer.
     EXPECT_EQ(hand(170, 140), (PointF{170, 140}));
@@ -828,7 +831,7 @@ TEST_F(Overlay, TheAidsKeepToTheMonitorUnderThePointerAtThatMonitorsDpi) {
     DeskOfMonitors desk;
     desk.monitors = {{{screen_.left, screen_.top, screen_.left + 512, screen_.top + 768}, 96},
                      {{screen_.left + 512, screen_.top, screen_.left + 1024, screen_.top + 400}, 192}};
-    OneClik overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, desk);
+    CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, desk);
     const auto pixel = [&](int x, int y) {
         WindowDC dc(overlay.hwnd());
         const COLORREF c = ::GetPixel(dc.get(), x, y);
@@ -995,7 +998,7 @@ TEST_P(OverlayKeyboard, EnterOrSpaceSetsTheCornerAndDeliversTheBandAsTheMouseWou
     const int w = c.delivered.right - c.delivered.left, h = c.delivered.bottom - c.delivered.top;
     if (w == 0) {
         EXPECT_TRUE(clipboard_.set.empty());
-        EXPECT_TRUE(state_.bCopy) << "an abandoned capture resets no flag";
+        EXPECT_TRUE(state_.copy) << "an abandoned capture resets no flag";
         return;
     }
     ASSERT_EQ(clipboard_.set.size(), 1u);
@@ -1005,7 +1008,7 @@ TEST_P(OverlayKeyboard, EnterOrSpaceSetsTheCornerAndDeliversTheBandAsTheMouseWou
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             ASSERT_EQ(got.at(x, y), PatternAt(c.delivered.left + x, c.delivered.top + y)) << x << "," << y;
-    EXPECT_FALSE(state_.bCopy) << "a delivered capture resets the flags";
+    EXPECT_FALSE(state_.copy) << "a delivered capture resets the flags";
     EXPECT_TRUE(messages_.shown.empty());
 }
 
@@ -1069,7 +1072,7 @@ TEST_F(Overlay, PrintModeDeliversThenPrintsThenUnloads) {
     EXPECT_EQ(printer_.drawn[0].width, 96);
     EXPECT_EQ(printer_.drawn[0].height, 48);
     EXPECT_FALSE(FileExists(TempPrintFile(temp_.path()))) << "the printing removes its file";
-    EXPECT_TRUE(state_.bPrint && !state_.bBoth);
+    EXPECT_TRUE(state_.print && !state_.fileAndClipboard);
     EXPECT_EQ(shell_.calls, 1) << "the print mode still looks the desktop up";
     EXPECT_TRUE(messages_.shown.empty());
 }
