@@ -20,6 +20,7 @@
 #include "services/printer.h"
 #include "services/settings_store.h"
 #include "services/shell_folders.h"
+#include "services/user_settings.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
 #include "tray/last_delivery.h"
@@ -75,7 +76,8 @@ class TarnwickApp {
   private:
     WinApplication app_;
     WinMessageBox messages_;
-    RegistrySettingsStore settings_;
+    RegistrySettingsStore store_;
+    UserSettings settings_{store_, app_.Title()};
     WinMessagePump pump_;
     WinFileSystem files_;
     WinClipboard clipboard_;

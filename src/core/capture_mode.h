@@ -15,11 +15,6 @@ std::wstring_view ModeText(CaptureMode mode);
 // anything else (the empty text included) is an unrecognised mode.
 std::optional<CaptureMode> ModeFromText(std::wstring_view text);
 
-// The settings store's address of the saved mode.
-inline constexpr std::wstring_view kSettingSection = L"Startup";
-inline constexpr std::wstring_view kSettingKey = L"function";
-inline constexpr std::wstring_view kSettingDefault = L"jpg";
-
 // The routing of the capture under way: which of the file, the clipboard and the printer it goes to.
 // The application owns one; tests make fresh ones.
 struct CaptureFlags {

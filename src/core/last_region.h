@@ -10,8 +10,6 @@
 
 namespace tarnwick {
 
-inline constexpr std::wstring_view kLastRegionSettingKey = L"lastregion";
-
 // Exactly what RegionText writes: four decimal whole numbers, each optionally negative, separated
 // by single commas, with no blanks, that fit an int and make a rectangle of at least one pixel.
 // Anything else (a hand-edited value, a truncated one, another type read as empty) is no region.

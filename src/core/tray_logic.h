@@ -83,38 +83,6 @@ struct ModeCommand {
 };
 ModeCommand ModeCommandFor(CaptureMode mode);
 
-// The on/off settings kept next to the mode, each "on" or "off".
-inline constexpr std::wstring_view kSettingOn = L"on";
-inline constexpr std::wstring_view kSettingOff = L"off";
-inline constexpr std::wstring_view OnOffText(bool on) {
-    return on ? kSettingOn : kSettingOff;
-}
-
-// The Print Screen key's setting: on when nothing is stored. Anything but "off" reads as on, so
-// only a user's own choice turns the key off.
-inline constexpr std::wstring_view kPrintScreenSettingKey = L"printscreen";
-inline constexpr std::wstring_view kPrintScreenOn = kSettingOn;
-inline constexpr std::wstring_view kPrintScreenOff = kSettingOff;
-inline bool PrintScreenWanted(std::wstring_view saved) {
-    return saved != kPrintScreenOff;
-}
-
-// "Save as PNG": off when nothing is stored. Anything but "on" reads as off, so only a user's own
-// choice changes the desktop file from the JPEG everyone expects.
-inline constexpr std::wstring_view kSavePngSettingKey = L"png";
-inline constexpr std::wstring_view kSavePngDefault = kSettingOff;
-inline bool SavePngWanted(std::wstring_view saved) {
-    return saved == kSettingOn;
-}
-
-// "Notifications": on when nothing is stored. Anything but "off" reads as on, so only a user's
-// own choice turns the balloons off.
-inline constexpr std::wstring_view kNotificationsSettingKey = L"notifications";
-inline constexpr std::wstring_view kNotificationsOn = kSettingOn;
-inline bool NotificationsWanted(std::wstring_view saved) {
-    return saved != kSettingOff;
-}
-
 // The AutoStart value's data: the executable's full path, joined plainly from its folder and base
 // name, in double quotes so that a folder with blanks in its name cannot make Windows start some
 // other program when it parses the command line.

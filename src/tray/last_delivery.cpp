@@ -8,7 +8,7 @@
 
 namespace tarnwick {
 
-LastDelivery::LastDelivery(TrayIcon& icon, const OutputOptions& options, RegistrySettingsStore& settings,
+LastDelivery::LastDelivery(TrayIcon& icon, const OutputOptions& options, UserSettings& settings,
                            IApplication& app, INotificationShell& shell, IMessageBox& messages,
                            IRegionCapture& capture)
     : icon_(icon), options_(options), settings_(settings), app_(app), shell_(shell), messages_(messages),
@@ -17,7 +17,7 @@ LastDelivery::LastDelivery(TrayIcon& icon, const OutputOptions& options, Registr
 void LastDelivery::Delivered(const DeliveryReport& report) {
     if (!report.region.IsEmpty()) {
         region_ = report.region;
-        settings_.Save(app_.Title(), kSettingSection, kLastRegionSettingKey, RegionText(report.region));
+        settings_.SaveLastRegion(report.region);
     }
     if (!options_.notifications)
         return;
@@ -60,7 +60,7 @@ std::optional<PixelRect> LastDelivery::Region() {
     if (!region_) {
         // The band of an earlier run, until this run delivers one. Unreadable text is left as it
         // is (no region) until a delivery replaces it.
-        region_ = ParseRegion(settings_.Read(app_.Title(), kSettingSection, kLastRegionSettingKey, L""));
+        region_ = settings_.LastRegion();
     }
     return region_;
 }

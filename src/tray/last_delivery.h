@@ -16,7 +16,7 @@
 #include "core/output_options.h"
 #include "services/application.h"
 #include "services/message_box.h"
-#include "services/settings_store.h"
+#include "services/user_settings.h"
 #include "tray/notification_shell.h"
 #include "tray/tray_icon.h"
 
@@ -41,9 +41,8 @@ class LastDelivery final : public IDeliveryObserver {
     // `icon` shows the balloons, whose wording `options` switches on and off; `settings` (under
     // `app`'s title) keeps the band; `shell` says whether the user may be told and opens the
     // folder, and `messages` tells when it could not; `capture` takes the band again.
-    LastDelivery(TrayIcon& icon, const OutputOptions& options, RegistrySettingsStore& settings,
-                 IApplication& app, INotificationShell& shell, IMessageBox& messages,
-                 IRegionCapture& capture);
+    LastDelivery(TrayIcon& icon, const OutputOptions& options, UserSettings& settings, IApplication& app,
+                 INotificationShell& shell, IMessageBox& messages, IRegionCapture& capture);
     LastDelivery(const LastDelivery&) = delete;
     LastDelivery& operator=(const LastDelivery&) = delete;
 
@@ -67,7 +66,7 @@ class LastDelivery final : public IDeliveryObserver {
 
     TrayIcon& icon_;
     const OutputOptions& options_;
-    RegistrySettingsStore& settings_;
+    UserSettings& settings_;
     IApplication& app_;
     INotificationShell& shell_;
     IMessageBox& messages_;

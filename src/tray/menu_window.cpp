@@ -13,7 +13,7 @@ constexpr wchar_t kCaption[] = L"Options";
 } // namespace
 
 TrayMenuWindow::TrayMenuWindow(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app,
-                               IMessageBox& messages, RegistrySettingsStore& settings, CaptureFlags& state,
+                               IMessageBox& messages, UserSettings& settings, CaptureFlags& state,
                                OutputOptions& options, const AutoStartKey& autostart, AboutBox& about,
                                IMenuPlatform& menuPlatform, IOverlay& overlay,
                                const SnippingToolSetting& snipping)
@@ -102,7 +102,7 @@ void TrayMenuWindow::SetModeTicks(ModeTicks ticks) {
 
 void TrayMenuWindow::ModeClick(CaptureMode mode) {
     ModeCommand command = ModeCommandFor(mode);
-    settings_.Save(app_.Title(), kSettingSection, kSettingKey, command.savedText);
+    settings_.SaveMode(command.mode);
     SetModeTicks(command.ticksAfter);
     // Chosen while a capture is being delivered (from inside one of its message boxes), the mode
     // is ticked and saved for the next capture, and this one keeps its own.
@@ -205,7 +205,7 @@ void TrayMenuWindow::PrintScreenClick() {
     // start if it is free by then; the message says so. The tick is set before the message, so a
     // box that lets other events run shows them the truth.
     const bool on = !PrintScreenTicked();
-    settings_.Save(app_.Title(), kSettingSection, kPrintScreenSettingKey, OnOffText(on));
+    settings_.Set(kPrintScreenSetting, on);
     SetPrintScreenTick(on);
     const bool ours = host_.UsePrintScreenKey(on);
     // Read now, not at start: the user may have just changed it in Windows' settings.
@@ -215,7 +215,7 @@ void TrayMenuWindow::PrintScreenClick() {
 
 void TrayMenuWindow::NotificationsClick() {
     const bool on = !options_.notifications;
-    settings_.Save(app_.Title(), kSettingSection, kNotificationsSettingKey, OnOffText(on));
+    settings_.Set(kNotificationsSetting, on);
     SetNotifications(on);
 }
 
@@ -230,7 +230,7 @@ void TrayMenuWindow::LastRegionClick() {
 
 void TrayMenuWindow::SavePngClick() {
     const bool on = !options_.savePng;
-    settings_.Save(app_.Title(), kSettingSection, kSavePngSettingKey, OnOffText(on));
+    settings_.Set(kSavePngSetting, on);
     SetSavePng(on);
 }
 

@@ -13,7 +13,7 @@
 #include "platform/window.h"
 #include "services/application.h"
 #include "services/message_box.h"
-#include "services/settings_store.h"
+#include "services/user_settings.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
 #include "tray/print_screen_key.h"
@@ -30,9 +30,9 @@ class TrayMenuWindow final : public Window {
     // `options` takes the Save as PNG and Notifications ticks, which the delivery and the balloon
     // read; `snipping` says whether Windows keeps the Print Screen key for itself.
     TrayMenuWindow(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app,
-                   IMessageBox& messages, RegistrySettingsStore& settings, CaptureFlags& state,
-                   OutputOptions& options, const AutoStartKey& autostart, AboutBox& about,
-                   IMenuPlatform& menuPlatform, IOverlay& overlay, const SnippingToolSetting& snipping);
+                   IMessageBox& messages, UserSettings& settings, CaptureFlags& state, OutputOptions& options,
+                   const AutoStartKey& autostart, AboutBox& about, IMenuPlatform& menuPlatform,
+                   IOverlay& overlay, const SnippingToolSetting& snipping);
 
     // A capture chosen from the menu waits for the menu's fade-out, for kFadeWaitMs at the most,
     // and then for kFadeSettleMs more while what lay under it is drawn again; checked every
@@ -106,7 +106,7 @@ class TrayMenuWindow final : public Window {
     ITrayMenu& trayMenu_;
     IApplication& app_;
     IMessageBox& messages_;
-    RegistrySettingsStore& settings_;
+    UserSettings& settings_;
     CaptureFlags& state_;
     OutputOptions& options_;
     const AutoStartKey& autostart_;

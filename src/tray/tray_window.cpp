@@ -18,10 +18,10 @@ HICON LoadSharedIcon(HINSTANCE instance, int id, int cx, int cy) {
 
 } // namespace
 
-TrayWindow::TrayWindow(HINSTANCE instance, IApplication& app, IMessageBox& messages,
-                       RegistrySettingsStore& settings, CaptureFlags& state, const AutoStartKey& autostart,
-                       TrayIcon& trayIcon, LastDelivery& lastDelivery, IMenuPlatform& menuPlatform,
-                       IOverlay& overlay, TrayMenuWindow& menuWindow)
+TrayWindow::TrayWindow(HINSTANCE instance, IApplication& app, IMessageBox& messages, UserSettings& settings,
+                       CaptureFlags& state, const AutoStartKey& autostart, TrayIcon& trayIcon,
+                       LastDelivery& lastDelivery, IMenuPlatform& menuPlatform, IOverlay& overlay,
+                       TrayMenuWindow& menuWindow)
     : instance_(instance), app_(app), messages_(messages), settings_(settings), state_(state),
       autostart_(autostart), trayIcon_(trayIcon), lastDelivery_(lastDelivery), menuPlatform_(menuPlatform),
       overlay_(overlay), menuWindow_(menuWindow),
@@ -93,25 +93,21 @@ StartResult TrayWindow::Load() {
     }
 
     // 5. The saved mode, compared exactly; an unrecognised text ticks nothing and is left as it is.
-    std::wstring saved = settings_.Read(app_.Title(), kSettingSection, kSettingKey, kSettingDefault);
-    menuWindow_.SetModeTicks(TicksForMode(ModeFromText(saved)));
+    menuWindow_.SetModeTicks(TicksForMode(settings_.Mode()));
 
     // Save as PNG, off unless the user turned it on; an unrecognised text is off and left as it is.
-    menuWindow_.SetSavePng(
-        SavePngWanted(settings_.Read(app_.Title(), kSettingSection, kSavePngSettingKey, kSavePngDefault)));
+    menuWindow_.SetSavePng(settings_.Get(kSavePngSetting));
 
     // The Print Screen key, unless the user turned it off. The tick shows the choice; held by
     // another program the key is silently not ours (the trace has the refusal), and turning the
     // item off and on again tries it once more.
-    const bool printScreen = PrintScreenWanted(
-        settings_.Read(app_.Title(), kSettingSection, kPrintScreenSettingKey, kPrintScreenOn));
+    const bool printScreen = settings_.Get(kPrintScreenSetting);
     menuWindow_.SetPrintScreenTick(printScreen);
     if (printScreen)
         (void)UsePrintScreenKey(true);
 
     // The balloons after each delivery, unless the user turned them off.
-    menuWindow_.SetNotifications(NotificationsWanted(
-        settings_.Read(app_.Title(), kSettingSection, kNotificationsSettingKey, kNotificationsOn)));
+    menuWindow_.SetNotifications(settings_.Get(kNotificationsSetting));
 
     // 6. Hidden, and never shown again.
     ::ShowWindow(hwnd(), SW_HIDE);

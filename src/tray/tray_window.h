@@ -14,7 +14,7 @@
 #include "platform/window.h"
 #include "services/application.h"
 #include "services/message_box.h"
-#include "services/settings_store.h"
+#include "services/user_settings.h"
 #include "tray/autostart_key.h"
 #include "tray/last_delivery.h"
 #include "tray/menu_window.h"
@@ -36,7 +36,7 @@ class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
     // `lastDelivery` hears a click on its balloon and takes the last band again; `menuWindow` is the
     // menu's window, which this one loads, ticks and shows the menu of; `overlay` is what a left
     // press opens.
-    TrayWindow(HINSTANCE instance, IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
+    TrayWindow(HINSTANCE instance, IApplication& app, IMessageBox& messages, UserSettings& settings,
                CaptureFlags& state, const AutoStartKey& autostart, TrayIcon& trayIcon,
                LastDelivery& lastDelivery, IMenuPlatform& menuPlatform, IOverlay& overlay,
                TrayMenuWindow& menuWindow);
@@ -80,7 +80,7 @@ class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
     HINSTANCE instance_;
     IApplication& app_;
     IMessageBox& messages_;
-    RegistrySettingsStore& settings_;
+    UserSettings& settings_;
     CaptureFlags& state_;
     const AutoStartKey& autostart_;
     TrayIcon& trayIcon_;

@@ -1,4 +1,5 @@
 #include "core/capture_mode.h"
+#include "core/stored_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -244,7 +245,7 @@ TEST(CaptureModeTextTest, OnlyTheExactTextsAreRecognised) {
 }
 
 TEST(CaptureModeTextTest, NothingStoredMeansSaveToDesktop) {
-    EXPECT_EQ(ModeFromText(kSettingDefault), CaptureMode::Jpg);
+    EXPECT_EQ(ModeFromText(kModeSettingDefault), CaptureMode::Jpg);
 }
 
 } // namespace

@@ -176,38 +176,6 @@ TEST(ModeCommands, LeftPressTestsCopyThenPrintThenJpgThenBoth) {
     EXPECT_EQ(ModeToCapture({false, false, false, true}), CaptureMode::Both);
 }
 
-TEST(OnOffSettings, EachReadsItsDefaultAndOnlyTheOtherExactTextTurnsItOver) {
-    // Print Screen Key and Notifications are on unless "off" is stored, Save as PNG off unless "on"
-    // is: an unknown text (a hand edit, a later version's value) keeps each at its default, as
-    // nothing stored does.
-    struct Case {
-        const wchar_t* text;
-        bool printScreen; // and Notifications
-        bool savePng;
-    };
-    const Case cases[] = {
-        {L"on", true, true}, {L"off", false, false}, {L"ON", true, false},  {L"Off", true, false},
-        {L"", true, false},  {L" on", true, false},  {L"on ", true, false}, {L"yes", true, false},
-        {L"1", true, false}, {L"0", true, false},    {L"of", true, false},  {L"onn", true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
-        EXPECT_EQ(PrintScreenWanted(c.text), c.printScreen);
-        EXPECT_EQ(NotificationsWanted(c.text), c.printScreen);
-        EXPECT_EQ(SavePngWanted(c.text), c.savePng);
-    }
-    // Nothing stored reads as the default text.
-    EXPECT_TRUE(PrintScreenWanted(kPrintScreenOn));
-    EXPECT_TRUE(NotificationsWanted(kNotificationsOn));
-    EXPECT_FALSE(SavePngWanted(kSavePngDefault));
-    // What a click stores is read back as the choice it made.
-    for (bool on : {true, false}) {
-        EXPECT_EQ(PrintScreenWanted(OnOffText(on)), on);
-        EXPECT_EQ(NotificationsWanted(OnOffText(on)), on);
-        EXPECT_EQ(SavePngWanted(OnOffText(on)), on);
-    }
-}
-
 TEST(AutoStartValue, FullPathInQuotesJoinedPlainly) {
     struct Case {
         const wchar_t* folder;

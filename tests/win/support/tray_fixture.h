@@ -18,6 +18,7 @@
 #include "services/message_box.h"
 #include "services/message_pump.h"
 #include "services/settings_store.h"
+#include "services/user_settings.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
 #include "tray/last_delivery.h"
@@ -308,10 +309,10 @@ inline bool TakeQuit() {
 // TrayWindow and TrayMenuWindow wired to each other as the program wires them: TrayWindow is TrayMenuWindow's
 // host and the menu its overlay opens.
 struct TrayWindows {
-    TrayWindows(IApplication& app, IMessageBox& messages, RegistrySettingsStore& settings,
-                CaptureFlags& state, OutputOptions& options, const AutoStartKey& autostart, AboutBox& about,
-                TrayIcon& trayIcon, LastDelivery& lastDelivery, IMenuPlatform& menuPlatform,
-                IOverlay& overlay, const SnippingToolSetting& snipping)
+    TrayWindows(IApplication& app, IMessageBox& messages, UserSettings& settings, CaptureFlags& state,
+                OutputOptions& options, const AutoStartKey& autostart, AboutBox& about, TrayIcon& trayIcon,
+                LastDelivery& lastDelivery, IMenuPlatform& menuPlatform, IOverlay& overlay,
+                const SnippingToolSetting& snipping)
         : trayWindow(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, trayIcon,
                      lastDelivery, menuPlatform, overlay, menuWindow),
           menuWindow(::GetModuleHandleW(nullptr), trayWindow, trayWindow, app, messages, settings, state,
@@ -324,8 +325,8 @@ struct TrayWindows {
 class TrayFixture : public ::testing::Test {
   protected:
     TrayFixture()
-        : trayShell(log), menuPlatform(log), overlay(log), messages(&log), settings(scratch.path()),
-          autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
+        : trayShell(log), menuPlatform(log), overlay(log), messages(&log), store(scratch.path()),
+          settings(store, app.Title()), autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
           trayIcon(::GetModuleHandleW(nullptr), trayShell), snipping(scratch.Sub(kKeyboardSub)),
           notificationShell(log), regionCapture(log),
           lastDelivery(trayIcon, options, settings, app, notificationShell, messages, regionCapture),
@@ -363,7 +364,8 @@ class TrayFixture : public ::testing::Test {
     FakeOverlay overlay;
     RecordingMessageBox messages;
     FakeApplication app;
-    RegistrySettingsStore settings;
+    RegistrySettingsStore store;
+    UserSettings settings;
     WinMessagePump pump;
     CaptureFlags state;
     OutputOptions options;
