@@ -23,6 +23,8 @@
 #define IDM_BOTH 109
 #define IDM_NOTIFICATIONS 110
 #define IDM_LASTREGION 111
+#define IDM_SAVEFOLDER 112
+#define IDM_DATENAMES 113
 
 // The About box. Its OK button is IDOK, so Enter and Esc reach it through the dialog manager.
 #define IDD_ABOUT 200

@@ -15,6 +15,7 @@
 #include "services/application.h"
 #include "services/clipboard.h"
 #include "services/file_system.h"
+#include "services/folder_picker.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
 #include "services/printer.h"
@@ -52,7 +53,7 @@ class TarnwickApp {
           trayWindow_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, lastDelivery_,
                       menuPlatform_, overlay_, menuWindow_),
           menuWindow_(instance, trayWindow_, trayWindow_, app_, messages_, settings_, showInTray_,
-                      outputOptions_, autostart_, about_, menuPlatform_, overlay_, snipping_) {
+                      outputOptions_, autostart_, about_, menuPlatform_, overlay_, snipping_, folderPicker_) {
         // Every delivery, from the overlay or the last region again, ends in the balloon and the
         // band kept.
         output_.SetObserver(&lastDelivery_);
@@ -83,6 +84,7 @@ class TarnwickApp {
     WinClipboard clipboard_;
     WinPrinter printer_;
     WinShellFolders shell_;
+    WinFolderPicker folderPicker_;
     CaptureFlags showInTray_;
     // Written by the menu's ticks (TrayMenuWindow), read by the delivery at each capture and by the balloon.
     OutputOptions outputOptions_;

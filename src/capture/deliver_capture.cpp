@@ -24,6 +24,12 @@ const char* WriteResultName(JpegWriteResult result) {
     return "unknown";
 }
 
+LocalTime LocalTimeNow() {
+    SYSTEMTIME t{};
+    ::GetLocalTime(&t);
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
 } // namespace
 
 // Two messages, as the user has always seen them: what went wrong with the JPEG, then which file it
@@ -37,6 +43,34 @@ void CaptureDelivery::ShowWriteFailed(const JpegWriteOutcome& outcome, const std
     ShowSaveFailed(path);
 }
 
+void CaptureDelivery::ShowFolderUnusable(std::wstring_view folder) {
+    std::wstring text(kMsgSaveFolderUnusableBefore);
+    text += folder;
+    text += kMsgSaveFolderUnusableAfter;
+    messages_.Show(text, MessageIcon::Warning);
+}
+
+std::wstring CaptureDelivery::WriteChosenFolderFile(const DibSection& dib) {
+    // The user's folder or nothing: a file put on the desktop instead would be one the user does
+    // not look for. A text that names no folder, a folder that has gone (a removed drive, a share
+    // that does not answer) and one whose file's path would pass MAX_PATH are all told alike.
+    const std::wstring& chosen = options_.saveFolder;
+    const std::wstring_view folder = WithoutTrailingSeparators(chosen);
+    const std::size_t longestName = options_.dateNames ? DatedName(LocalTime{}, 99, kJpegExtension).size()
+                                                       : CandidateName(99999, kJpegExtension).size();
+    if (!IsAbsoluteFolderPath(chosen) || folder.size() + 1 + longestName > kMaxFilePath) {
+        trace::Failure("save", "stored folder (not an absolute path, or too long for MAX_PATH)", 0);
+        ShowFolderUnusable(chosen);
+        return {};
+    }
+    if (!files_.IsFolder(std::wstring(folder))) {
+        // The look-up has traced its call and code.
+        ShowFolderUnusable(chosen);
+        return {};
+    }
+    return WriteDesktopFile(dib, folder);
+}
+
 void CaptureDelivery::ShowSaveFailed(const std::wstring& path) {
     std::wstring text(kMsgSaveFailedBefore);
     text += path;
@@ -44,16 +78,20 @@ void CaptureDelivery::ShowSaveFailed(const std::wstring& path) {
     messages_.Show(text, MessageIcon::Warning);
 }
 
-// Desktop files are created new, never over an existing one: a name taken between the look-up and
-// the creation sends us on to the next free one.
-std::wstring CaptureDelivery::WriteDesktopFile(const DibSection& dib) {
+// Files are created new, never over an existing one: a name taken between the look-up and the
+// creation sends us on to the next free one.
+std::wstring CaptureDelivery::WriteDesktopFile(const DibSection& dib, std::wstring_view folder) {
     // Read now, not when the capture began: the tick is the user's choice at the moment it lands.
     const bool png = options_.savePng;
+    const std::wstring_view extension = png ? kPngExtension : kJpegExtension;
     const auto lookup = [this](const std::wstring& path) { return EntryName(path); };
+    // One reading of the clock for the whole capture: a retry after a name taken meanwhile moves on
+    // to " (2)", not to the next second's name.
+    const LocalTime now = options_.dateNames ? LocalTimeNow() : LocalTime{};
     std::wstring path;
     for (int attempt = 0; attempt <= kMaxNameRetries; ++attempt) {
-        path = JoinPath(desktop_.Path(),
-                        ChooseDesktopFileName(desktop_.Path(), lookup, png ? kPngExtension : kJpegExtension));
+        path = JoinPath(folder, options_.dateNames ? ChooseDatedFileName(folder, lookup, now, extension)
+                                                   : ChooseDesktopFileName(folder, lookup, extension));
         if (png) {
             switch (WritePngFile(dib, path, FileMode::CreateNew)) {
             case PngWriteResult::Written:
@@ -110,8 +148,13 @@ bool CaptureDelivery::WriteTempPrintFile(const DibSection& dib) {
 DeliveredParts CaptureDelivery::DeliverCapture(const DibSection& picture, CaptureFlags& flags) {
     DeliveredParts parts;
     if (flags.WritesFile()) {
-        desktop_.ReadFromShell(shell_, messages_);
-        if (flags.FileIsTempPrintFile()) {
+        // A folder of the user's own needs nothing of the shell's desktop.
+        const bool chosenFolder = !flags.FileIsTempPrintFile() && !options_.saveFolder.empty();
+        if (!chosenFolder)
+            desktop_.ReadFromShell(shell_, messages_);
+        if (chosenFolder) {
+            parts.savedFile = WriteChosenFolderFile(picture);
+        } else if (flags.FileIsTempPrintFile()) {
             // The print mode looks the desktop up and picks its free name like the jpg mode, so both
             // modes meet the same shell and folder problems at the same point; the name goes unused.
             if (!desktop_.Path().empty()) {
@@ -125,7 +168,7 @@ DeliveredParts CaptureDelivery::DeliverCapture(const DibSection& picture, Captur
             // told "Desktop Directory NOT found"; nothing is written.
             trace::Failure("save", "desktop folder", 0);
         } else {
-            parts.savedFile = WriteDesktopFile(picture);
+            parts.savedFile = WriteDesktopFile(picture, desktop_.Path());
         }
     }
     // Whatever became of the file: the clipboard part is the user's other half of "Save and Copy".

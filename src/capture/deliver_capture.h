@@ -1,9 +1,9 @@
 #pragma once
-// CaptureDelivery: the cut-out goes where the mode flags route it (a file on the desktop, JPEG or PNG
-// as the user chose, or the JPEG temporary print file; the clipboard), then the flags of one capture
-// are cleared. Each part is tried whatever became of the other: a file that cannot be written still
-// leaves the picture on the clipboard, and the other way round. It keeps the desktop folder as last
-// learnt from the shell for the whole process.
+// CaptureDelivery: the cut-out goes where the mode flags route it (a file on the desktop or in the
+// folder the user chose, JPEG or PNG, numbered or by date and time, or the JPEG temporary print file; the
+// clipboard), then the flags of one capture are cleared. Each part is tried whatever became of the other: a
+// file that cannot be written still leaves the picture on the clipboard, and the other way round. It keeps
+// the desktop folder as last learnt from the shell for the whole process.
 #include <windows.h>
 
 #include <string>
@@ -59,8 +59,11 @@ class CaptureDelivery {
     const KnownDesktopFolder& Desktop() const { return desktop_; }
 
   private:
-    // The full path written, or empty.
-    std::wstring WriteDesktopFile(const DibSection& dib);
+    // The full path written in `folder`, or empty.
+    std::wstring WriteDesktopFile(const DibSection& dib, std::wstring_view folder);
+    // The same in the folder chosen with "Save Folder…", after checking it can take a file.
+    std::wstring WriteChosenFolderFile(const DibSection& dib);
+    void ShowFolderUnusable(std::wstring_view folder);
     bool WriteTempPrintFile(const DibSection& dib);
     void ShowWriteFailed(const JpegWriteOutcome& outcome, const std::wstring& path);
     void ShowSaveFailed(const std::wstring& path);

@@ -35,11 +35,15 @@ struct OnOffSetting {
 inline constexpr OnOffSetting kSavePngSetting{L"png", false};
 inline constexpr OnOffSetting kPrintScreenSetting{L"printscreen", true};
 inline constexpr OnOffSetting kNotificationsSetting{L"notifications", true};
+inline constexpr OnOffSetting kDateNamesSetting{L"datenames", false};
 
 // A free text (a folder, a style), stored as it is; the empty text when nothing is stored.
 struct TextSetting {
     std::wstring_view key;
 };
+
+// The folder files are saved in; the desktop when nothing is stored.
+inline constexpr TextSetting kSaveFolderSetting{L"savefolder"};
 
 // The mode: "jpg", "print", "copy" or "both", "jpg" when nothing is stored. Any other text is no
 // mode (nullopt): it ticks none and stays stored until the user chooses one.

@@ -9,6 +9,9 @@
 #define TARNWICK_MENU_PRINTSCREEN "Print Screen Key"
 #define TARNWICK_MENU_SAVEPNG "Save as PNG"
 #define TARNWICK_MENU_NOTIFICATIONS "Notifications"
+// Wide, for the ellipsis: the resource compiler reads \x escapes only in wide texts.
+#define TARNWICK_MENU_SAVEFOLDER L"Save Folder\x2026"
+#define TARNWICK_MENU_DATENAMES "Name by Date and Time"
 #define TARNWICK_MENU_COPY "Send to ClipBoard"
 #define TARNWICK_MENU_JPG "Save to Desktop"
 #define TARNWICK_MENU_BOTH "Save and Copy"
@@ -58,6 +61,12 @@ inline constexpr std::wstring_view kMsgJpegSaveFailed = L"Failed to save to JPG"
 inline constexpr std::wstring_view kMsgPngSaveFailed = L"Failed to save to PNG";
 inline constexpr std::wstring_view kMsgSaveFailedBefore = L"Failed to save the picture to the file: '";
 inline constexpr std::wstring_view kMsgSaveFailedAfter = L"'";
+// A folder chosen with "Save Folder…" that cannot take the file: named, and nothing is saved
+// anywhere else.
+inline constexpr std::wstring_view kMsgSaveFolderUnusableBefore = L"The picture was not saved: the folder '";
+inline constexpr std::wstring_view kMsgSaveFolderUnusableAfter =
+    L"' is not there or can't be written to. Choose another with \"Save Folder\u2026\" in the tray menu.";
+inline constexpr std::wstring_view kMsgFolderPickerFailed = L"The folder picker could not be opened.";
 inline constexpr std::wstring_view kMsgClipboardFailed = L"Failed to put the picture on the clipboard.";
 inline constexpr std::wstring_view kMsgCantPrint = L"The form can't be printed.";
 
@@ -65,6 +74,8 @@ inline constexpr std::wstring_view kMsgCantPrint = L"The form can't be printed."
 inline constexpr wchar_t kNoticeTitle[] = L"Tarnwick";
 inline constexpr std::wstring_view kNoticeSavedBefore = L"Saved ";
 inline constexpr std::wstring_view kNoticeSavedAfter = L" on the Desktop.";
+inline constexpr std::wstring_view kNoticeSavedInFolder = L" in ";
+inline constexpr std::wstring_view kNoticeSavedInFolderAfter = L".";
 inline constexpr std::wstring_view kNoticeCopiedBefore = L"Copied ";
 inline constexpr std::wstring_view kNoticeCopiedTimes = L" \u00D7 ";
 inline constexpr std::wstring_view kNoticeCopiedAfter = L" pixels to the clipboard.";

@@ -21,6 +21,8 @@ inline constexpr char kLastRegionCapture[] = "last region capture";
 // disturbed (a full-screen program, quiet time).
 inline constexpr char kBalloonShown[] = "balloon shown";
 inline constexpr char kBalloonHeldBack[] = "balloon held back";
+// "Save Folder…" stored the folder the user picked.
+inline constexpr char kSaveFolderChosen[] = "save folder chosen";
 
 // The overlay.
 inline constexpr char kSnapshotTaken[] = "snapshot taken";

@@ -21,8 +21,8 @@ void LastDelivery::Delivered(const DeliveryReport& report) {
     }
     if (!options_.notifications)
         return;
-    const std::wstring notice =
-        DeliveryNotice({report.savedFile, report.copiedWidth, report.copiedHeight, report.printerName});
+    const std::wstring notice = DeliveryNotice(
+        {report.savedFile, report.copiedWidth, report.copiedHeight, report.printerName, options_.saveFolder});
     if (notice.empty())
         return; // every part failed, and its message box has said so
     if (!shell_.UserTakesNotifications()) {

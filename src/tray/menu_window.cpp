@@ -16,10 +16,10 @@ TrayMenuWindow::TrayMenuWindow(HINSTANCE instance, ITrayHost& host, ITrayMenu& t
                                IMessageBox& messages, UserSettings& settings, CaptureFlags& state,
                                OutputOptions& options, const AutoStartKey& autostart, AboutBox& about,
                                IMenuPlatform& menuPlatform, IOverlay& overlay,
-                               const SnippingToolSetting& snipping)
+                               const SnippingToolSetting& snipping, IFolderPicker& folderPicker)
     : instance_(instance), host_(host), trayMenu_(trayMenu), app_(app), messages_(messages),
       settings_(settings), state_(state), options_(options), autostart_(autostart), about_(about),
-      menuPlatform_(menuPlatform), overlay_(overlay), snipping_(snipping) {}
+      menuPlatform_(menuPlatform), overlay_(overlay), snipping_(snipping), folderPicker_(folderPicker) {}
 
 TrayMenuWindow::~TrayMenuWindow() {
     Destroy();
@@ -87,6 +87,14 @@ bool TrayMenuWindow::NotificationsTicked() const {
 void TrayMenuWindow::SetNotifications(bool on) {
     Tick(IDM_NOTIFICATIONS, on);
     options_.notifications = on;
+}
+
+bool TrayMenuWindow::DateNamesTicked() const {
+    return Ticked(IDM_DATENAMES);
+}
+void TrayMenuWindow::SetDateNames(bool on) {
+    Tick(IDM_DATENAMES, on);
+    options_.dateNames = on;
 }
 
 ModeTicks TrayMenuWindow::ModeTicksNow() const {
@@ -219,6 +227,34 @@ void TrayMenuWindow::NotificationsClick() {
     SetNotifications(on);
 }
 
+void TrayMenuWindow::DateNamesClick() {
+    const bool on = !options_.dateNames;
+    settings_.Set(kDateNamesSetting, on);
+    SetDateNames(on);
+}
+
+void TrayMenuWindow::SaveFolderClick() {
+    if (pickingFolder_)
+        return;
+    pickingFolder_ = true;
+    // Opens at the folder captures go to now: the one stored, or the desktop.
+    const IFolderPicker::Result picked = folderPicker_.PickFolder(hwnd(), options_.saveFolder);
+    pickingFolder_ = false;
+    switch (picked.outcome) {
+    case IFolderPicker::Outcome::Chosen:
+        settings_.Set(kSaveFolderSetting, picked.folder);
+        options_.saveFolder = picked.folder;
+        trace::Event(trace::kSaveFolderChosen);
+        break;
+    case IFolderPicker::Outcome::Cancelled:
+        break; // the folder stays as it was
+    case IFolderPicker::Outcome::Failed:
+        // The picker has traced the call that failed.
+        messages_.Show(kMsgFolderPickerFailed);
+        break;
+    }
+}
+
 void TrayMenuWindow::LastRegionClick() {
     // Chosen from inside a message box of a delivery: that capture keeps its flags, and this one
     // is not started.
@@ -290,6 +326,12 @@ void TrayMenuWindow::OnCommand(UINT id) {
         break;
     case IDM_NOTIFICATIONS:
         NotificationsClick();
+        break;
+    case IDM_SAVEFOLDER:
+        SaveFolderClick();
+        break;
+    case IDM_DATENAMES:
+        DateNamesClick();
         break;
     case IDM_LASTREGION:
         LastRegionClick();

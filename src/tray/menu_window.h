@@ -12,6 +12,7 @@
 #include "core/user_texts.h"
 #include "platform/window.h"
 #include "services/application.h"
+#include "services/folder_picker.h"
 #include "services/message_box.h"
 #include "services/user_settings.h"
 #include "tray/about_box.h"
@@ -28,11 +29,13 @@ class TrayMenuWindow final : public Window {
     // "Exit" unloads first; the overlay is what a mode command opens, once `menuPlatform` sees the
     // closed menu's fade gone, and `trayMenu` is the menu a right press inside that overlay shows;
     // `options` takes the Save as PNG and Notifications ticks, which the delivery and the balloon
-    // read; `snipping` says whether Windows keeps the Print Screen key for itself.
+    // read, and the folder and names "Save Folder…" and "Name by Date and Time" choose; `snipping`
+    // says whether Windows keeps the Print Screen key for itself; `folderPicker` is the system's
+    // folder picker.
     TrayMenuWindow(HINSTANCE instance, ITrayHost& host, ITrayMenu& trayMenu, IApplication& app,
                    IMessageBox& messages, UserSettings& settings, CaptureFlags& state, OutputOptions& options,
                    const AutoStartKey& autostart, AboutBox& about, IMenuPlatform& menuPlatform,
-                   IOverlay& overlay, const SnippingToolSetting& snipping);
+                   IOverlay& overlay, const SnippingToolSetting& snipping, IFolderPicker& folderPicker);
 
     // A capture chosen from the menu waits for the menu's fade-out, for kFadeWaitMs at the most,
     // and then for kFadeSettleMs more while what lay under it is drawn again; checked every
@@ -62,6 +65,11 @@ class TrayMenuWindow final : public Window {
     // The Notifications tick and OutputOptions::notifications together.
     bool NotificationsTicked() const;
     void SetNotifications(bool on);
+    // The "Name by Date and Time" tick and OutputOptions::dateNames together.
+    bool DateNamesTicked() const;
+    void SetDateNames(bool on);
+    // The folder files go to (OutputOptions::saveFolder); empty for the desktop.
+    void SetSaveFolder(std::wstring folder) { options_.saveFolder = std::move(folder); }
 
     // A capture asked for while a menu is open (the Print Screen key inside the menu's loop): it
     // opens, with the focus as from the key, once the menu has closed and its fade has gone. With
@@ -78,6 +86,9 @@ class TrayMenuWindow final : public Window {
     void PrintScreenClick();
     void SavePngClick();
     void NotificationsClick();
+    // "Save Folder…": the system's folder picker at the current folder; the choice is stored.
+    void SaveFolderClick();
+    void DateNamesClick();
     // "Capture Last Region": the host captures the last band once the menu and its fade are gone.
     void LastRegionClick();
     void AboutClick();
@@ -114,6 +125,9 @@ class TrayMenuWindow final : public Window {
     IMenuPlatform& menuPlatform_;
     IOverlay& overlay_;
     const SnippingToolSetting& snipping_;
+    IFolderPicker& folderPicker_;
+    // The picker's own loop still lets the tray menu open: a second picker is not stacked on it.
+    bool pickingFolder_ = false;
     ULONGLONG fadeDeadline_ = 0;                   // non-zero while a capture waits for the fade
     ULONGLONG fadeGoneSince_ = 0;                  // when the fade was first seen gone, while waiting
     bool focusWhenOpen_ = false;                   // the waiting capture's focusAndProcessMessages

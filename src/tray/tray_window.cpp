@@ -97,6 +97,9 @@ StartResult TrayWindow::Load() {
 
     // Save as PNG, off unless the user turned it on; an unrecognised text is off and left as it is.
     menuWindow_.SetSavePng(settings_.Get(kSavePngSetting));
+    // Where files go and what they are called: the desktop and numbered names unless chosen.
+    menuWindow_.SetDateNames(settings_.Get(kDateNamesSetting));
+    menuWindow_.SetSaveFolder(settings_.Get(kSaveFolderSetting));
 
     // The Print Screen key, unless the user turned it off. The tick shows the choice; held by
     // another program the key is silently not ours (the trace has the refusal), and turning the

@@ -150,6 +150,7 @@ class LoggingFileSystem final : public IFileSystem {
             return false;
         return real_.Delete(path);
     }
+    bool IsFolder(const std::wstring& path) override { return real_.IsFolder(path); }
     std::vector<std::wstring> entryLookups;
     // The look-up misses this path once, as if the file appeared just after it.
     std::optional<std::wstring> hideFromFirstLookup;

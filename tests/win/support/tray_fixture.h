@@ -306,17 +306,28 @@ inline bool TakeQuit() {
     return ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
 }
 
+// The folder picker as a test scripts it: answers `result`, and keeps where it was asked to open.
+class ScriptedFolderPicker final : public IFolderPicker {
+  public:
+    Result PickFolder(HWND, const std::wstring& startFolder) override {
+        startFolders.push_back(startFolder);
+        return result;
+    }
+    Result result{Outcome::Cancelled, {}};
+    std::vector<std::wstring> startFolders;
+};
+
 // TrayWindow and TrayMenuWindow wired to each other as the program wires them: TrayWindow is TrayMenuWindow's
 // host and the menu its overlay opens.
 struct TrayWindows {
     TrayWindows(IApplication& app, IMessageBox& messages, UserSettings& settings, CaptureFlags& state,
                 OutputOptions& options, const AutoStartKey& autostart, AboutBox& about, TrayIcon& trayIcon,
                 LastDelivery& lastDelivery, IMenuPlatform& menuPlatform, IOverlay& overlay,
-                const SnippingToolSetting& snipping)
+                const SnippingToolSetting& snipping, IFolderPicker& folderPicker)
         : trayWindow(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, trayIcon,
                      lastDelivery, menuPlatform, overlay, menuWindow),
           menuWindow(::GetModuleHandleW(nullptr), trayWindow, trayWindow, app, messages, settings, state,
-                     options, autostart, about, menuPlatform, overlay, snipping) {}
+                     options, autostart, about, menuPlatform, overlay, snipping, folderPicker) {}
     TrayWindow trayWindow;
     TrayMenuWindow menuWindow;
 };
@@ -331,7 +342,7 @@ class TrayFixture : public ::testing::Test {
           notificationShell(log), regionCapture(log),
           lastDelivery(trayIcon, options, settings, app, notificationShell, messages, regionCapture),
           windows(app, messages, settings, state, options, autostart, about, trayIcon, lastDelivery,
-                  menuPlatform, overlay, snipping),
+                  menuPlatform, overlay, snipping, folderPicker),
           trayWindow(windows.trayWindow), menuWindow(windows.menuWindow) {
         scratch.CreateKey(kRunSub);
         regionCapture.observer = &lastDelivery;
@@ -376,6 +387,7 @@ class TrayFixture : public ::testing::Test {
     RecordingNotificationShell notificationShell;
     FakeRegionCapture regionCapture;
     LastDelivery lastDelivery;
+    ScriptedFolderPicker folderPicker;
     TrayWindows windows;
     TrayWindow& trayWindow;
     TrayMenuWindow& menuWindow;

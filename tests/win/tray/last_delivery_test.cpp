@@ -371,7 +371,7 @@ TEST_F(LastRegionTest, ShiftPrintScreenInsideTheMenusLoopClosesTheMenuAndCapture
     regionCapture.captures.clear();
     LastDelivery fresh(trayIcon, options, settings, app, notificationShell, messages, regionCapture);
     TrayWindows windows(app, messages, settings, state, options, autostart, about, trayIcon, fresh,
-                        menuPlatform, overlay, snipping);
+                        menuPlatform, overlay, snipping, folderPicker);
     ASSERT_EQ(windows.trayWindow.Load(), StartResult::Running);
     menuPlatform.whileOpen = [&] { HotKeyLastRegion(windows.trayWindow); };
     windows.trayWindow.ShowTrayMenu();
