@@ -1,6 +1,7 @@
 #include "services/folder_picker.h"
 
 #include <objbase.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
 #include "platform/system_library.h"
@@ -91,13 +92,21 @@ IFolderPicker::Result WinFolderPicker::PickFolder(HWND owner, const std::wstring
         trace::FailureHr("folder picker", "IFileOpenDialog::SetOptions", hr);
         return {};
     }
-    if (!startFolder.empty()) {
+    // With no folder chosen yet, files go to the desktop: the picker opens there.
+    std::wstring openAt = startFolder;
+    if (openAt.empty()) {
+        wchar_t desktop[MAX_PATH] = {};
+        if (SUCCEEDED(
+                ::SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop)))
+            openAt = desktop;
+    }
+    if (!openAt.empty()) {
         // A start folder that has gone leaves the dialog where it would open anyway: the user is
         // choosing a new one.
         const auto parse =
             SystemProc<SHCreateItemFromParsingNameFn>(L"shell32.dll", "SHCreateItemFromParsingName");
         ComRef<IShellItem> start;
-        if (parse && SUCCEEDED(parse(startFolder.c_str(), nullptr, IID_IShellItem, start.out())))
+        if (parse && SUCCEEDED(parse(openAt.c_str(), nullptr, IID_IShellItem, start.out())))
             (void)dialog->SetFolder(start.get()); // only where it opens; the choice is unaffected
     }
     hr = dialog->Show(owner);

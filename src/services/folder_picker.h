@@ -18,8 +18,8 @@ class IFolderPicker {
         std::wstring folder;
     };
     virtual ~IFolderPicker() = default;
-    // Modal to `owner`; opens at `startFolder` when that is a folder that exists (otherwise where
-    // the dialog itself chooses). Failed has left a line in the trace.
+    // Modal to `owner`; opens at `startFolder` when that is a folder that exists, at the desktop
+    // when it is empty, otherwise where the dialog itself chooses. Failed has left a line in the trace.
     virtual Result PickFolder(HWND owner, const std::wstring& startFolder) = 0;
 };
 
