@@ -115,6 +115,8 @@ void CaptureOverlay::EndCapture() {
     painted_ = false;
     moveUnpainted_ = false;
     aim_.Reset();
+    windows_.Clear();
+    pressTarget_.reset();
     trace::Event(trace::kOverlayUnloaded);
     trace::UnloadCounts();
 }
@@ -211,6 +213,8 @@ void CaptureOverlay::MouseDown(std::int16_t button, float x, float y) {
         menu_->ShowTrayMenuAt(ClientToScreenPixels(virtualScreen_, x, y));
         return;
     }
+    if (button == kButtonLeft)
+        pressTarget_ = PointedTarget();
     selection_.Press(button, x, y);
     // Releases outside the window (another monitor's edge, a menu) still end the drag.
     ::SetCapture(hwnd());
@@ -251,9 +255,18 @@ void CaptureOverlay::MouseUp(std::int16_t button) {
 
     const CropRect crop = selection_.MakeCropRect();
     if (!selection_.IsLargeEnough()) {
+        // A click, not a drag: the window outlined at the press, exactly as a drag over it.
+        if (button == kButtonLeft && pressTarget_) {
+            EndWithRect(CropOf(pressTarget_->rect));
+            return;
+        }
         Unload();
         return;
     }
+    EndWithRect(crop);
+}
+
+void CaptureOverlay::EndWithRect(const CropRect& crop) {
     // The crop is cut from the snapshot in memory, which never held the band, before the window
     // hides: the cut does not wait for the screen. The band goes with the window it was drawn on,
     // and the delivery's message boxes come once both have gone. Those and the print job let other
@@ -273,6 +286,12 @@ PixelRect CaptureOverlay::OutlineInPixels(const Band& band) {
             top + static_cast<int>(std::lround(band.height))};
 }
 
+std::optional<PickTarget> CaptureOverlay::PointedTarget() const {
+    if (!windows_.Taken())
+        return std::nullopt;
+    return windows_.TargetAt(pointer_, ::GetKeyState(VK_SHIFT) < 0, monitorsOnClient_);
+}
+
 const DisplayMonitor& CaptureOverlay::MonitorUnder(PixelPoint client) const {
     // GrabDesktop leaves at least one monitor for as long as the capture is loaded.
     return *MonitorAt(client, monitorsOnClient_);
@@ -290,11 +309,22 @@ void CaptureOverlay::LayOutAids() {
     AidsFrame frame;
     frame.pointer = pointer_;
     frame.dpi = painter_.Dpi();
-    if (band_.visible) {
-        const PixelRect outline = OutlineInPixels(band_);
+    // Until a band shows: the window a click would take, with its size in the label (also while
+    // pressed, so a click shows what it takes, and between Enter and Enter).
+    std::optional<PickTarget> pointed;
+    if (!band_.visible)
+        pointed = PointedTarget();
+    if (pointed) {
+        frame.pick = pointed->rect;
+        next.pick = pointed->rect;
+    }
+    if (band_.visible || pointed) {
+        const PixelRect outline = band_.visible ? OutlineInPixels(band_) : pointed->rect;
         if (!outline.IsEmpty()) {
-            frame.outline = outline;
-            next.outline = outline;
+            if (band_.visible) {
+                frame.outline = outline;
+                next.outline = outline;
+            }
             next.labelText = SizeLabelText(outline.Width(), outline.Height());
             const PixelPoint size = painter_.LabelSize(next.labelText);
             // The label goes with the band's corner, on that corner's monitor.
@@ -365,6 +395,7 @@ void CaptureOverlay::CornerKey() {
     // same capture either way. A mouse press meanwhile starts the band again from there, and a
     // key during a mouse drag ends it as the mouse's release would.
     if (!selection_.dragging) {
+        pressTarget_ = PointedTarget();
         selection_.Press(kButtonLeft, static_cast<float>(pointer_.x), static_cast<float>(pointer_.y));
         return;
     }
@@ -388,6 +419,12 @@ void CaptureOverlay::Paint() {
         painted_ = true;
         moveUnpainted_ = false;
         trace::Event(trace::kOverlayFirstPainted);
+        // The frozen desktop is on the screen: now the windows it shows are listed for the outline,
+        // which the next paint draws (not a pointer move's).
+        windows_.Take(virtualScreen_);
+        const bool movePending = moveUnpainted_;
+        LayOutAids();
+        moveUnpainted_ = movePending;
     } else if (moveUnpainted_) {
         moveUnpainted_ = false;
         trace::Event(trace::kPointerMoveRepainted);
@@ -471,8 +508,17 @@ LRESULT CaptureOverlay::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case VK_DOWN:
             ArrowKey(Arrow::Down);
             return 0;
+        case VK_SHIFT:
+            LayOutAids(); // the outline goes to the control under the pointer
+            return 0;
         default:
             break;
+        }
+        break;
+    case WM_KEYUP:
+        if (wParam == VK_SHIFT) {
+            LayOutAids(); // and back to its window
+            return 0;
         }
         break;
     default:

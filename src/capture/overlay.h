@@ -16,6 +16,11 @@
 // Shift), so a drag steered by them is the mouse's own drag; Enter or Space sets the band's first
 // corner at the pointer and, pressed again, delivers it, so a capture needs no mouse at all.
 //
+// Before the first press the window under the pointer is outlined (WindowList, listed after the
+// first paint), with Shift its deepest child control, and over the bare desktop the monitor; a
+// click (a band smaller than kMinCropSize) or Enter twice without moving takes that rectangle as a
+// drag over it would. Every capture that ends with a rectangle ends in EndWithRect.
+//
 // Nested message loops: other window events (a tray press, a menu command, Exit) can run inside
 // these calls, and any of them may unload the overlay. Each caller checks IsLoaded() afterwards
 // before it touches the window again:
@@ -34,6 +39,7 @@
 #include "capture/desktop_snapshot.h"
 #include "capture/overlay_control.h"
 #include "capture/overlay_painter.h"
+#include "capture/window_list.h"
 #include "core/desktop_geometry.h"
 #include "core/overlay_aids.h"
 #include "core/selection_rect.h"
@@ -99,6 +105,12 @@ class CaptureOverlay final : public Window, public IOverlay {
     void MouseDown(std::int16_t button, float x, float y);
     void MouseMove(std::int16_t button, float x, float y);
     void MouseUp(std::int16_t button);
+    // The one end of a capture with a rectangle (a drag's band, a clicked window): the cut, the
+    // hide and the delivery. `crop` is in client pixels.
+    void EndWithRect(const CropRect& crop);
+    // What a click at the pointer takes now (Shift held: the control under it); none until the
+    // windows are listed.
+    std::optional<PickTarget> PointedTarget() const;
     void ArrowKey(Arrow key);
     // Enter or Space: the band's first corner, then its delivery.
     void CornerKey();
@@ -143,6 +155,9 @@ class CaptureOverlay final : public Window, public IOverlay {
     bool painted_ = false;
     // A pointer move whose repaint has not been traced yet.
     bool moveUnpainted_ = false;
+    // The windows as the capture opened over them, and what the outline showed at the last press.
+    WindowList windows_;
+    std::optional<PickTarget> pressTarget_;
 };
 
 } // namespace tarnwick

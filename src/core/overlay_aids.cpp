@@ -52,6 +52,7 @@ AidsMetrics AidsAtDpi(unsigned dpi) {
     m.border = ScaleAidLength(aids::kMagnifierBorder, dpi);
     m.magnifierGap = ScaleAidLength(aids::kMagnifierGap, dpi);
     m.labelGap = ScaleAidLength(aids::kLabelGap, dpi);
+    m.pickLine = ScaleAidLength(aids::kPickLine, dpi);
     return m;
 }
 
@@ -66,6 +67,20 @@ std::array<PixelRect, 4> OutlineEdges(const PixelRect& r) {
              {r.left, r.bottom - 1, r.right, r.bottom},
              {r.left, r.top, r.left + 1, r.bottom},
              {r.right - 1, r.top, r.right, r.bottom}}};
+}
+
+std::array<PixelRect, 4> OutlineEdges(const PixelRect& r, int thickness) {
+    if (r.IsEmpty())
+        return {};
+    if (thickness < 1)
+        thickness = 1;
+    if (2 * thickness >= r.Width() || 2 * thickness >= r.Height())
+        return {{r, {}, {}, {}}};
+    const int t = thickness;
+    return {{{r.left, r.top, r.right, r.top + t},
+             {r.left, r.bottom - t, r.right, r.bottom},
+             {r.left, r.top, r.left + t, r.bottom},
+             {r.right - t, r.top, r.right, r.bottom}}};
 }
 
 std::wstring SizeLabelText(int width, int height) {
@@ -124,7 +139,15 @@ std::vector<PixelRect> DirtyRects(const AidsFrame& before, const AidsFrame& afte
         for (const PixelRect& e : OutlineEdges(after.outline))
             AddIfAny(out, e);
     }
-    if (before.outline != after.outline || before.label != after.label || rescaled) {
+    if (before.pick != after.pick || rescaled) {
+        for (const PixelRect& e : OutlineEdges(before.pick, ScaleAidLength(aids::kPickLine, before.dpi)))
+            AddIfAny(out, e);
+        for (const PixelRect& e : OutlineEdges(after.pick, ScaleAidLength(aids::kPickLine, after.dpi)))
+            AddIfAny(out, e);
+    }
+    // The label's text follows the outlined window too, also where its place stays.
+    if (before.outline != after.outline || before.pick != after.pick || before.label != after.label ||
+        rescaled) {
         AddIfAny(out, before.label);
         AddIfAny(out, after.label);
     }

@@ -35,6 +35,9 @@ inline constexpr int kMagnifierWidth = kMagnifierView + 2 * kMagnifierBorder;
 inline constexpr int kMagnifierGap = 20;
 // From the band to its size label.
 inline constexpr int kLabelGap = 4;
+// The outline of the window a click would take: solid and this thick, inside the window's
+// rectangle, so it never looks like the band's one-pixel dashes and never leaves the monitor.
+inline constexpr int kPickLine = 3;
 // The arrow keys' steps are in pixels at every DPI: they are for aiming at one pixel.
 inline constexpr int kArrowStep = 1;
 inline constexpr int kArrowShiftStep = 10;
@@ -49,6 +52,7 @@ struct AidsMetrics {
     int border = aids::kMagnifierBorder;
     int magnifierGap = aids::kMagnifierGap;
     int labelGap = aids::kLabelGap;
+    int pickLine = aids::kPickLine;
 
     int MagnifierView() const { return aids::kMagnifierSource * zoom; }
     int MagnifierWidth() const { return MagnifierView() + 2 * border; }
@@ -70,6 +74,9 @@ Tone BandToneAt(int x, int y, int dash = aids::kDash);
 // The four one-pixel edges of a band's outline (top, bottom, left, right): the band's whole
 // drawing, and what must be repainted when it moves. All empty for an empty outline.
 std::array<PixelRect, 4> OutlineEdges(const PixelRect& outline);
+// The same edges `thickness` pixels wide, inside the outline (an outline thinner than two of them
+// is filled whole).
+std::array<PixelRect, 4> OutlineEdges(const PixelRect& outline, int thickness);
 
 // "320 × 240" (with U+00D7), the band's size in pixels.
 std::wstring SizeLabelText(int width, int height);
@@ -118,13 +125,17 @@ struct AidsFrame {
     PixelPoint pointer;
     // What they are drawn at: another DPI draws every part anew (dashes, font, magnifier).
     unsigned dpi = 96;
+    // The window (or monitor) a click would take, before the first press; drawn with edges
+    // AidsMetrics::pickLine thick at `dpi`.
+    PixelRect pick{};
     bool operator==(const AidsFrame&) const = default;
 };
 
 // What a change from one frame to the next must repaint: the old and the new edges of a band that
 // changed, the old and the new label (its text follows the band), and the old and the new magnifier
 // when the pointer moved (its picture follows the pointer); everything old and new when the DPI
-// changed. Nothing for parts that stayed.
+// changed; the old and the new edges of an outlined window that changed. Nothing for parts that
+// stayed.
 std::vector<PixelRect> DirtyRects(const AidsFrame& before, const AidsFrame& after);
 
 enum class Arrow { Left, Right, Up, Down };
