@@ -145,6 +145,19 @@ bool CaptureDelivery::WriteTempPrintFile(const DibSection& dib) {
     return false;
 }
 
+bool CaptureDelivery::CopyColour(std::wstring_view colour) {
+    if (clipboard_.SetText(colour)) {
+        trace::Event(trace::kClipboardSet);
+        return true;
+    }
+    // The clipboard service has traced the call that failed.
+    std::wstring text(kMsgColourNotCopiedBefore);
+    text += colour;
+    text += kMsgColourNotCopiedAfter;
+    messages_.Show(text, MessageIcon::Warning);
+    return false;
+}
+
 DeliveredParts CaptureDelivery::DeliverCapture(const DibSection& picture, CaptureFlags& flags) {
     DeliveredParts parts;
     if (flags.WritesFile()) {

@@ -58,6 +58,9 @@ class CaptureDelivery {
 
     const KnownDesktopFolder& Desktop() const { return desktop_; }
 
+    // The colour's text on the clipboard; false, told to the user, when it could not go there.
+    bool CopyColour(std::wstring_view colour);
+
   private:
     // The full path written in `folder`, or empty.
     std::wstring WriteDesktopFile(const DibSection& dib, std::wstring_view folder);

@@ -334,7 +334,8 @@ void CaptureOverlay::LayOutAids() {
         }
     }
     next.magnifier = PlaceMagnifier(pointer_, painter_.InfoHeight(), under.area, client, metrics);
-    next.position = PositionText(pointer_.x + virtualScreen_.left, pointer_.y + virtualScreen_.top);
+    next.position = PositionAndColourText(pointer_.x + virtualScreen_.left, pointer_.y + virtualScreen_.top,
+                                          ColourAt(pointer_));
     frame.magnifier = next.magnifier->box;
     // Only the edges, label and magnifier that changed, at their old and new places: the rest of
     // the window shows the snapshot as it was.
@@ -400,6 +401,26 @@ void CaptureOverlay::CornerKey() {
         return;
     }
     MouseUp(kButtonLeft);
+}
+
+std::wstring CaptureOverlay::ColourAt(PixelPoint client) const {
+    if (!snapshot_.IsHeld() || client.x < 0 || client.y < 0 || client.x >= snapshot_.Width() ||
+        client.y >= snapshot_.Height())
+        return {};
+    const COLORREF c = ::GetPixel(snapshot_.DC(), client.x, client.y);
+    if (c == CLR_INVALID)
+        return {};
+    return ColourText(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+void CaptureOverlay::ColourKey() {
+    // The magnifier's crosshair pixel: the one its strip names.
+    const std::wstring colour = ColourAt(pointer_);
+    if (colour.empty())
+        return;
+    // Hidden first, like a delivery: the clipboard's retries and any message come after.
+    Unload();
+    output_.DeliverColour(colour);
 }
 
 void CaptureOverlay::Paint() {
@@ -510,6 +531,10 @@ LRESULT CaptureOverlay::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case VK_SHIFT:
             LayOutAids(); // the outline goes to the control under the pointer
+            return 0;
+        case 'C':
+            if (!(lParam & kKeyWasDown))
+                ColourKey();
             return 0;
         default:
             break;

@@ -114,6 +114,10 @@ class CaptureOverlay final : public Window, public IOverlay {
     void ArrowKey(Arrow key);
     // Enter or Space: the band's first corner, then its delivery.
     void CornerKey();
+    // C: the colour of the pixel under the pointer on the clipboard as text, and the capture ends.
+    void ColourKey();
+    // "#RRGGBB" of that client pixel of the snapshot; empty off it.
+    std::wstring ColourAt(PixelPoint client) const;
     void Paint();
 
     // Copies the selection's band onto shRect and the pointer's place onto the aids, and repaints

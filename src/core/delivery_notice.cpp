@@ -28,6 +28,8 @@ std::wstring DeliveryNotice(const DeliveredParts& parts) {
             sentence(kNoticeSavedBefore, where, kNoticeSavedInFolderAfter);
         }
     }
+    if (!parts.copiedColour.empty())
+        sentence(kNoticeColourBefore, parts.copiedColour, kNoticeColourAfter);
     const bool printed = !parts.printerName.empty();
     if (printed)
         sentence(kNoticePrintedBefore, parts.printerName, kNoticePrintedAfter);

@@ -15,6 +15,8 @@ struct DeliveredParts {
     std::wstring_view printerName;
     // The folder chosen with "Save Folder…" that the file went to; empty for the desktop.
     std::wstring_view savedFolder;
+    // The colour C in the overlay put on the clipboard as text ("#1E90FF"); empty when none.
+    std::wstring_view copiedColour;
 };
 
 // One sentence per part, in the order file, printer, clipboard, joined by a blank:

@@ -91,6 +91,25 @@ std::wstring PositionText(int x, int y) {
     return std::to_wstring(x) + L", " + std::to_wstring(y);
 }
 
+std::wstring ColourText(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
+    std::wstring text(L"#");
+    for (const std::uint8_t c : {red, green, blue}) {
+        text += kDigits[c >> 4];
+        text += kDigits[c & 0xF];
+    }
+    return text;
+}
+
+std::wstring PositionAndColourText(int x, int y, std::wstring_view colour) {
+    std::wstring text = PositionText(x, y);
+    if (!colour.empty()) {
+        text += L"  ";
+        text += colour;
+    }
+    return text;
+}
+
 PixelRect PlaceSizeLabel(const PixelRect& outline, int labelWidth, int labelHeight, const PixelRect& screen,
                          int gap) {
     const int above = outline.top - gap - labelHeight;

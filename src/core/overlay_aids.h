@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/desktop_geometry.h"
@@ -82,6 +83,11 @@ std::array<PixelRect, 4> OutlineEdges(const PixelRect& outline, int thickness);
 std::wstring SizeLabelText(int width, int height);
 // "1023, 767", the pointer's position in screen pixels.
 std::wstring PositionText(int x, int y);
+// "#1E90FF": a pixel's colour as C in the overlay copies it, red, green and blue in two capital
+// hexadecimal digits each.
+std::wstring ColourText(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+// What the magnifier's strip says: the position, then the colour of the pixel under the pointer.
+std::wstring PositionAndColourText(int x, int y, std::wstring_view colour);
 
 // Where a label of that size goes: above the band's top-left corner; below the band when there is
 // no room above it; inside the band's top when there is room on neither side; `gap` pixels from the

@@ -68,6 +68,8 @@ inline constexpr std::wstring_view kMsgSaveFolderUnusableAfter =
     L"' is not there or can't be written to. Choose another with \"Save Folder\u2026\" in the tray menu.";
 inline constexpr std::wstring_view kMsgFolderPickerFailed = L"The folder picker could not be opened.";
 inline constexpr std::wstring_view kMsgClipboardFailed = L"Failed to put the picture on the clipboard.";
+inline constexpr std::wstring_view kMsgColourNotCopiedBefore = L"Failed to put the colour ";
+inline constexpr std::wstring_view kMsgColourNotCopiedAfter = L" on the clipboard.";
 inline constexpr std::wstring_view kMsgCantPrint = L"The form can't be printed.";
 
 // The balloon from the tray icon after a delivery (core/delivery_notice.h joins the sentences).
@@ -79,6 +81,8 @@ inline constexpr std::wstring_view kNoticeSavedInFolderAfter = L".";
 inline constexpr std::wstring_view kNoticeCopiedBefore = L"Copied ";
 inline constexpr std::wstring_view kNoticeCopiedTimes = L" \u00D7 ";
 inline constexpr std::wstring_view kNoticeCopiedAfter = L" pixels to the clipboard.";
+inline constexpr std::wstring_view kNoticeColourBefore = L"Copied the colour ";
+inline constexpr std::wstring_view kNoticeColourAfter = L".";
 inline constexpr std::wstring_view kNoticePrintedBefore = L"Sent to the printer ";
 inline constexpr std::wstring_view kNoticePrintedAfter = L".";
 // A click on the balloon of a saved file.

@@ -21,8 +21,9 @@ void LastDelivery::Delivered(const DeliveryReport& report) {
     }
     if (!options_.notifications)
         return;
-    const std::wstring notice = DeliveryNotice(
-        {report.savedFile, report.copiedWidth, report.copiedHeight, report.printerName, options_.saveFolder});
+    const std::wstring notice =
+        DeliveryNotice({report.savedFile, report.copiedWidth, report.copiedHeight, report.printerName,
+                        options_.saveFolder, report.copiedColour});
     if (notice.empty())
         return; // every part failed, and its message box has said so
     if (!shell_.UserTakesNotifications()) {

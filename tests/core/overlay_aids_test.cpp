@@ -102,6 +102,21 @@ TEST(AidTexts, SizeWithTheMultiplicationSignAndSignedPositions) {
     EXPECT_EQ(PositionText(-1920, -3), L"-1920, -3");
 }
 
+TEST(AidTexts, ColourAsSixCapitalHexDigitsBesideThePosition) {
+    struct Row {
+        std::uint8_t r, g, b;
+        const wchar_t* text;
+    };
+    const Row rows[] = {
+        {0x1E, 0x90, 0xFF, L"#1E90FF"}, {0, 0, 0, L"#000000"},          {255, 255, 255, L"#FFFFFF"},
+        {1, 2, 3, L"#010203"},          {0xA0, 0x0B, 0xC0, L"#A00BC0"}, {0xFF, 0, 0x10, L"#FF0010"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ColourText(r.r, r.g, r.b), r.text);
+    EXPECT_EQ(PositionAndColourText(-1920, -3, L"#1E90FF"), L"-1920, -3  #1E90FF");
+    EXPECT_EQ(PositionAndColourText(5, 6, L""), L"5, 6") << "off the snapshot: the position alone";
+}
+
 struct LabelCase {
     const char* what;
     PixelRect screen, outline;

@@ -474,6 +474,40 @@ TEST_F(Overlay, AClickTakesTheRectangleUnderThePointerAsADragOverItWould) {
     EXPECT_FALSE(overlay_.IsLoaded()) << "Esc still abandons";
 }
 
+TEST_F(Overlay, CPutsTheColourUnderThePointerOnTheClipboardAsTextAndEndsTheCapture) {
+    struct Observer final : IDeliveryObserver {
+        void Delivered(const DeliveryReport& report) override { reports.push_back(report); }
+        std::vector<DeliveryReport> reports;
+    } observer;
+    output_.SetObserver(&observer);
+    for (const POINT at : {POINT{37, 91}, POINT{500, 20}}) {
+        clipboard_.texts.clear();
+        ParkPointerAt(at.x, at.y);
+        OpenIn(CaptureMode::Copy);
+        ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, 'C', 1);
+        EXPECT_FALSE(overlay_.IsLoaded());
+        const std::uint32_t p = PatternAt(screen_.left + at.x, screen_.top + at.y);
+        const std::wstring expected =
+            ColourText(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                       static_cast<std::uint8_t>(p));
+        EXPECT_EQ(clipboard_.texts, std::vector<std::wstring>{expected}) << "the magnifier's pixel";
+        EXPECT_TRUE(clipboard_.set.empty()) << "no picture";
+        ASSERT_FALSE(observer.reports.empty());
+        EXPECT_EQ(observer.reports.back().copiedColour, expected) << "for the balloon";
+        EXPECT_TRUE(observer.reports.back().region.IsEmpty()) << "no region to capture again";
+    }
+    // A clipboard that stays held: said, and no balloon.
+    clipboard_.setResult = false;
+    observer.reports.clear();
+    ParkPointerAt(37, 91);
+    OpenIn(CaptureMode::Copy);
+    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, 'C', 1);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].text.rfind(L"Failed to put the colour #", 0), 0u);
+    EXPECT_TRUE(observer.reports.empty());
+    output_.SetObserver(nullptr);
+}
+
 TEST_F(Overlay, EachOpeningStartsFromTheLayoutWithAFreshSnapshot) {
     ParkPointerAt(90, 80);
     OpenIn(CaptureMode::Copy);
@@ -729,7 +763,12 @@ TEST_F(Overlay, PaintsTheAidsOverTheSnapshotAndDeliversNoneOfThem) {
               PatternAt(screen_.left + 200, screen_.top + 150))
         << "the pointer's pixel, enlarged";
     EXPECT_EQ(pixel(m.box.left, m.box.top), Rgb(255, 255, 255)) << "the magnifier's border";
-    EXPECT_EQ(scene.position, PositionText(screen_.left + 200, screen_.top + 150));
+    const std::uint32_t under = PatternAt(screen_.left + 200, screen_.top + 150);
+    EXPECT_EQ(scene.position, PositionAndColourText(screen_.left + 200, screen_.top + 150,
+                                                    ColourText(static_cast<std::uint8_t>(under >> 16),
+                                                               static_cast<std::uint8_t>(under >> 8),
+                                                               static_cast<std::uint8_t>(under))))
+        << "the position and the colour of the pixel under the pointer";
 
     Send(WM_LBUTTONUP, 0, 200, 150);
     ASSERT_EQ(clipboard_.set.size(), 1u);
@@ -882,7 +921,7 @@ TEST_F(Overlay, ArrowKeysBeforeTheDragMoveOnlyThePointerAndTheMagnifier) {
     ASSERT_FALSE(pick.IsEmpty());
     EXPECT_EQ(overlay_.Scene().labelText, SizeLabelText(pick.Width(), pick.Height()));
     EXPECT_EQ(overlay_.Aids().pointer, (PixelPoint{0, 1}));
-    EXPECT_EQ(overlay_.Scene().position, PositionText(screen_.left, screen_.top + 1));
+    EXPECT_EQ(overlay_.Scene().position.rfind(PositionText(screen_.left, screen_.top + 1) + L"  #", 0), 0u);
 }
 
 // A desk of monitors this machine does not have, over its one screen: a monitor at 100 % on the

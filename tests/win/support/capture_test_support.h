@@ -85,8 +85,15 @@ class RecordingClipboard final : public IClipboard {
   public:
     explicit RecordingClipboard(EventLog* log = nullptr) : log_(log) {}
     bool SetPicture(const DibSection& picture) override;
+    bool SetText(std::wstring_view text) override {
+        if (log_)
+            log_->push_back("clipboard text");
+        texts.emplace_back(text);
+        return setResult;
+    }
     bool setResult = true;
     std::vector<Pixels> set;
+    std::vector<std::wstring> texts;
 
   private:
     EventLog* log_;
