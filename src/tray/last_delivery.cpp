@@ -2,16 +2,20 @@
 
 #include "core/delivery_notice.h"
 #include "core/last_region.h"
+#include "core/output_options.h"
 #include "core/user_texts.h"
 #include "platform/trace.h"
 #include "platform/trace_events.h"
+#include "services/message_box.h"
+#include "services/user_settings.h"
+#include "tray/notification_shell.h"
+#include "tray/tray_icon.h"
 
 namespace tarnwick {
 
 LastDelivery::LastDelivery(TrayIcon& icon, const OutputOptions& options, UserSettings& settings,
-                           IApplication& app, INotificationShell& shell, IMessageBox& messages,
-                           IRegionCapture& capture)
-    : icon_(icon), options_(options), settings_(settings), app_(app), shell_(shell), messages_(messages),
+                           INotificationShell& shell, IMessageBox& messages, IRegionCapture& capture)
+    : icon_(icon), options_(options), settings_(settings), shell_(shell), messages_(messages),
       capture_(capture) {}
 
 void LastDelivery::Delivered(const DeliveryReport& report) {

@@ -13,14 +13,14 @@
 #include "capture/delivery_report.h"
 #include "core/capture_mode.h"
 #include "core/desktop_geometry.h"
-#include "core/output_options.h"
-#include "services/application.h"
-#include "services/message_box.h"
-#include "services/user_settings.h"
-#include "tray/notification_shell.h"
-#include "tray/tray_icon.h"
 
 namespace tarnwick {
+
+class IMessageBox;
+class INotificationShell;
+class TrayIcon;
+class UserSettings;
+struct OutputOptions;
 
 // A rectangle of the screen captured at once, without the overlay: the end of a capture that
 // needs no band. Tests stand in for it.
@@ -38,10 +38,10 @@ class IRegionCapture {
 
 class LastDelivery final : public IDeliveryObserver {
   public:
-    // `icon` shows the balloons, whose wording `options` switches on and off; `settings` (under
-    // `app`'s title) keeps the band; `shell` says whether the user may be told and opens the
-    // folder, and `messages` tells when it could not; `capture` takes the band again.
-    LastDelivery(TrayIcon& icon, const OutputOptions& options, UserSettings& settings, IApplication& app,
+    // `icon` shows the balloons, which `options` switches on and off; `settings` keeps the band; `shell` says
+    // whether the user may be told and opens the folder, and `messages` tells when it could not; `capture`
+    // takes the band again.
+    LastDelivery(TrayIcon& icon, const OutputOptions& options, UserSettings& settings,
                  INotificationShell& shell, IMessageBox& messages, IRegionCapture& capture);
     LastDelivery(const LastDelivery&) = delete;
     LastDelivery& operator=(const LastDelivery&) = delete;
@@ -67,7 +67,6 @@ class LastDelivery final : public IDeliveryObserver {
     TrayIcon& icon_;
     const OutputOptions& options_;
     UserSettings& settings_;
-    IApplication& app_;
     INotificationShell& shell_;
     IMessageBox& messages_;
     IRegionCapture& capture_;

@@ -15,6 +15,8 @@
 #include "capture/overlay_control.h"
 #include "core/capture_mode.h"
 #include "core/output_options.h"
+#include "core/tray_logic.h"
+#include "resource.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
 #include "services/settings_store.h"
@@ -25,9 +27,12 @@
 #include "tray/menu_window.h"
 #include "tray/notification_shell.h"
 #include "tray/print_screen_key.h"
+#include "tray/snapshot_wait.h"
 #include "tray/taskbar_menu.h"
+#include "tray/tray_choices.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
+#include "tray/tray_services.h"
 #include "tray/tray_window.h"
 #include "win/support/service_fakes.h"
 
@@ -309,14 +314,8 @@ inline bool TakeQuit() {
 // TrayWindow and TrayMenuWindow wired to each other as the program wires them: TrayWindow is TrayMenuWindow's
 // host and the menu its overlay opens.
 struct TrayWindows {
-    TrayWindows(IApplication& app, IMessageBox& messages, UserSettings& settings, CaptureFlags& state,
-                OutputOptions& options, const AutoStartKey& autostart, AboutBox& about, TrayIcon& trayIcon,
-                LastDelivery& lastDelivery, IMenuPlatform& menuPlatform, IOverlay& overlay,
-                const SnippingToolSetting& snipping)
-        : trayWindow(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, trayIcon,
-                     lastDelivery, menuPlatform, overlay, menuWindow),
-          menuWindow(::GetModuleHandleW(nullptr), trayWindow, trayWindow, app, messages, settings, state,
-                     options, autostart, about, menuPlatform, overlay, snipping) {}
+    TrayWindows(const TrayServices& services, TrayIcon& trayIcon, LastDelivery& lastDelivery, AboutBox& about)
+        : trayWindow(services, trayIcon, lastDelivery, menuWindow), menuWindow(services, trayWindow, about) {}
     TrayWindow trayWindow;
     TrayMenuWindow menuWindow;
 };
@@ -329,10 +328,19 @@ class TrayFixture : public ::testing::Test {
           settings(store, app.Title()), autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
           trayIcon(::GetModuleHandleW(nullptr), trayShell), snipping(scratch.Sub(kKeyboardSub)),
           notificationShell(log), regionCapture(log),
-          lastDelivery(trayIcon, options, settings, app, notificationShell, messages, regionCapture),
-          windows(app, messages, settings, state, options, autostart, about, trayIcon, lastDelivery,
-                  menuPlatform, overlay, snipping),
-          trayWindow(windows.trayWindow), menuWindow(windows.menuWindow) {
+          lastDelivery(trayIcon, options, settings, notificationShell, messages, regionCapture),
+          services{::GetModuleHandleW(nullptr),
+                   app,
+                   messages,
+                   settings,
+                   autostart,
+                   snipping,
+                   menuPlatform,
+                   overlay,
+                   state,
+                   choices},
+          windows(services, trayIcon, lastDelivery, about), trayWindow(windows.trayWindow),
+          menuWindow(windows.menuWindow) {
         scratch.CreateKey(kRunSub);
         regionCapture.observer = &lastDelivery;
     }
@@ -356,6 +364,19 @@ class TrayFixture : public ::testing::Test {
     void Notify(LPARAM mouseMessage) {
         ::SendMessageW(trayWindow.callbackWindow(), kTrayCallbackMessage, TrayIconId, mouseMessage);
     }
+    // The mode as if the user had chosen it earlier (nullopt: a stored text that names none).
+    void ChooseMode(std::optional<CaptureMode> mode) {
+        choices.mode = mode;
+        menuWindow.ShowChoices();
+    }
+    // What the menu's items show.
+    bool Ticked(UINT id) const {
+        HMENU menu = menuWindow.TrayMenu();
+        return menu && (::GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    }
+    ModeTicks TicksShown() const {
+        return {Ticked(IDM_COPY), Ticked(IDM_PRINT), Ticked(IDM_JPG), Ticked(IDM_BOTH)};
+    }
 
     ScratchKey scratch;
     EventLog log;
@@ -368,7 +389,8 @@ class TrayFixture : public ::testing::Test {
     UserSettings settings;
     WinMessagePump pump;
     CaptureFlags state;
-    OutputOptions options;
+    TrayChoices choices;
+    OutputOptions& options = choices.output;
     AutoStartKey autostart;
     AboutBox about;
     TrayIcon trayIcon;
@@ -376,6 +398,7 @@ class TrayFixture : public ::testing::Test {
     RecordingNotificationShell notificationShell;
     FakeRegionCapture regionCapture;
     LastDelivery lastDelivery;
+    TrayServices services;
     TrayWindows windows;
     TrayWindow& trayWindow;
     TrayMenuWindow& menuWindow;

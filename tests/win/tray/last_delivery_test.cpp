@@ -146,13 +146,13 @@ TEST_F(BalloonTest, AClickOnTheBalloonOfASavedFileShowsTheFileInItsFolder) {
 
 TEST_F(BalloonTest, NotificationsAreOnUntilTheUserTurnsThemOffAndTheChoiceIsKept) {
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_TRUE(menuWindow.NotificationsTicked());
+    EXPECT_TRUE(Ticked(IDM_NOTIFICATIONS));
     EXPECT_TRUE(options.notifications);
     EXPECT_FALSE(scratch.GetRaw(kSettingKeySub, L"notifications").has_value())
         << "reading the default writes nothing";
 
     Command(IDM_NOTIFICATIONS);
-    EXPECT_FALSE(menuWindow.NotificationsTicked());
+    EXPECT_FALSE(Ticked(IDM_NOTIFICATIONS));
     EXPECT_FALSE(options.notifications);
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"notifications"), L"off");
     trayShell.calls.clear();
@@ -163,11 +163,11 @@ TEST_F(BalloonTest, NotificationsAreOnUntilTheUserTurnsThemOffAndTheChoiceIsKept
     menuWindow.Unload();
     options.notifications = true; // a fresh process
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_FALSE(menuWindow.NotificationsTicked()) << "kept across a restart";
+    EXPECT_FALSE(Ticked(IDM_NOTIFICATIONS)) << "kept across a restart";
     EXPECT_FALSE(options.notifications);
 
     Command(IDM_NOTIFICATIONS);
-    EXPECT_TRUE(menuWindow.NotificationsTicked());
+    EXPECT_TRUE(Ticked(IDM_NOTIFICATIONS));
     EXPECT_TRUE(options.notifications);
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"notifications"), L"on");
     EXPECT_TRUE(messages.texts.empty());
@@ -196,7 +196,7 @@ TEST_F(BalloonTest, OnlyAStoredOffTurnsThemOff) {
         }
         options.notifications = !c.on;
         ASSERT_EQ(Start(), StartResult::Running);
-        EXPECT_EQ(menuWindow.NotificationsTicked(), c.on);
+        EXPECT_EQ(Ticked(IDM_NOTIFICATIONS), c.on);
         EXPECT_EQ(options.notifications, c.on);
         trayWindow.Unload();
         menuWindow.Unload();
@@ -224,7 +224,7 @@ TEST_F(LastRegionTest, TheLastBandIsCapturedAgainInTheTickedModeWithoutTheOverla
     lastDelivery.Delivered(Report(band, kSaved, 0, 0, L""));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        menuWindow.SetModeTicks(TicksForMode(c.mode));
+        ChooseMode(c.mode);
         regionCapture.captures.clear();
         trayShell.calls.clear();
         log.clear();
@@ -319,11 +319,11 @@ TEST_F(LastRegionTest, NothingWhileACaptureIsUnderWayAndAnUnrecognisedModeCaptur
 
     // A saved mode that ticks nothing captures in jpg, as a left press does, and ticks it.
     overlay.delivering = false;
-    menuWindow.SetModeTicks({});
+    ChooseMode(std::nullopt);
     HotKeyLastRegion(trayWindow);
     ASSERT_EQ(regionCapture.captures.size(), 1u);
     EXPECT_TRUE(regionCapture.captures[0].flags.saveFile);
-    EXPECT_EQ(menuWindow.ModeTicksNow(), TicksForMode(CaptureMode::Jpg));
+    EXPECT_EQ(TicksShown(), TicksForMode(CaptureMode::Jpg));
     EXPECT_TRUE(overlay.opens.empty());
 }
 
@@ -352,7 +352,7 @@ TEST_F(LastRegionTest, ShiftPrintScreenInsideTheMenusLoopClosesTheMenuAndCapture
         menuPlatform.fadeLooks = 2;
         HotKeyLastRegion(trayWindow);
         // The menu's loop goes on dispatching, the fade timer's ticks among them.
-        WaitFor([] { return false; }, TrayMenuWindow::kFadeWaitMs + 50);
+        WaitFor([] { return false; }, SnapshotWait::kFadeWaitMs + 50);
         capturesInsideTheMenu = regionCapture.captures.size();
     };
     Notify(WM_RBUTTONUP);
@@ -369,9 +369,8 @@ TEST_F(LastRegionTest, ShiftPrintScreenInsideTheMenusLoopClosesTheMenuAndCapture
     trayWindow.Unload();
     menuWindow.Unload();
     regionCapture.captures.clear();
-    LastDelivery fresh(trayIcon, options, settings, app, notificationShell, messages, regionCapture);
-    TrayWindows windows(app, messages, settings, state, options, autostart, about, trayIcon, fresh,
-                        menuPlatform, overlay, snipping);
+    LastDelivery fresh(trayIcon, options, settings, notificationShell, messages, regionCapture);
+    TrayWindows windows(services, trayIcon, fresh, about);
     ASSERT_EQ(windows.trayWindow.Load(), StartResult::Running);
     menuPlatform.whileOpen = [&] { HotKeyLastRegion(windows.trayWindow); };
     windows.trayWindow.ShowTrayMenu();

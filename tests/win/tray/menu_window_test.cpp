@@ -61,7 +61,7 @@ TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenI
     ASSERT_EQ(Start(), StartResult::Running);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        menuWindow.SetModeTicks(TicksForMode(c.mode));
+        ChooseMode(c.mode);
         state = CaptureFlags{};
         state.fileAndClipboard = true;
         trayShell.calls.clear();
@@ -87,7 +87,7 @@ TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenI
 TEST_F(NotificationTest, NothingOfACaptureUnderWayChangesUntilItIsDelivered) {
     // As from inside a message box of the delivery: the overlay is gone, its capture is not over.
     ASSERT_EQ(Start(), StartResult::Running);
-    menuWindow.SetModeTicks(TicksForMode(CaptureMode::Print));
+    ChooseMode(CaptureMode::Print);
     state.SelectCaptureMode(CaptureMode::Print);
     overlay.delivering = true;
     trayShell.calls.clear();
@@ -96,7 +96,7 @@ TEST_F(NotificationTest, NothingOfACaptureUnderWayChangesUntilItIsDelivered) {
     Command(IDM_COPY);
     EXPECT_TRUE(state.print && !state.copy && !state.saveFile) << "the capture keeps its mode";
     EXPECT_TRUE(trayShell.calls.empty()) << "the icon keeps the capture's mode";
-    EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{true, false, false})) << "the new mode is ticked";
+    EXPECT_EQ(TicksShown(), (ModeTicks{true, false, false})) << "the new mode is ticked";
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"function"), L"copy") << "and saved";
 
     // Once it is delivered, the next press captures in the mode chosen meanwhile.
@@ -120,7 +120,7 @@ TEST_F(NotificationTest, EachModeHasItsOwnIconAndARefusedSwitchIsTriedAgain) {
     EXPECT_NE(both, copy);
     EXPECT_NE(both, print);
 
-    menuWindow.SetModeTicks(TicksForMode(CaptureMode::Copy));
+    ChooseMode(CaptureMode::Copy);
     trayShell.result = false; // the shell is away
     trayShell.calls.clear();
     Notify(WM_LBUTTONDOWN);
@@ -244,9 +244,9 @@ TEST_F(MenuTest, TheChosenCommandRunsAfterTheMenuHasClosed) {
         log.push_back("menu closed");
     };
     Notify(WM_RBUTTONUP);
-    EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{false, false, true})) << "ran inside the menu";
+    EXPECT_EQ(TicksShown(), (ModeTicks{false, false, true})) << "ran inside the menu";
     pump.ProcessPending();
-    EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{true, false, false}));
+    EXPECT_EQ(TicksShown(), (ModeTicks{true, false, false}));
     EXPECT_EQ(log,
               (EventLog{"overlay unload", "taskbar", "menu", "menu closed", "icon modify", "overlay open"}));
 }
@@ -278,7 +278,7 @@ TEST_F(CommandTest, ModeItemsSaveTickSelectSwitchAndOpenTheOverlayUnfocused) {
         overlay.loaded = false;
         Command(c.item);
         EXPECT_EQ(scratch.GetText(kSettingKeySub, L"function"), std::wstring(c.saved));
-        EXPECT_EQ(menuWindow.ModeTicksNow(), c.ticks);
+        EXPECT_EQ(TicksShown(), c.ticks);
         CaptureFlags expected;
         expected.SelectCaptureMode(c.mode);
         EXPECT_EQ(state.saveFile, expected.saveFile);
@@ -313,7 +313,7 @@ TEST_F(CommandTest, ChosenModeIsTickedAtTheNextStart) {
         trayWindow.Unload();
         menuWindow.Unload();
         ASSERT_EQ(Start(), StartResult::Running);
-        EXPECT_EQ(menuWindow.ModeTicksNow(), c.ticks);
+        EXPECT_EQ(TicksShown(), c.ticks);
         trayWindow.Unload();
         menuWindow.Unload();
     }
@@ -321,12 +321,12 @@ TEST_F(CommandTest, ChosenModeIsTickedAtTheNextStart) {
 
 TEST_F(CommandTest, SaveAsPngTicksStoresAndSetsTheDeliverysOptionAndIsKeptAcrossStarts) {
     ASSERT_EQ(Start(), StartResult::Running);
-    ASSERT_FALSE(menuWindow.SavePngTicked());
+    ASSERT_FALSE(Ticked(IDM_SAVEPNG));
     for (bool on : {true, false, true}) {
         SCOPED_TRACE(on ? "on" : "off");
         log.clear();
         Command(IDM_SAVEPNG);
-        EXPECT_EQ(menuWindow.SavePngTicked(), on);
+        EXPECT_EQ(Ticked(IDM_SAVEPNG), on);
         EXPECT_EQ(options.savePng, on) << "the delivery reads the tick through the options";
         EXPECT_EQ(scratch.GetText(kSettingKeySub, L"png"), std::wstring(on ? L"on" : L"off"));
         EXPECT_TRUE(log.empty()) << "no capture, no icon change";
@@ -338,7 +338,7 @@ TEST_F(CommandTest, SaveAsPngTicksStoresAndSetsTheDeliverysOptionAndIsKeptAcross
         menuWindow.Unload();
         options.savePng = !on;
         ASSERT_EQ(Start(), StartResult::Running);
-        EXPECT_EQ(menuWindow.SavePngTicked(), on) << "after a restart";
+        EXPECT_EQ(Ticked(IDM_SAVEPNG), on) << "after a restart";
         EXPECT_EQ(options.savePng, on);
     }
 }
@@ -347,9 +347,9 @@ TEST_F(CommandTest, SaveAsPngOverAnUnknownStoredTextTurnsItOn) {
     // The unknown text reads as off, so the first click means on.
     scratch.SetText(kSettingKeySub, L"png", L"yes");
     ASSERT_EQ(Start(), StartResult::Running);
-    ASSERT_FALSE(menuWindow.SavePngTicked());
+    ASSERT_FALSE(Ticked(IDM_SAVEPNG));
     Command(IDM_SAVEPNG);
-    EXPECT_TRUE(menuWindow.SavePngTicked());
+    EXPECT_TRUE(Ticked(IDM_SAVEPNG));
     EXPECT_TRUE(options.savePng);
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"png"), L"on");
 }
@@ -358,10 +358,10 @@ TEST_F(CommandTest, AutoStartOnStoresTheQuotedPathAndOffRemovesIt) {
     app.path = L"C:\\Program Files\\Tools";
     app.exeName = L"snap";
     ASSERT_EQ(Start(), StartResult::Running);
-    ASSERT_FALSE(menuWindow.AutoStartTicked());
+    ASSERT_FALSE(Ticked(IDM_AUTOSTART));
 
     Command(IDM_AUTOSTART);
-    EXPECT_TRUE(menuWindow.AutoStartTicked());
+    EXPECT_TRUE(Ticked(IDM_AUTOSTART));
     std::optional<ScratchKey::Raw> raw = scratch.GetRaw(kRunSub, L"tarnwick");
     ASSERT_TRUE(raw.has_value());
     EXPECT_EQ(raw->type, static_cast<DWORD>(REG_SZ));
@@ -371,7 +371,7 @@ TEST_F(CommandTest, AutoStartOnStoresTheQuotedPathAndOffRemovesIt) {
 
     // Switching on again replaces the value (a moved program).
     Command(IDM_AUTOSTART);
-    EXPECT_FALSE(menuWindow.AutoStartTicked());
+    EXPECT_FALSE(Ticked(IDM_AUTOSTART));
     EXPECT_FALSE(scratch.GetRaw(kRunSub, L"tarnwick").has_value());
     EXPECT_TRUE(messages.texts.empty());
     app.path = L"D:\\";
@@ -404,11 +404,12 @@ TEST_F(CommandTest, AutoStartFailuresAndTheirMessages) {
             scratch.CreateKey(kRunSub);
         if (c.valueThere)
             scratch.SetText(kRunSub, L"tarnwick", L"x");
-        menuWindow.SetAutoStartTick(c.tickedBefore);
+        choices.autoStart = c.tickedBefore;
+        menuWindow.ShowChoices();
         messages.texts.clear();
         Command(IDM_AUTOSTART);
         EXPECT_EQ(messages.texts, c.messages);
-        EXPECT_EQ(menuWindow.AutoStartTicked(), c.tickedAfter);
+        EXPECT_EQ(Ticked(IDM_AUTOSTART), c.tickedAfter);
         EXPECT_EQ(scratch.GetRaw(kRunSub, L"tarnwick").has_value(), c.valueAfter);
     }
 }
@@ -423,8 +424,9 @@ TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
     const AutoStartKey unwritable(scratch.Sub(L"Volatile\\Run"));
     trayWindow.Unload();
     menuWindow.Unload();
-    TrayWindows probed(app, messages, settings, state, options, unwritable, about, trayIcon, lastDelivery,
-                       menuPlatform, overlay, snipping);
+    TrayServices probedServices{services.instance, app,          messages, settings, unwritable,
+                                snipping,          menuPlatform, overlay,  state,    choices};
+    TrayWindows probed(probedServices, trayIcon, lastDelivery, about);
     ASSERT_EQ(probed.trayWindow.Load(), StartResult::Running);
     TrayMenuWindow& menu = probed.menuWindow;
     messages.texts.clear();
@@ -433,7 +435,9 @@ TEST_F(CommandTest, AutoStartThatCannotBeStoredSaysSoAndStaysOff) {
               std::vector<std::wstring>{L"AutoStart could not be turned on: the value could not "
                                         L"be written to the key "
                                         L"Software\\Microsoft\\Windows\\CurrentVersion\\Run."});
-    EXPECT_FALSE(menu.AutoStartTicked()) << "the tick shows what is stored";
+    EXPECT_FALSE(choices.autoStart);
+    EXPECT_FALSE(::GetMenuState(menu.TrayMenu(), IDM_AUTOSTART, MF_BYCOMMAND) & MF_CHECKED)
+        << "the tick shows what is stored";
     probed.trayWindow.Unload();
 }
 
@@ -441,8 +445,9 @@ TEST_F(CommandTest, AutoStartTickIsSetBeforeTheMessage) {
     ASSERT_EQ(Start(), StartResult::Running);
     // A message box runs while the command is under way; the tick it sees is already flipped.
     std::optional<bool> tickSeen;
-    messages.onShow = [&] { tickSeen = menuWindow.AutoStartTicked(); };
-    menuWindow.SetAutoStartTick(true);
+    messages.onShow = [&] { tickSeen = Ticked(IDM_AUTOSTART); };
+    choices.autoStart = true;
+    menuWindow.ShowChoices();
     Command(IDM_AUTOSTART); // no value: "Unable to find value"
     EXPECT_EQ(tickSeen, false);
     messages.onShow = nullptr;
@@ -480,8 +485,7 @@ TEST_F(CommandTest, ExitRemovesTheIconBeforeTheMenuWindowGoes) {
     OrderProbe probe;
     probe.alive = &menuWindowAliveAtDelete;
     TrayIcon probedIcon(::GetModuleHandleW(nullptr), probe);
-    TrayWindows probed(app, messages, settings, state, options, autostart, about, probedIcon, lastDelivery,
-                       menuPlatform, overlay, snipping);
+    TrayWindows probed(services, probedIcon, lastDelivery, about);
     TrayMenuWindow& probedMenuWindow = probed.menuWindow;
     probe.menuWindow = &probedMenuWindow;
     ASSERT_EQ(probed.trayWindow.Load(), StartResult::Running);
@@ -514,10 +518,10 @@ TEST_F(CommandTest, AModeChosenFromTheMenuWaitsForTheMenusFadeToGo) {
     EXPECT_EQ(overlay.opens, std::vector<bool>{false});
     ASSERT_NE(menuPlatform.fadeGoneAt, 0u);
     // Then a moment more, for the windows under the fade to draw that place again.
-    EXPECT_GE(overlay.openedAt[0] - menuPlatform.fadeGoneAt, TrayMenuWindow::kFadeSettleMs);
+    EXPECT_GE(overlay.openedAt[0] - menuPlatform.fadeGoneAt, SnapshotWait::kSettleMs);
     // Bounded by the wait's own limit only: a busy machine may stretch the settle, but an overlay
     // held until the deadline opens at it.
-    EXPECT_LT(overlay.openedAt[0] - chosenAt, TrayMenuWindow::kFadeWaitMs) << "not held to the deadline";
+    EXPECT_LT(overlay.openedAt[0] - chosenAt, SnapshotWait::kFadeWaitMs) << "not held to the deadline";
 }
 
 TEST_F(CommandTest, TheFadeWaitIsBounded) {
@@ -527,9 +531,9 @@ TEST_F(CommandTest, TheFadeWaitIsBounded) {
     Command(IDM_JPG);
     ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }, 5000));
     const ULONGLONG waited = ::GetTickCount64() - start;
-    EXPECT_GE(waited, TrayMenuWindow::kFadeWaitMs);
+    EXPECT_GE(waited, SnapshotWait::kFadeWaitMs);
     EXPECT_LT(waited, 5000u);
-    EXPECT_FALSE(::KillTimer(menuWindow.hwnd(), TrayMenuWindow::kFadeTimer))
+    EXPECT_FALSE(::KillTimer(trayWindow.hwnd(), SnapshotWait::kTimerId))
         << "the timer is gone once the overlay opened";
 }
 
@@ -553,14 +557,14 @@ class HeldPrintScreen {
 
 TEST_F(CommandTest, ThePrintScreenKeyIsOursAtStartAndItsItemTurnsItOffAndOn) {
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_TRUE(menuWindow.PrintScreenTicked()) << "on unless the user turned it off";
+    EXPECT_TRUE(Ticked(IDM_PRINTSCREEN)) << "on unless the user turned it off";
     EXPECT_TRUE(trayWindow.PrintScreenKeyOurs());
     EXPECT_TRUE(trayWindow.LastRegionKeyOurs());
     EXPECT_FALSE(HeldPrintScreen().held()) << "the key is taken while the item is ticked";
     EXPECT_FALSE(HeldPrintScreen(MOD_SHIFT).held()) << "and Shift+Print Screen with it";
 
     Command(IDM_PRINTSCREEN);
-    EXPECT_FALSE(menuWindow.PrintScreenTicked());
+    EXPECT_FALSE(Ticked(IDM_PRINTSCREEN));
     EXPECT_FALSE(trayWindow.PrintScreenKeyOurs());
     EXPECT_FALSE(trayWindow.LastRegionKeyOurs());
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"off");
@@ -568,7 +572,7 @@ TEST_F(CommandTest, ThePrintScreenKeyIsOursAtStartAndItsItemTurnsItOffAndOn) {
     EXPECT_TRUE(HeldPrintScreen(MOD_SHIFT).held()) << "Shift+Print Screen too";
 
     Command(IDM_PRINTSCREEN);
-    EXPECT_TRUE(menuWindow.PrintScreenTicked());
+    EXPECT_TRUE(Ticked(IDM_PRINTSCREEN));
     EXPECT_TRUE(trayWindow.LastRegionKeyOurs());
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"on");
     EXPECT_TRUE(messages.texts.empty());
@@ -583,7 +587,7 @@ TEST_F(CommandTest, ShiftPrintScreenHeldElsewhereLeavesPrintScreenOurs) {
     HeldPrintScreen other(MOD_SHIFT);
     ASSERT_TRUE(other.held());
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_TRUE(menuWindow.PrintScreenTicked());
+    EXPECT_TRUE(Ticked(IDM_PRINTSCREEN));
     EXPECT_TRUE(trayWindow.PrintScreenKeyOurs());
     EXPECT_FALSE(trayWindow.LastRegionKeyOurs());
     EXPECT_TRUE(messages.texts.empty()) << "the menu item still captures the last region";
@@ -592,7 +596,7 @@ TEST_F(CommandTest, ShiftPrintScreenHeldElsewhereLeavesPrintScreenOurs) {
 TEST_F(CommandTest, TheChoiceOfThePrintScreenKeyIsKeptAcrossStarts) {
     scratch.SetText(kSettingKeySub, L"printscreen", L"off");
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_FALSE(menuWindow.PrintScreenTicked());
+    EXPECT_FALSE(Ticked(IDM_PRINTSCREEN));
     EXPECT_FALSE(trayWindow.PrintScreenKeyOurs());
 }
 
@@ -601,29 +605,29 @@ TEST_F(CommandTest, APrintScreenKeyHeldElsewhereCanBeTurnedOffAndTheItemShowsThe
     HeldPrintScreen other;
     ASSERT_TRUE(other.held());
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_TRUE(menuWindow.PrintScreenTicked()) << "on, as stored (nothing stored is on)";
+    EXPECT_TRUE(Ticked(IDM_PRINTSCREEN)) << "on, as stored (nothing stored is on)";
     EXPECT_FALSE(trayWindow.PrintScreenKeyOurs());
     EXPECT_TRUE(messages.texts.empty()) << "silent at start";
 
     // Off can always be stored: the user's other tool keeps the key at every later start.
     Command(IDM_PRINTSCREEN);
-    EXPECT_FALSE(menuWindow.PrintScreenTicked());
+    EXPECT_FALSE(Ticked(IDM_PRINTSCREEN));
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"off");
     EXPECT_TRUE(messages.texts.empty());
     trayWindow.Unload();
     menuWindow.Unload();
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_FALSE(menuWindow.PrintScreenTicked()) << "off survives a restart";
+    EXPECT_FALSE(Ticked(IDM_PRINTSCREEN)) << "off survives a restart";
     EXPECT_FALSE(trayWindow.PrintScreenKeyOurs());
 
     // On again while the key is held: stored and ticked, and the message says the key is not ours.
     std::optional<bool> tickSeen;
-    messages.onShow = [&] { tickSeen = menuWindow.PrintScreenTicked(); };
+    messages.onShow = [&] { tickSeen = Ticked(IDM_PRINTSCREEN); };
     Command(IDM_PRINTSCREEN);
     messages.onShow = nullptr;
     EXPECT_EQ(messages.texts, inUse);
     EXPECT_EQ(tickSeen, true) << "the tick is set before the message";
-    EXPECT_TRUE(menuWindow.PrintScreenTicked());
+    EXPECT_TRUE(Ticked(IDM_PRINTSCREEN));
     EXPECT_FALSE(trayWindow.PrintScreenKeyOurs());
     EXPECT_EQ(scratch.GetText(kSettingKeySub, L"printscreen"), L"on");
 
@@ -633,7 +637,7 @@ TEST_F(CommandTest, APrintScreenKeyHeldElsewhereCanBeTurnedOffAndTheItemShowsThe
     trayWindow.Unload();
     menuWindow.Unload();
     ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_TRUE(menuWindow.PrintScreenTicked());
+    EXPECT_TRUE(Ticked(IDM_PRINTSCREEN));
     EXPECT_TRUE(trayWindow.PrintScreenKeyOurs());
     EXPECT_TRUE(messages.texts.empty());
 }
@@ -670,7 +674,7 @@ TEST_F(CommandTest, AKeyHeldWhileWindowsKeepsItForTheSnippingToolSaysWhereToTurn
             scratch.SetText(kKeyboardSub, kName, c.text);
         messages.texts.clear();
         // Read when the item is chosen: the user may have just changed it in Windows' settings.
-        ASSERT_FALSE(menuWindow.PrintScreenTicked());
+        ASSERT_FALSE(Ticked(IDM_PRINTSCREEN));
         Command(IDM_PRINTSCREEN);
         EXPECT_EQ(messages.texts, std::vector<std::wstring>{c.message});
         EXPECT_FALSE(trayWindow.PrintScreenKeyOurs());
@@ -689,7 +693,7 @@ TEST_F(CommandTest, AKeyHeldWhileWindowsKeepsItForTheSnippingToolSaysWhereToTurn
 
 TEST_F(NotificationTest, ThePrintScreenKeyCapturesAsALeftPressDoesButNotDuringACapture) {
     ASSERT_EQ(Start(), StartResult::Running);
-    menuWindow.SetModeTicks(TicksForMode(CaptureMode::Print));
+    ChooseMode(CaptureMode::Print);
     ::SendMessageW(trayWindow.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId, MAKELPARAM(0, VK_SNAPSHOT));
     EXPECT_TRUE(state.print && !state.saveFile && !state.copy);
     EXPECT_EQ(overlay.opens, std::vector<bool>{true}) << "focused, as from the icon";
@@ -714,7 +718,7 @@ TEST_F(NotificationTest, AKeyOrAPressInsideTheMenusLoopClosesTheMenuAndCapturesO
     ASSERT_EQ(Start(), StartResult::Running);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        menuWindow.SetModeTicks(TicksForMode(CaptureMode::Copy));
+        ChooseMode(CaptureMode::Copy);
         state = CaptureFlags{};
         overlay.opens.clear();
         overlay.loaded = false;
@@ -729,7 +733,7 @@ TEST_F(NotificationTest, AKeyOrAPressInsideTheMenusLoopClosesTheMenuAndCapturesO
                 Notify(WM_LBUTTONDOWN);
             // The menu's loop goes on dispatching until it ends, the fade timer's ticks among them,
             // past the fade's own deadline.
-            WaitFor([] { return false; }, TrayMenuWindow::kFadeWaitMs + 50);
+            WaitFor([] { return false; }, SnapshotWait::kFadeWaitMs + 50);
             opensInsideTheMenu = overlay.opens.size();
         };
         Notify(WM_RBUTTONUP);
@@ -740,7 +744,7 @@ TEST_F(NotificationTest, AKeyOrAPressInsideTheMenusLoopClosesTheMenuAndCapturesO
         ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }, 3000));
         EXPECT_EQ(overlay.opens, std::vector<bool>{true}) << "focused, as from the key or the icon";
         EXPECT_EQ(menuPlatform.fadeLooks, 0) << "opened only once the closed menu's fade had gone";
-        EXPECT_FALSE(menuWindow.CaptureWaiting());
+        EXPECT_FALSE(trayWindow.CaptureWaiting());
     }
 }
 
@@ -748,12 +752,12 @@ TEST_F(CommandTest, AModeChosenAgainReplacesACaptureStillWaitingForTheFade) {
     ASSERT_EQ(Start(), StartResult::Running);
     menuPlatform.fadeLooks = 3;
     Command(IDM_COPY);
-    ASSERT_TRUE(menuWindow.CaptureWaiting());
+    ASSERT_TRUE(trayWindow.CaptureWaiting());
     menuPlatform.fadeLooks = 0; // the next choice finds no fade: its capture opens at once
     Command(IDM_JPG);
     EXPECT_EQ(overlay.opens.size(), 1u);
-    EXPECT_FALSE(menuWindow.CaptureWaiting());
-    EXPECT_FALSE(WaitFor([&] { return overlay.opens.size() > 1; }, TrayMenuWindow::kFadeWaitMs + 100))
+    EXPECT_FALSE(trayWindow.CaptureWaiting());
+    EXPECT_FALSE(WaitFor([&] { return overlay.opens.size() > 1; }, SnapshotWait::kFadeWaitMs + 100))
         << "the first choice's wait opened the overlay a second time";
     EXPECT_TRUE(state.saveFile && !state.copy);
 }
@@ -762,26 +766,26 @@ TEST_F(CommandTest, TheMenuOpenedAgainDropsACaptureStillWaitingForTheFade) {
     ASSERT_EQ(Start(), StartResult::Running);
     menuPlatform.fadeLooks = 1000000; // the first menu's fade outlasts everything below
     Command(IDM_COPY);
-    ASSERT_TRUE(menuWindow.CaptureWaiting());
+    ASSERT_TRUE(trayWindow.CaptureWaiting());
     ASSERT_TRUE(overlay.opens.empty());
     // The menu again, open for longer than the fade's deadline: its timer ticks inside the loop.
-    menuPlatform.whileOpen = [&] { WaitFor([] { return false; }, TrayMenuWindow::kFadeWaitMs + 100); };
+    menuPlatform.whileOpen = [&] { WaitFor([] { return false; }, SnapshotWait::kFadeWaitMs + 100); };
     Notify(WM_RBUTTONUP);
     menuPlatform.whileOpen = nullptr;
     EXPECT_TRUE(overlay.opens.empty()) << "the capture opened inside the menu";
-    EXPECT_FALSE(menuWindow.CaptureWaiting()) << "opening the menu drops it, as it drops an open overlay";
-    EXPECT_FALSE(WaitFor([&] { return !overlay.opens.empty(); }, TrayMenuWindow::kFadeWaitMs + 100))
+    EXPECT_FALSE(trayWindow.CaptureWaiting()) << "opening the menu drops it, as it drops an open overlay";
+    EXPECT_FALSE(WaitFor([&] { return !overlay.opens.empty(); }, SnapshotWait::kFadeWaitMs + 100))
         << "nor later";
-    EXPECT_FALSE(::KillTimer(menuWindow.hwnd(), TrayMenuWindow::kFadeTimer)) << "its timer is gone";
+    EXPECT_FALSE(::KillTimer(trayWindow.hwnd(), SnapshotWait::kTimerId)) << "its timer is gone";
 }
 
 TEST_F(CommandTest, ACaptureWaitingForTheFadeAlsoWaitsForAnyOtherMenuOfTheThread) {
     ASSERT_EQ(Start(), StartResult::Running);
     menuPlatform.fadeLooks = 2;
     Command(IDM_JPG);
-    ASSERT_TRUE(menuWindow.CaptureWaiting());
+    ASSERT_TRUE(trayWindow.CaptureWaiting());
     menuPlatform.open = true; // a system menu, say, opened before the fade had gone
-    EXPECT_FALSE(WaitFor([&] { return !overlay.opens.empty(); }, TrayMenuWindow::kFadeWaitMs + 100))
+    EXPECT_FALSE(WaitFor([&] { return !overlay.opens.empty(); }, SnapshotWait::kFadeWaitMs + 100))
         << "the deadline does not open a capture inside a menu";
     EXPECT_EQ(menuPlatform.fadeLooks, 1) << "the fade is not looked at while the menu is open";
     menuPlatform.open = false;

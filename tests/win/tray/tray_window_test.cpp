@@ -21,9 +21,9 @@ TEST_F(StartupTest, FirstStartAddsTheIconTicksSaveToDesktopAndSaysNothing) {
     ASSERT_EQ(trayWindow.Load(), StartResult::Running);
 
     EXPECT_TRUE(messages.texts.empty());
-    EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{false, false, true}));
-    EXPECT_FALSE(menuWindow.AutoStartTicked());
-    EXPECT_FALSE(menuWindow.SavePngTicked());
+    EXPECT_EQ(TicksShown(), (ModeTicks{false, false, true}));
+    EXPECT_FALSE(Ticked(IDM_AUTOSTART));
+    EXPECT_FALSE(Ticked(IDM_SAVEPNG));
     EXPECT_FALSE(options.savePng) << "the desktop file is a JPEG until the user asks otherwise";
     // The three flags of a finished delivery are cleared; print is not start-up's to touch.
     EXPECT_FALSE(state.saveFile || state.copy || state.fileAndClipboard);
@@ -92,7 +92,7 @@ TEST_F(StartupTest, SavedModeTicksItsItemAndAnythingElseCapturesInJpgWithoutRewr
             std::optional<ScratchKey::Raw> before = scratch.GetRaw(kSettingKeySub, L"function");
             // Leftover ticks from the previous case must not survive a start.
             ASSERT_EQ(trayWindow.Load(), StartResult::Running);
-            EXPECT_EQ(menuWindow.ModeTicksNow(), c.ticks);
+            EXPECT_EQ(TicksShown(), c.ticks);
             EXPECT_TRUE(messages.texts.empty());
             EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"function"), before) << "start-up rewrote the setting";
 
@@ -105,9 +105,10 @@ TEST_F(StartupTest, SavedModeTicksItsItemAndAnythingElseCapturesInJpgWithoutRewr
                 Notify(WM_LBUTTONDOWN);
             EXPECT_EQ(overlay.opens, std::vector<bool>{true});
             const ModeTicks after = c.ticks == ModeTicks{} ? jpgTicked : c.ticks;
-            EXPECT_EQ(menuWindow.ModeTicksNow(), after);
+            EXPECT_EQ(TicksShown(), after);
             CaptureFlags expected;
-            expected.SelectCaptureMode(ModeToCapture(after));
+            expected.SelectCaptureMode(c.text ? ModeFromText(*c.text).value_or(CaptureMode::Jpg)
+                                              : CaptureMode::Jpg);
             EXPECT_EQ(state.saveFile, expected.saveFile);
             EXPECT_EQ(state.copy, expected.copy);
             EXPECT_EQ(state.print, expected.print);
@@ -147,12 +148,12 @@ TEST_F(StartupTest, SaveAsPngIsTickedOnlyForAStoredOnAndNothingIsRewritten) {
         const std::optional<ScratchKey::Raw> before = scratch.GetRaw(kSettingKeySub, L"png");
         options.savePng = !c.on; // what a start must set, either way
         ASSERT_EQ(trayWindow.Load(), StartResult::Running);
-        EXPECT_EQ(menuWindow.SavePngTicked(), c.on);
+        EXPECT_EQ(Ticked(IDM_SAVEPNG), c.on);
         EXPECT_EQ(options.savePng, c.on);
         EXPECT_TRUE(messages.texts.empty());
         EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"png"), before) << "start-up rewrote the setting";
         // The mode is its own setting: untouched by this one.
-        EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{false, false, true, false}));
+        EXPECT_EQ(TicksShown(), (ModeTicks{false, false, true, false}));
         trayWindow.Unload();
         menuWindow.Unload();
     }
@@ -183,11 +184,11 @@ TEST_F(StartupTest, AutoStartTickFollowsTheRunValue) {
         messages.texts.clear();
         trayShell.calls.clear();
         ASSERT_EQ(trayWindow.Load(), StartResult::Running);
-        EXPECT_EQ(menuWindow.AutoStartTicked(), c.ticked);
+        EXPECT_EQ(Ticked(IDM_AUTOSTART), c.ticked);
         EXPECT_EQ(messages.texts, c.messages);
         // The message does not stop the start-up: the icon is there and the mode ticked.
         EXPECT_EQ(trayShell.Count(NIM_ADD), 1);
-        EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{false, false, true}));
+        EXPECT_EQ(TicksShown(), (ModeTicks{false, false, true}));
         trayWindow.Unload();
         menuWindow.Unload();
     }
