@@ -23,6 +23,7 @@
 #include "services/user_settings.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
+#include "tray/delivery_balloon.h"
 #include "tray/last_delivery.h"
 #include "tray/menu_window.h"
 #include "tray/notification_shell.h"
@@ -49,10 +50,13 @@ class TarnwickApp {
           output_(snapshot_, delivery_, printWindow_),
           overlay_(instance, captureFlags_, messages_, pump_, snapshot_, output_, monitors_),
           about_(instance), trayIcon_(instance, trayShell_), regionCapture_(output_),
-          lastDelivery_(trayIcon_, choices_.output, settings_, notificationShell_, messages_, regionCapture_),
-          trayServices_{instance,  app_,          messages_, settings_,     autostart_,
-                        snipping_, menuPlatform_, overlay_,  captureFlags_, choices_},
-          trayWindow_(trayServices_, trayIcon_, lastDelivery_, menuWindow_),
+          balloon_(trayIcon_, choices_.output, notificationShell_, messages_),
+          lastDelivery_(settings_, regionCapture_, balloon_), trayServices_{instance,      app_,
+                                                                            messages_,     settings_,
+                                                                            autostart_,    snipping_,
+                                                                            menuPlatform_, overlay_,
+                                                                            captureFlags_, choices_},
+          trayWindow_(trayServices_, trayIcon_, lastDelivery_, balloon_, menuWindow_),
           menuWindow_(trayServices_, trayWindow_, about_) {
         // Every delivery, from the overlay or the last region again, ends in the balloon and the
         // band kept.
@@ -103,7 +107,8 @@ class TarnwickApp {
     AboutBox about_;
     TrayIcon trayIcon_;
     OutputRegionCapture regionCapture_;
-    // Told by the delivery at the end of each capture; shows the balloon and keeps the band.
+    // Told by the delivery at the end of each capture: keeps the band and has the balloon shown.
+    DeliveryBalloon balloon_;
     LastDelivery lastDelivery_;
     TrayServices trayServices_;
     // TrayMenuWindow is made after its host TrayWindow, whose constructor only keeps the reference to it

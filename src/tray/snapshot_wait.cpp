@@ -16,7 +16,7 @@ void SnapshotWait::Start(HWND timerWindow, std::function<void()> then) {
         if (::SetTimer(timerWindow, kTimerId, kPollMs, nullptr) != 0) {
             trace::Event(menuOpen ? trace::kCaptureWaitsForMenu : trace::kMenuFadeSeen);
             timerWindow_ = timerWindow;
-            deadline_ = ::GetTickCount64() + kFadeWaitMs;
+            deadline_ = clock_() + kFadeWaitMs;
             return;
         }
         trace::FailureLastError("tray menu", "SetTimer");
@@ -56,7 +56,7 @@ bool SnapshotWait::OnTimer(WPARAM timerId) {
         return false;
     if (deadline_ == 0)
         return true; // a tick already queued when the wait ended
-    const ULONGLONG now = ::GetTickCount64();
+    const ULONGLONG now = clock_();
     if (menus_.MenuOpen()) {
         // This tick runs inside a menu's loop: nothing runs until that menu has closed, and then
         // its own fade gets the whole wait.

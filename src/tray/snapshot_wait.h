@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <utility>
 
 namespace tarnwick {
 
@@ -22,8 +23,13 @@ class SnapshotWait {
     static constexpr ULONGLONG kSettleMs = 40;
     static constexpr ULONGLONG kFadeWaitMs = 300;
 
+    // Milliseconds since some fixed moment; tests pass their own clock.
+    using Clock = std::function<ULONGLONG()>;
+
     // `menus` says whether a menu is open and whether a closed one still fades out.
-    explicit SnapshotWait(IMenuPlatform& menus) : menus_(menus) {}
+    explicit SnapshotWait(
+        IMenuPlatform& menus, Clock clock = [] { return ::GetTickCount64(); })
+        : menus_(menus), clock_(std::move(clock)) {}
     ~SnapshotWait() { Stop(); }
     SnapshotWait(const SnapshotWait&) = delete;
     SnapshotWait& operator=(const SnapshotWait&) = delete;
@@ -45,6 +51,7 @@ class SnapshotWait {
     void Run();
 
     IMenuPlatform& menus_;
+    Clock clock_;
     HWND timerWindow_ = nullptr;
     ULONGLONG deadline_ = 0;  // non-zero while waiting
     ULONGLONG goneSince_ = 0; // when the fade was first seen gone, while waiting

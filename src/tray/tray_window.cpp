@@ -10,6 +10,7 @@
 #include "services/message_box.h"
 #include "services/user_settings.h"
 #include "tray/autostart_key.h"
+#include "tray/delivery_balloon.h"
 #include "tray/last_delivery.h"
 #include "tray/menu_window.h"
 #include "tray/taskbar_menu.h"
@@ -32,8 +33,9 @@ static_assert(SnapshotWait::kTimerId != TrayIcon::kRetryTimer);
 } // namespace
 
 TrayWindow::TrayWindow(const TrayServices& services, TrayIcon& trayIcon, LastDelivery& lastDelivery,
-                       TrayMenuWindow& menuWindow)
-    : services_(services), trayIcon_(trayIcon), lastDelivery_(lastDelivery), menuWindow_(menuWindow),
+                       DeliveryBalloon& balloon, TrayMenuWindow& menuWindow)
+    : services_(services), trayIcon_(trayIcon), lastDelivery_(lastDelivery), balloon_(balloon),
+      menuWindow_(menuWindow),
       callbackWindow_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }),
       snapshotWait_(services.menus) {}
 
@@ -187,7 +189,7 @@ void TrayWindow::OnTrayNotification(std::int64_t mouseMessage) {
         ShowTrayMenu();
         break;
     case TrayAction::BalloonClicked:
-        lastDelivery_.BalloonClicked();
+        balloon_.Clicked();
         break;
     case TrayAction::None:
         break;

@@ -19,6 +19,7 @@
 
 namespace tarnwick {
 
+class DeliveryBalloon;
 class LastDelivery;
 class TrayIcon;
 class TrayMenuWindow;
@@ -29,10 +30,10 @@ class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
   public:
     // `services` has the stored choices this window reads at start-up into its choices, the overlay a
     // capture opens and the menus a capture waits for; `trayIcon` is the tray icon, attached to
-    // TrayCallbackWindow's window; `lastDelivery` hears a click on its balloon and takes the last band
-    // again; `menuWindow` is the menu's window, which this one loads and shows the menu of.
+    // TrayCallbackWindow's window; `lastDelivery` takes the last band again; `balloon` hears a click on
+    // itself; `menuWindow` is the menu's window, which this one loads and shows the menu of.
     TrayWindow(const TrayServices& services, TrayIcon& trayIcon, LastDelivery& lastDelivery,
-               TrayMenuWindow& menuWindow);
+               DeliveryBalloon& balloon, TrayMenuWindow& menuWindow);
     ~TrayWindow() override;
 
     // The start-up: refuses a second instance, clears the mode flags, adds the icon, loads TrayMenuWindow,
@@ -77,6 +78,7 @@ class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
     TrayServices services_;
     TrayIcon& trayIcon_;
     LastDelivery& lastDelivery_;
+    DeliveryBalloon& balloon_;
     TrayMenuWindow& menuWindow_;
     TrayCallbackWindow callbackWindow_;
     PrintScreenKey printScreen_;
