@@ -12,20 +12,28 @@ void SnapshotWait::Start(HWND timerWindow, std::function<void()> then) {
     Stop();
     then_ = std::move(then);
     const bool menuOpen = menus_.MenuOpen();
-    if (menuOpen || menus_.MenuFadeShowing()) {
-        if (::SetTimer(timerWindow, kTimerId, kPollMs, nullptr) != 0) {
-            trace::Event(menuOpen ? trace::kCaptureWaitsForMenu : trace::kMenuFadeSeen);
-            timerWindow_ = timerWindow;
-            deadline_ = clock_() + kFadeWaitMs;
-            return;
-        }
+    fadeSeen_ = !menuOpen && menus_.MenuFadeShowing();
+    // Always on the timer, fade or none: a menu just closed leaves its place to be drawn again by
+    // the windows under it, and a snapshot taken as soon as the command arrives would hold the
+    // menu all the same (as it does under Wine, which draws no fade).
+    if (::SetTimer(timerWindow, kTimerId, kPollMs, nullptr) == 0) {
         trace::FailureLastError("tray menu", "SetTimer");
         if (menuOpen) {
             then_ = nullptr;
-            return;
+            return; // no capture rather than one under the menu
         }
+        Run();
+        return;
     }
-    Run();
+    if (menuOpen)
+        trace::Event(trace::kCaptureWaitsForMenu);
+    else if (fadeSeen_)
+        trace::Event(trace::kMenuFadeSeen);
+    timerWindow_ = timerWindow;
+    const ULONGLONG now = clock_();
+    deadline_ = now + kFadeWaitMs;
+    // No fade and no menu: the settle starts now.
+    goneSince_ = menuOpen || fadeSeen_ ? 0 : now;
 }
 
 void SnapshotWait::Drop() {
@@ -65,6 +73,7 @@ bool SnapshotWait::OnTimer(WPARAM timerId) {
         return true;
     }
     const bool showing = menus_.MenuFadeShowing();
+    fadeSeen_ = fadeSeen_ || showing;
     if (showing)
         goneSince_ = 0;
     else if (goneSince_ == 0)
@@ -75,7 +84,10 @@ bool SnapshotWait::OnTimer(WPARAM timerId) {
     // The deadline bounds the fade itself; once it has gone, its settling time is always given.
     if (!settled && (!showing || now < deadline_))
         return true;
-    trace::Event(settled ? trace::kMenuFadeGone : trace::kMenuFadeWaitedOut);
+    if (!settled)
+        trace::Event(trace::kMenuFadeWaitedOut);
+    else if (fadeSeen_)
+        trace::Event(trace::kMenuFadeGone);
     Stop();
     Run();
     return true;

@@ -16,8 +16,8 @@ class IMenuPlatform;
 class SnapshotWait {
   public:
     // The closed menu's fade is waited for kFadeWaitMs at the most, and then kSettleMs more while
-    // what lay under it is drawn again; checked every kPollMs. While a menu of this thread is open
-    // the wait waits for that menu to close first, however long it stays.
+    // what lay under the menu and its fade is drawn again; checked every kPollMs. While a menu of this thread
+    // is open the wait waits for that menu to close first, however long it stays.
     static constexpr UINT_PTR kTimerId = 2;
     static constexpr UINT kPollMs = 15;
     static constexpr ULONGLONG kSettleMs = 40;
@@ -34,10 +34,11 @@ class SnapshotWait {
     SnapshotWait(const SnapshotWait&) = delete;
     SnapshotWait& operator=(const SnapshotWait&) = delete;
 
-    // Runs `then` once the menu and its fade are gone, on the timer of `timerWindow` (at once when
-    // nothing is to be waited for). A wait asked for again replaces one still waiting, which would
-    // otherwise run a second time later. A menu open while no timer can be had means no capture
-    // rather than one under the menu.
+    // Runs `then` on the timer of `timerWindow` once no menu is open, the closed menu's fade has gone
+    // and the screen has settled, kSettleMs after the fade (or, with none seen, after the start). A
+    // wait asked for again replaces one still waiting, which would otherwise run a second time
+    // later. Without a timer it runs at once, unless a menu is open: no capture then rather than
+    // one under the menu.
     void Start(HWND timerWindow, std::function<void()> then);
     // Drops a wait still under way (its `then` never runs); nothing when none is.
     void Drop();
@@ -55,6 +56,7 @@ class SnapshotWait {
     HWND timerWindow_ = nullptr;
     ULONGLONG deadline_ = 0;  // non-zero while waiting
     ULONGLONG goneSince_ = 0; // when the fade was first seen gone, while waiting
+    bool fadeSeen_ = false;   // a closed menu's fade was on the screen during this wait
     std::function<void()> then_;
 };
 

@@ -33,10 +33,14 @@ TEST_F(LastRegionTest, TheLastBandIsCapturedAgainInTheTickedModeWithoutTheOverla
         regionCapture.captures.clear();
         trayShell.calls.clear();
         log.clear();
-        if (c.fromMenu)
+        if (c.fromMenu) {
             Command(IDM_LASTREGION);
-        else
+            // The screen under the menu that has just closed is given its moment first.
+            EXPECT_TRUE(regionCapture.captures.empty()) << "captured as soon as the command arrived";
+            ASSERT_TRUE(WaitFor([&] { return !regionCapture.captures.empty(); }));
+        } else {
             HotKeyLastRegion(trayWindow);
+        }
         ASSERT_EQ(regionCapture.captures.size(), 1u);
         EXPECT_EQ(regionCapture.captures[0].rect, band);
         // The mode's own flags: the capture routes them as the overlay's would.
@@ -86,10 +90,12 @@ TEST_F(LastRegionTest, WithoutABandOnTodaysScreenTheOverlayOpensInstead) {
             ASSERT_EQ(Start(), StartResult::Running);
             overlay.opens.clear();
             regionCapture.captures.clear();
-            if (fromMenu)
+            if (fromMenu) {
                 Command(IDM_LASTREGION);
-            else
+                ASSERT_TRUE(WaitFor([&] { return !trayWindow.CaptureWaiting(); }));
+            } else {
                 HotKeyLastRegion(trayWindow);
+            }
             EXPECT_TRUE(regionCapture.captures.empty());
             // As a left press opens it, in the ticked mode; from the menu without the focus, as
             // the menu's mode items open it.

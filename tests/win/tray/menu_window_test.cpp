@@ -33,7 +33,10 @@ TEST_F(CommandTest, ModeItemsSaveTickSelectSwitchAndOpenTheOverlayUnfocused) {
         log.clear();
         trayShell.calls.clear();
         overlay.loaded = false;
+        overlay.opens.clear();
         Command(c.item);
+        EXPECT_TRUE(overlay.opens.empty()) << "the snapshot is taken before the menu's place is drawn again";
+        ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }));
         EXPECT_EQ(scratch.GetText(kSettingKeySub, L"function"), std::wstring(c.saved));
         EXPECT_EQ(TicksShown(), c.ticks);
         CaptureFlags expected;

@@ -47,6 +47,19 @@ TEST_F(SnapshotWaitTest, ACloseMenusFadeIsWaitedForAndThenTheScreenIsGivenItsSet
     EXPECT_FALSE(TimerRuns()) << "the timer is gone once it ran";
 }
 
+TEST_F(SnapshotWaitTest, WithNoFadeSeenTheScreenIsStillGivenItsSettle) {
+    // No fade (Wine draws none, and a user may turn it off): the place of the menu that has just
+    // closed is not drawn again yet when its command arrives.
+    Start();
+    EXPECT_TRUE(runAt.empty()) << "the screen was read as soon as the command arrived";
+    ASSERT_TRUE(wait.Waiting());
+    TickAt(1000 + SnapshotWait::kSettleMs - 1);
+    EXPECT_TRUE(runAt.empty());
+    TickAt(1000 + SnapshotWait::kSettleMs);
+    EXPECT_EQ(runAt, std::vector<ULONGLONG>{1000 + SnapshotWait::kSettleMs});
+    EXPECT_FALSE(TimerRuns());
+}
+
 TEST_F(SnapshotWaitTest, AFadeThatNeverGoesIsWaitedForUpToTheLimitAndNotATickLonger) {
     menus.fadeLooks = 1000000;
     Start();

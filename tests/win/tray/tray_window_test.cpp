@@ -655,6 +655,7 @@ TEST_F(MenuTest, TheChosenCommandRunsAfterTheMenuHasClosed) {
     EXPECT_EQ(TicksShown(), (ModeTicks{false, false, true})) << "ran inside the menu";
     pump.ProcessPending();
     EXPECT_EQ(TicksShown(), (ModeTicks{true, false, false}));
+    ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }));
     EXPECT_EQ(log,
               (EventLog{"overlay unload", "taskbar", "menu", "menu closed", "icon modify", "overlay open"}));
 }
