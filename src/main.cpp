@@ -27,7 +27,6 @@
 #include "tray/menu_window.h"
 #include "tray/notification_shell.h"
 #include "tray/print_screen_key.h"
-#include "tray/region_capture.h"
 #include "tray/taskbar_menu.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
@@ -46,9 +45,8 @@ class TarnwickApp {
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           output_(snapshot_, delivery_, printWindow_),
           overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_, monitors_), about_(instance),
-          trayIcon_(instance, trayShell_), regionCapture_(output_),
-          lastDelivery_(trayIcon_, outputOptions_, settings_, app_, notificationShell_, messages_,
-                        regionCapture_),
+          trayIcon_(instance, trayShell_),
+          lastDelivery_(trayIcon_, outputOptions_, settings_, app_, notificationShell_, messages_, output_),
           trayWindow_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, lastDelivery_,
                       menuPlatform_, overlay_, menuWindow_),
           menuWindow_(instance, trayWindow_, trayWindow_, app_, messages_, settings_, showInTray_,
@@ -100,7 +98,6 @@ class TarnwickApp {
     CaptureOverlay overlay_;
     AboutBox about_;
     TrayIcon trayIcon_;
-    OutputRegionCapture regionCapture_;
     // Told by the delivery at the end of each capture; shows the balloon and keeps the band.
     LastDelivery lastDelivery_;
     // TrayMenuWindow is made after its host TrayWindow, whose constructor only keeps the reference to it

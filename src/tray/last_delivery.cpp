@@ -30,9 +30,8 @@ void LastDelivery::Delivered(const DeliveryReport& report) {
         return;
     }
     if (!icon_.ShowBalloon(kNoticeTitle, notice)) {
-        // The shell's own refusal is traced where it answered; an icon not in the tray is not.
-        if (!icon_.InTray())
-            trace::Failure("notification", "ShowBalloon (the icon is not in the tray)", 0);
+        // No line of our own: the shell's refusal is traced where it answered, with its code, and
+        // an icon not in the tray is one whose add (or modify) the shell refused, traced then.
         return;
     }
     trace::Event(trace::kBalloonShown);
@@ -66,11 +65,9 @@ std::optional<PixelRect> LastDelivery::Region() {
 }
 
 bool LastDelivery::CaptureAgain(CaptureFlags& flags) {
+    // Whether it still lies on today's screen is the capture's to say.
     const std::optional<PixelRect> region = Region();
-    if (!region || !RegionLiesWithin(*region, capture_.VirtualScreen()))
-        return false;
-    trace::Event(trace::kLastRegionCapture);
-    return capture_.CaptureRegion(*region, flags);
+    return region && capture_.CaptureRegion(*region, flags);
 }
 
 } // namespace tarnwick
