@@ -50,11 +50,10 @@ class TarnwickApp {
           overlay_(instance, captureFlags_, messages_, pump_, snapshot_, output_, monitors_),
           about_(instance), trayIcon_(instance, trayShell_),
           balloon_(trayIcon_, choices_.output, notificationShell_, messages_),
-          lastDelivery_(settings_, output_, balloon_), trayServices_{instance,      app_,
-                                                                            messages_,     settings_,
-                                                                            autostart_,    snipping_,
-                                                                            menuPlatform_, overlay_,
-                                                                            captureFlags_, choices_},
+          lastDelivery_(settings_, output_, balloon_), trayServices_{instance,      app_,       messages_,
+                                                                     settings_,     autostart_, snipping_,
+                                                                     menuPlatform_, overlay_,   captureFlags_,
+                                                                     choices_},
           trayWindow_(trayServices_, trayIcon_, lastDelivery_, balloon_, menuWindow_),
           menuWindow_(trayServices_, trayWindow_, about_) {
         // Every delivery, from the overlay or the last region again, ends in the balloon and the
