@@ -17,6 +17,8 @@
 #define TARNWICK_MENU_BOTH "Save and Copy"
 #define TARNWICK_MENU_PRINT "Send to Printer"
 #define TARNWICK_MENU_LASTREGION "Capture Last Region"
+#define TARNWICK_MENU_COUNTDOWN3 "Capture in 3 Seconds"
+#define TARNWICK_MENU_COUNTDOWN10 "Capture in 10 Seconds"
 #define TARNWICK_MENU_ABOUT "About"
 #define TARNWICK_MENU_EXIT "Exit"
 
@@ -27,6 +29,9 @@ namespace tarnwick {
 
 // The tray icon's tip.
 inline constexpr wchar_t kTrayTip[] = L"Tarnwick!";
+// The tip while a capture counts down: "Capturing in 3 s".
+inline constexpr std::wstring_view kTipCountdownBefore = L"Capturing in ";
+inline constexpr std::wstring_view kTipCountdownAfter = L" s";
 
 // Start-up.
 inline constexpr std::wstring_view kMsgOneInstance = L"Only One Instance of this program is allowed!!";

@@ -21,6 +21,11 @@ inline constexpr char kLastRegionCapture[] = "last region capture";
 // disturbed (a full-screen program, quiet time).
 inline constexpr char kBalloonShown[] = "balloon shown";
 inline constexpr char kBalloonHeldBack[] = "balloon held back";
+// A capture after a countdown: started (or started again), each icon of its seconds given to the
+// shell, and a countdown cancelled by a left press on the icon (or taken over by Print Screen).
+inline constexpr char kCountdownStarted[] = "countdown started";
+inline constexpr char kCountdownIconShown[] = "countdown icon shown";
+inline constexpr char kCountdownCancelled[] = "countdown cancelled";
 // "Save Folder…" stored the folder the user picked.
 inline constexpr char kSaveFolderChosen[] = "save folder chosen";
 

@@ -1,6 +1,7 @@
 #include "tray/menu_window.h"
 
 #include "capture/overlay_control.h"
+#include "core/countdown.h"
 #include "core/output_options.h"
 #include "core/tray_logic.h"
 #include "core/user_texts.h"
@@ -148,6 +149,13 @@ void TrayMenuWindow::LastRegionClick() {
     host_.CaptureFromMenu(ITrayHost::MenuCapture::LastRegion);
 }
 
+void TrayMenuWindow::CountdownClick(int seconds) {
+    // Chosen from inside a message box of a delivery: that capture is the user's to finish.
+    if (services_.overlay.IsCapturing())
+        return;
+    host_.CaptureAfterCountdown(seconds);
+}
+
 void TrayMenuWindow::SavePngClick() {
     OutputOptions& output = services_.choices.output;
     output.savePng = !output.savePng;
@@ -226,6 +234,12 @@ void TrayMenuWindow::OnCommand(UINT id) {
         break;
     case IDM_LASTREGION:
         LastRegionClick();
+        break;
+    case IDM_COUNTDOWN3:
+        CountdownClick(kShortCountdownSeconds);
+        break;
+    case IDM_COUNTDOWN10:
+        CountdownClick(kLongCountdownSeconds);
         break;
     case IDM_COPY:
         ModeClick(CaptureMode::Copy);

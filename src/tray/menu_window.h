@@ -46,6 +46,8 @@ class TrayMenuWindow final : public Window {
     void DateNamesClick();
     // "Capture Last Region": the last band again, once the menu and its fade are gone.
     void LastRegionClick();
+    // "Capture in 3 Seconds", "Capture in 10 Seconds".
+    void CountdownClick(int seconds);
     void AboutClick();
     // Unloads the host (removing the icon), TrayMenuWindow, the overlay, the printing window and the About
     // box, in that order, then ends the program's message loop.

@@ -20,6 +20,11 @@ bool PrintScreenKey::Register(HWND owner) {
         ::RegisterHotKey(owner, kLastRegionHotKeyId, MOD_SHIFT | MOD_NOREPEAT, VK_SNAPSHOT) != FALSE;
     if (!lastRegionKey_)
         trace::FailureLastError("print screen key", "RegisterHotKey(Shift+Print Screen)");
+    // Held elsewhere, the menu's countdown items still do what it would.
+    countdownKey_ =
+        ::RegisterHotKey(owner, kCountdownHotKeyId, MOD_CONTROL | MOD_NOREPEAT, VK_SNAPSHOT) != FALSE;
+    if (!countdownKey_)
+        trace::FailureLastError("print screen key", "RegisterHotKey(Ctrl+Print Screen)");
     return true;
 }
 
@@ -29,9 +34,12 @@ void PrintScreenKey::Unregister() {
     // Each fails only when the window is already gone, which took the registrations with it.
     if (lastRegionKey_)
         (void)::UnregisterHotKey(owner_, kLastRegionHotKeyId);
+    if (countdownKey_)
+        (void)::UnregisterHotKey(owner_, kCountdownHotKeyId);
     (void)::UnregisterHotKey(owner_, kHotKeyId);
     owner_ = nullptr;
     lastRegionKey_ = false;
+    countdownKey_ = false;
 }
 
 SnippingToolSetting::SnippingToolSetting(std::wstring keyPath) : keyPath_(std::move(keyPath)) {}

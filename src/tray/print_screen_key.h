@@ -13,14 +13,16 @@ class PrintScreenKey {
     // WM_HOTKEY's wParam for Print Screen (a capture) and Shift+Print Screen (the last region).
     static constexpr int kHotKeyId = 1;
     static constexpr int kLastRegionHotKeyId = 2;
+    // Ctrl+Print Screen: a capture after a countdown.
+    static constexpr int kCountdownHotKeyId = 3;
 
     PrintScreenKey() = default;
     ~PrintScreenKey() { Unregister(); }
     PrintScreenKey(const PrintScreenKey&) = delete;
     PrintScreenKey& operator=(const PrintScreenKey&) = delete;
 
-    // Makes Print Screen ours for `owner`, and Shift+Print Screen with it; false when another
-    // program holds Print Screen (or the window is gone), and then neither is ours. Shift+Print
+    // Makes Print Screen ours for `owner`, and Shift+Print Screen and Ctrl+Print Screen with it; false when
+    // another program holds Print Screen (or the window is gone), and then neither is ours. Shift+Print
     // Screen held elsewhere leaves Print Screen ours all the same (traced): the menu's "Capture
     // Last Region" still does what it would. A held key's auto-repeat sends nothing more
     // (MOD_NOREPEAT).
@@ -29,10 +31,12 @@ class PrintScreenKey {
     void Unregister();
     bool IsRegistered() const { return owner_ != nullptr; }
     bool LastRegionKeyRegistered() const { return lastRegionKey_; }
+    bool CountdownKeyRegistered() const { return countdownKey_; }
 
   private:
     HWND owner_ = nullptr;
     bool lastRegionKey_ = false;
+    bool countdownKey_ = false;
 };
 
 // Windows' own use of the Print Screen key: with HKCU\Control Panel\Keyboard

@@ -15,6 +15,9 @@ class ITrayHost {
     // nothing reads the screen before the menu and its fade have gone. The last band falls back to
     // the overlay when there is none on today's screen.
     virtual void CaptureFromMenu(MenuCapture what) = 0;
+    // A capture in `seconds`, with the tray icon counting down meanwhile; asked for again while one
+    // counts, it starts again.
+    virtual void CaptureAfterCountdown(int seconds) = 0;
     // Takes the Print Screen key (true when it is now ours) or gives it back (false).
     [[nodiscard]] virtual bool UsePrintScreenKey(bool on) = 0;
     // Unloads the host, which removes the tray icon and gives the key back; nothing when it is not

@@ -29,6 +29,8 @@ HICON LoadSharedIcon(HINSTANCE instance, int id, int cx, int cy) {
 
 // The icon's retry timer runs on this window too.
 static_assert(SnapshotWait::kTimerId != TrayIcon::kRetryTimer);
+static_assert(CaptureCountdown::kTimerId != TrayIcon::kRetryTimer &&
+              CaptureCountdown::kTimerId != SnapshotWait::kTimerId);
 
 } // namespace
 
@@ -37,7 +39,7 @@ TrayWindow::TrayWindow(const TrayServices& services, TrayIcon& trayIcon, LastDel
     : services_(services), trayIcon_(trayIcon), lastDelivery_(lastDelivery), balloon_(balloon),
       menuWindow_(menuWindow),
       callbackWindow_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }),
-      snapshotWait_(services.menus) {}
+      snapshotWait_(services.menus), countdown_(trayIcon) {}
 
 TrayWindow::~TrayWindow() {
     Destroy();
@@ -181,11 +183,25 @@ void TrayWindow::CaptureFromMenu(MenuCapture what) {
                  true);
 }
 
+void TrayWindow::CaptureAfterCountdown(int seconds) {
+    // A capture open or being delivered is the user's to finish first: no second overlay.
+    if (services_.overlay.IsCapturing())
+        return;
+    // At zero as from the icon: the mode's icon is back, the snapshot is taken and the overlay
+    // opens; a menu of ours still open then is closed and waited for, as ever.
+    countdown_.Start(hwnd(), seconds, [this] { StartCapture(CaptureStart::Overlay); });
+}
+
 void TrayWindow::OnTrayNotification(std::int64_t mouseMessage) {
     if (mouseMessage == kTrayLeftDown)
         trace::Event(trace::kNotificationReceived);
     switch (TrayNotificationAction(mouseMessage)) {
     case TrayAction::StartCapture:
+        // During a countdown a left press is its cancel, not a capture.
+        if (countdown_.Running()) {
+            countdown_.Cancel();
+            break;
+        }
         StartCapture(CaptureStart::Overlay);
         break;
     case TrayAction::ShowMenu:
@@ -230,14 +246,19 @@ LRESULT TrayWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         // Print Screen: a capture as from a left press, but none while one is under way.
         if (wParam == PrintScreenKey::kHotKeyId && !services_.overlay.IsCapturing()) {
             trace::Event(trace::kPrintScreenKey);
+            // During a countdown: the capture at once, and no second one at zero.
+            countdown_.Cancel();
             StartCapture(CaptureStart::Overlay);
         }
+        // Ctrl+Print Screen: a capture in three seconds.
+        if (wParam == PrintScreenKey::kCountdownHotKeyId)
+            CaptureAfterCountdown(kShortCountdownSeconds);
         // Shift+Print Screen: the last band again.
         if (wParam == PrintScreenKey::kLastRegionHotKeyId && !services_.overlay.IsCapturing())
             StartCapture(CaptureStart::LastRegion);
         return 0;
     case WM_TIMER:
-        if (snapshotWait_.OnTimer(wParam))
+        if (snapshotWait_.OnTimer(wParam) || countdown_.OnTimer(wParam))
             return 0;
         break;
     case WM_CLOSE:
@@ -248,6 +269,7 @@ LRESULT TrayWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         // Exit's first step: the key goes back to the system and the icon leaves the tray.
         printScreen_.Unregister();
+        countdown_.Cancel();
         trayIcon_.Delete();
         return 0;
     default:

@@ -588,6 +588,8 @@ TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
                                  L"Send to Printer",
                                  nullptr,
                                  L"Capture Last Region",
+                                 L"Capture in 3 Seconds",
+                                 L"Capture in 10 Seconds",
                                  nullptr,
                                  L"About",
                                  L"Exit"};
