@@ -443,6 +443,7 @@ void CaptureOverlay::Paint() {
         // The frozen desktop is on the screen: now the windows it shows are listed for the outline,
         // which the next paint draws (not a pointer move's).
         windows_.Take(virtualScreen_);
+        trace::Event(trace::kWindowsListed);
         const bool movePending = moveUnpainted_;
         LayOutAids();
         moveUnpainted_ = movePending;

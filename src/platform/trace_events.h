@@ -32,6 +32,8 @@ inline constexpr char kSaveFolderChosen[] = "save folder chosen";
 // The overlay.
 inline constexpr char kSnapshotTaken[] = "snapshot taken";
 inline constexpr char kOverlayFirstPainted[] = "overlay first painted";
+// The top-level windows listed for the outline under the pointer, after the first paint.
+inline constexpr char kWindowsListed[] = "windows listed";
 inline constexpr char kPointerMoveReceived[] = "pointer move received";
 inline constexpr char kPointerMoveRepainted[] = "pointer move repainted";
 inline constexpr char kReleaseReceived[] = "release received";
