@@ -48,13 +48,16 @@ int wmain(int argc, wchar_t** argv) {
     // Twenty to a row, each a little larger than its cell, so neighbours overlap as windows do.
     const int columns = 20;
     const int rows = (count + columns - 1) / columns;
-    const int cellW = (work.right - work.left) / columns;
-    const int cellH = (work.bottom - work.top) / (rows > 0 ? rows : 1);
+    // Each window a third of a cell larger than its cell, and the last row and column still inside
+    // the work area: the taskbar and the tray stay clear.
+    const int cellW = (work.right - work.left) * 3 / (3 * columns + 1);
+    const int cellH = (work.bottom - work.top) * 3 / (3 * (rows > 0 ? rows : 1) + 1);
     for (int i = 0; i < count; ++i) {
         const int x = work.left + (i % columns) * cellW;
         const int y = work.top + (i / columns) * cellH;
-        HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"many windows", WS_POPUP, x, y,
-                                    cellW + cellW / 3, cellH + cellH / 3, nullptr, nullptr, instance, nullptr);
+        HWND hwnd =
+            CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"many windows", WS_POPUP, x, y, cellW + cellW / 3,
+                            cellH + cellH / 3, nullptr, nullptr, instance, nullptr);
         if (!hwnd)
             return 1;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, i);

@@ -38,8 +38,10 @@ RECT BoundsOf(HWND hwnd, DwmGetWindowAttributeFn dwm) {
 }
 
 // The desktop behind every window: its rectangle is the screen's, so the monitor stands for it.
-bool IsShellDesktop(HWND hwnd) {
-    if (hwnd == ::GetShellWindow())
+// Only a window that large can be it, so the class is asked of those alone: under Wine each
+// question about another process's window is a round trip to the server.
+bool IsShellDesktop(HWND hwnd, HWND shell) {
+    if (hwnd == shell)
         return true;
     wchar_t name[16] = {};
     if (::GetClassNameW(hwnd, name, 16) == 0)
@@ -49,6 +51,7 @@ bool IsShellDesktop(HWND hwnd) {
 
 struct Listing {
     DWORD ownProcess;
+    HWND shell;
     DwmGetWindowAttributeFn dwm;
     PixelRect virtualScreen;
     std::vector<ListedWindow>* out;
@@ -56,23 +59,27 @@ struct Listing {
 
 BOOL CALLBACK AddWindow(HWND hwnd, LPARAM param) {
     Listing& l = *reinterpret_cast<Listing*>(param);
+    // The cheap questions first, the ones most windows fail (hidden ones are the most), then the
+    // dearer ones of the few left.
     if (!::IsWindowVisible(hwnd) || ::IsIconic(hwnd))
-        return TRUE;
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(hwnd, &process);
-    if (process == l.ownProcess)
         return TRUE;
     const LONG_PTR ex = ::GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
     constexpr LONG_PTR kClickThrough = WS_EX_LAYERED | WS_EX_TRANSPARENT;
     if ((ex & kClickThrough) == kClickThrough)
         return TRUE;
-    if (IsCloaked(hwnd, l.dwm) || IsShellDesktop(hwnd))
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(hwnd, &process);
+    if (process == l.ownProcess)
         return TRUE;
     const RECT r = BoundsOf(hwnd, l.dwm);
     const PixelRect onScreen = ClipToScreen({r.left, r.top, r.right, r.bottom}, l.virtualScreen);
-    if (onScreen.IsEmpty())
+    if (onScreen.IsEmpty() || IsCloaked(hwnd, l.dwm))
         return TRUE;
     const PixelRect& v = l.virtualScreen;
+    const long long area = static_cast<long long>(onScreen.Width()) * onScreen.Height();
+    const long long screenArea = static_cast<long long>(v.Width()) * v.Height();
+    if (2 * area >= screenArea && IsShellDesktop(hwnd, l.shell))
+        return TRUE;
     l.out->push_back(
         {{onScreen.left - v.left, onScreen.top - v.top, onScreen.right - v.left, onScreen.bottom - v.top},
          reinterpret_cast<std::uintptr_t>(hwnd)});
@@ -85,7 +92,7 @@ void WindowList::Take(const PixelRect& virtualScreen) {
     windows_.clear();
     virtualScreen_ = virtualScreen;
     taken_ = true;
-    Listing listing{::GetCurrentProcessId(), DwmAttribute(), virtualScreen, &windows_};
+    Listing listing{::GetCurrentProcessId(), ::GetShellWindow(), DwmAttribute(), virtualScreen, &windows_};
     // Top of the Z-order first, as EnumWindows hands them out. A failed listing leaves the
     // windows found so far: over the others the monitor is outlined, and a drag works as ever.
     if (!::EnumWindows(AddWindow, reinterpret_cast<LPARAM>(&listing)))

@@ -131,6 +131,9 @@ bool TrayWindow::UsePrintScreenKey(bool on) {
 }
 
 void TrayWindow::StartCapture(CaptureStart how, bool fromMenu) {
+    // Any capture started (Print Screen, a mode chosen from the menu) takes the place of one still
+    // counting down: never a second overlay at zero.
+    countdown_.Cancel();
     TrayChoices& choices = services_.choices;
     // An unrecognised saved mode is no mode: the press captures in jpg, and the menu then shows
     // it. The saved text is the user's to replace by choosing a mode.
@@ -246,8 +249,7 @@ LRESULT TrayWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         // Print Screen: a capture as from a left press, but none while one is under way.
         if (wParam == PrintScreenKey::kHotKeyId && !services_.overlay.IsCapturing()) {
             trace::Event(trace::kPrintScreenKey);
-            // During a countdown: the capture at once, and no second one at zero.
-            countdown_.Cancel();
+            // During a countdown too: the capture at once, and none at zero (StartCapture ends it).
             StartCapture(CaptureStart::Overlay);
         }
         // Ctrl+Print Screen: a capture in three seconds.
