@@ -426,22 +426,23 @@ class MarkupCanvas::Impl {
         const float width = static_cast<float>(mark.size);
         switch (mark.tool) {
         case MarkTool::Rectangle: {
-            const PixelRect box = MarkBox(mark);
-            const auto corners = [](float l, float t, float r, float b) {
-                return std::vector<PointF>{{l, t}, {r, t}, {r, b}, {l, b}};
-            };
-            const auto L = static_cast<float>(box.left), T = static_cast<float>(box.top);
-            const auto R = static_cast<float>(box.right), B = static_cast<float>(box.bottom);
-            raster_.AddPolygon(corners(L, T, R, B));
-            if (R - L > 2 * width && B - T > 2 * width)
-                raster_.AddPolygon(corners(L + width, T + width, R - width, B - width), true);
-            return FillOutline(s, mark.color);
+            // Its corners are whole pixels and its sides straight: every pixel is wholly in or out,
+            // so it is filled exactly, as four strips.
+            const PixelRect box = Offset(MarkBox(mark), s.bandAt);
+            const int w = mark.size;
+            if (box.Width() <= 2 * w || box.Height() <= 2 * w) {
+                FillExact(s, box, mark.color);
+                return true;
+            }
+            FillExact(s, {box.left, box.top, box.right, box.top + w}, mark.color);
+            FillExact(s, {box.left, box.bottom - w, box.right, box.bottom}, mark.color);
+            FillExact(s, {box.left, box.top + w, box.left + w, box.bottom - w}, mark.color);
+            FillExact(s, {box.right - w, box.top + w, box.right, box.bottom - w}, mark.color);
+            return true;
         }
         case MarkTool::Ellipse: {
-            const PixelRect box = MarkBox(mark);
-            raster_.AddPolygon(EllipsePolygon(mark, width / 2.0f));
-            if (box.Width() > 2 * mark.size && box.Height() > 2 * mark.size)
-                raster_.AddPolygon(EllipsePolygon(mark, -width / 2.0f), true);
+            // The outline as a closed stroke along the ellipse through its middle.
+            raster_.AddStroke(EllipsePolygon(mark), width, true);
             return FillOutline(s, mark.color);
         }
         case MarkTool::Arrow: {
