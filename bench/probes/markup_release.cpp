@@ -5,13 +5,12 @@
 // the program does between the release and the cut-out (the snapshot's cut) is the same with marks
 // or without, so it is left out of both.
 //
-// It also reads the kernel's resident high-water mark of its own process (Wine maps the Linux
-// /proc as Z:\proc) around one flatten, reset just before it, for the memory the marks add.
+// Started with "memory" it does one flatten only, between files the bench driver makes, so the
+// driver can read the process's resident high-water mark around it.
 //
-//   markup_release.exe <result file> <folder for the file> [passes] [per tool]
+//   markup_release.exe <result file> <folder for the file> [passes] [per tool] [memory]
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,27 +27,27 @@ using namespace tarnwick;
 constexpr int kWidth = 3840;
 constexpr int kHeight = 2160;
 
-// A kB field of /proc/self/status, in bytes; -1 when it cannot be read.
-long long StatusBytes(const char* field) {
-    FILE* status = _wfopen(L"Z:\\proc\\self\\status", L"r");
-    if (!status)
-        return -1;
-    char line[256];
-    long long value = -1;
-    const std::size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
-            value = std::atoll(line + length + 1) * 1024;
-    std::fclose(status);
-    return value;
+bool Exists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool ResetPeak() {
-    FILE* refs = _wfopen(L"Z:\\proc\\self\\clear_refs", L"w");
-    if (!refs)
+bool Touch(const std::wstring& path) {
+    HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
-    const bool written = std::fputs("5", refs) >= 0;
-    return std::fclose(refs) == 0 && written;
+    ::CloseHandle(file);
+    return true;
+}
+
+// Polls for a file the driver makes, a minute at most.
+bool AwaitFile(const std::wstring& path) {
+    for (int i = 0; i < 6000; ++i) {
+        if (Exists(path))
+            return true;
+        ::Sleep(10);
+    }
+    return false;
 }
 
 } // namespace
@@ -75,16 +74,21 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     results.Add("marks", static_cast<long long>(marks.Count()));
     MarkupCanvas canvas;
 
-    // The first flatten loads the canvas (fonts, scratch memory): its memory is measured, its time
-    // is not a sample.
+    // With "memory": one flatten between the driver's files, so it can read the process's resident
+    // high-water mark around it (reset once "ready" is there, read once "flattened" is).
+    if (args.size() > 4 && args[4] == L"memory") {
+        std::memcpy(picture.Bits(), pristine.Bits(), bytes);
+        if (!Touch(args[1] + L"\\ready") || !AwaitFile(args[1] + L"\\go"))
+            return 1;
+        const bool flattened = canvas.Flatten(picture, marks);
+        if (!Touch(args[1] + L"\\flattened") || !AwaitFile(args[1] + L"\\end"))
+            return 1;
+        return flattened && results.Write() ? 0 : 1;
+    }
+    // The first flatten loads the canvas (fonts, scratch memory): not a sample.
     std::memcpy(picture.Bits(), pristine.Bits(), bytes);
-    const bool reset = ResetPeak();
-    const long long before = StatusBytes("VmRSS");
     if (!canvas.Flatten(picture, marks))
         return 1;
-    const long long peak = StatusBytes("VmHWM");
-    results.Add("peak_read", reset && before > 0 && peak > 0 ? 1 : 0);
-    results.Add("flatten_peak_resident_bytes", reset && before > 0 && peak > 0 ? peak - before : 0);
 
     std::vector<long long> plain, marked, flatten;
     for (long pass = 0; pass < passes; ++pass) {
