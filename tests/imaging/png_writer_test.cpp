@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <libdeflate.h>
+#include <string>
+#include <thread>
 
 #include "imaging/deflate_blocks.h"
 #include "imaging/file_io.h"
@@ -269,6 +274,46 @@ TEST_F(PngWriter, APieceFailingOnAThreadFailsTheEncodingAndStopsTheOthers) {
         }
     }
 }
+
+#if defined(__linux__)
+// The process's threads, as the kernel counts them.
+int ThreadsOfThisProcess() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    return -1;
+}
+
+// Pictures of one piece, and of three on one thread, make no thread; of three on the default, the
+// pool's; the next picture reuses them. Ends the process with 0 when all of that holds.
+[[noreturn]] void CountThreadsAroundThePictures() {
+    cDIBSection small, large;
+    bool ok = small.Create(64, 64) && large.Create(1024, 700); // one piece; three
+    Paint(small, ScreenColour);
+    Paint(large, ScreenColour);
+    const int before = ThreadsOfThisProcess();
+    ok = ok && !EncodePng(small).empty() && !EncodePng(large, 1).empty();
+    const int afterAlone = ThreadsOfThisProcess();
+    ok = ok && !EncodePng(large).empty();
+    const int afterPool = ThreadsOfThisProcess();
+    ok = ok && !EncodePng(large).empty();
+    const int afterSecond = ThreadsOfThisProcess();
+    std::fprintf(stderr, "threads %d, %d, %d, %d\n", before, afterAlone, afterPool, afterSecond);
+    const int pool =
+        std::min<int>(kPngMaxThreads, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    ok = ok && before > 0 && afterAlone == before && afterSecond == afterPool &&
+         afterPool == (pool > 1 ? before + pool : before);
+    std::exit(ok ? 0 : 1);
+}
+
+TEST(PngWriterPool, IsMadeAtTheFirstPictureOfSeveralPiecesAndNeverBefore) {
+    // A process of its own, so that no earlier test has made the pool already.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CountThreadsAroundThePictures(), testing::ExitedWithCode(0), "threads");
+}
+#endif
 
 TEST(DeflateBlockWalker, FindsTheLastBlockOfEveryKindOfStream) {
     DeflateBlockWalker walker;
