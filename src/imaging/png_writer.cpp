@@ -1,5 +1,6 @@
 #include "imaging/png_writer.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -429,10 +430,11 @@ int DefaultThreads() {
 }
 
 // Made at the first picture that has work for more than one thread, never before: until then the
-// program has no thread and no memory for it. Never destroyed: its threads sleep until the process
-// ends, and nothing at exit waits for them. Null when there was no memory for it.
+// program has no thread and no memory for it. Its threads stay for a burst of captures and end
+// after 10 s without a picture, so an idle program holds none. Never destroyed: nothing at exit
+// waits for a thread. Null when there was no memory for it.
 WorkerPool* SharedPool() {
-    static WorkerPool* const pool = new (std::nothrow) WorkerPool(MachineThreads());
+    static WorkerPool* const pool = new (std::nothrow) WorkerPool(MachineThreads(), std::chrono::seconds(10));
     return pool;
 }
 

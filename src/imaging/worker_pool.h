@@ -1,9 +1,14 @@
 #pragma once
-// A few threads that run one caller's work at a time, for the PNG writer's compression. The threads
-// are made by the constructor and sleep between batches; a batch is a number of lanes, each one call
-// of the same function on a thread of its own, all of them at the same time (so lanes may wait for
-// each other, and for the caller, without starving). The caller starts a batch, may go on working
-// beside it, and waits for its end before it lets go of anything the lanes use.
+// A few threads that run one caller's work at a time, for the PNG writer's compression. A batch is
+// a number of lanes, each one call of the same function on a thread of its own, all of them at the
+// same time (so lanes may wait for each other, and for the caller, without starving). The caller
+// starts a batch, may go on working beside it, and waits for its end before it lets go of anything
+// the lanes use.
+//
+// The threads are made by the first batch that needs them and sleep between batches; one that has
+// had no lane for the pool's idle time ends, so a pool left alone holds no thread (a sleeping thread
+// costs about 1 MiB of private memory under Wine) and the next batch makes them again.
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -15,17 +20,21 @@ class WorkerPool {
   public:
     using LaneWork = void (*)(void* context, int lane);
 
-    // Starts up to `threads` threads; fewer when the system will not make more (Threads() says).
-    explicit WorkerPool(int threads);
-    // Stops and joins the threads; no batch may be running.
+    // Up to `threads` threads, none made yet.
+    WorkerPool(int threads, std::chrono::milliseconds idle);
+    // Ends and joins the threads; no batch may be running.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    int Threads() const { return static_cast<int>(threads_.size()); }
+    // The most lanes a batch may have.
+    int Threads() const { return capacity_; }
+    // The threads alive now, asleep or running a lane.
+    int LiveThreads();
 
     // Runs work(context, lane) for lanes 0 to lanes - 1, each on its own thread, and returns at once.
-    // False (and nothing runs) when another batch is running or `lanes` is more than Threads().
+    // False (and nothing runs) when another batch is running, `lanes` is more than Threads(), or the
+    // system would not make the threads it needed.
     [[nodiscard]] bool Start(int lanes, LaneWork work, void* context);
     // Blocks until every lane of the batch Start began has returned.
     void Wait();
@@ -33,6 +42,8 @@ class WorkerPool {
   private:
     void Serve();
 
+    const int capacity_;
+    const std::chrono::milliseconds idle_;
     std::mutex mutex_;
     std::condition_variable wake_; // to the threads: a batch has lanes to take, or the pool is ending
     std::condition_variable done_; // to the caller: the last lane of the batch has returned
@@ -43,7 +54,9 @@ class WorkerPool {
     int running_ = 0; // not yet returned
     bool busy_ = false;
     bool ending_ = false;
-    std::vector<std::thread> threads_;
+    int alive_ = 0;                         // threads in Serve that have not decided to end
+    std::vector<std::thread> threads_;      // every thread not yet joined
+    std::vector<std::thread::id> finished_; // of them, those that have ended or are ending
 };
 
 } // namespace tarnwick

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -214,7 +215,7 @@ TEST_F(PngWriter, ThreadsWriteTheSameBytesAsOneThreadAtEverySize) {
 TEST_F(PngWriter, LanesHandOnPiecesInOrderWhateverTheirNumber) {
     // Small pieces make many joins and many rounds of the lanes: 1 to 5 lanes (one more than the pool
     // has, which must fall back to what it has), over pictures of 1 to 61 pieces.
-    WorkerPool pool(4);
+    WorkerPool pool(4, std::chrono::minutes(1));
     ASSERT_EQ(pool.Threads(), 4);
     struct Picture {
         const char* what;
@@ -248,7 +249,7 @@ TEST_F(PngWriter, LanesHandOnPiecesInOrderWhateverTheirNumber) {
 // The bytes the sink took before a failure must be the start of the good file, and nothing of the
 // pieces after the failing one; the pool must serve the next picture as if nothing had happened.
 TEST_F(PngWriter, APieceFailingOnAThreadFailsTheEncodingAndStopsTheOthers) {
-    WorkerPool pool(4);
+    WorkerPool pool(4, std::chrono::minutes(1));
     cDIBSection dib;
     ASSERT_TRUE(dib.Create(97, 61));
     Paint(dib, NoiseColour);
@@ -286,11 +287,11 @@ int ThreadsOfThisProcess() {
     return -1;
 }
 
-// Pictures of one piece, and of three on one thread, make no thread; of three on the default, the
+// Pictures of one piece, and of five on one thread, make no thread; of five on the default, the
 // pool's; the next picture reuses them. Ends the process with 0 when all of that holds.
 [[noreturn]] void CountThreadsAroundThePictures() {
     cDIBSection small, large;
-    bool ok = small.Create(64, 64) && large.Create(1024, 700); // one piece; three
+    bool ok = small.Create(64, 64) && large.Create(1024, 1400); // one piece; five
     Paint(small, ScreenColour);
     Paint(large, ScreenColour);
     const int before = ThreadsOfThisProcess();
@@ -309,6 +310,9 @@ int ThreadsOfThisProcess() {
 }
 
 TEST(PngWriterPool, IsMadeAtTheFirstPictureOfSeveralPiecesAndNeverBefore) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer starts a thread of its own beside the first one the process makes";
+#endif
     // A process of its own, so that no earlier test has made the pool already.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(CountThreadsAroundThePictures(), testing::ExitedWithCode(0), "threads");

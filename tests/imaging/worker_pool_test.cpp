@@ -1,5 +1,5 @@
 // The pool under the PNG writer: every lane of a batch runs at the same time (the writer's lanes wait
-// for each other), one batch at a time, and the pool serves batch after batch.
+// for each other), one batch at a time, batch after batch, and no thread lives longer than it must.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -36,8 +36,10 @@ struct Barrier {
     bool timedOut = false;
 };
 
+using namespace std::chrono_literals;
+
 TEST(WorkerPool, RunsEveryLaneOfABatchAtOnceOnThreadsOfItsOwn) {
-    WorkerPool pool(4);
+    WorkerPool pool(4, 1min);
     ASSERT_EQ(pool.Threads(), 4);
     for (int lanes : {1, 3, 4, 4, 2}) {
         SCOPED_TRACE(testing::Message() << lanes << " lanes");
@@ -55,7 +57,7 @@ TEST(WorkerPool, RunsEveryLaneOfABatchAtOnceOnThreadsOfItsOwn) {
 }
 
 TEST(WorkerPool, RefusesASecondBatchAndMoreLanesThanThreads) {
-    WorkerPool pool(2);
+    WorkerPool pool(2, 1min);
     ASSERT_EQ(pool.Threads(), 2);
     auto nothing = [](void*, int) {};
     EXPECT_FALSE(pool.Start(3, nothing, nullptr));
@@ -94,6 +96,41 @@ TEST(WorkerPool, RefusesASecondBatchAndMoreLanesThanThreads) {
         2, [](void* n, int) { ++*static_cast<std::atomic<int>*>(n); }, &extra));
     pool.Wait();
     EXPECT_EQ(extra.load(), 2);
+}
+
+TEST(WorkerPool, MakesItsThreadsForABatchAndEndsThemWhenIdle) {
+    WorkerPool pool(3, 50ms);
+    EXPECT_EQ(pool.LiveThreads(), 0) << "no thread before the first batch";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Barrier barrier(3);
+        ASSERT_TRUE(pool.Start(3, Barrier::Run, &barrier));
+        pool.Wait();
+        EXPECT_FALSE(barrier.timedOut);
+        EXPECT_EQ(barrier.threads.size(), 3u);
+        // The idle time passes: every thread ends, and the next round makes them again.
+        const auto limit = std::chrono::steady_clock::now() + 20s;
+        while (pool.LiveThreads() > 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(pool.LiveThreads(), 0);
+    }
+}
+
+TEST(WorkerPool, StartsBatchesWhileItsThreadsAreEnding) {
+    // An idle time of a millisecond: threads end between batches, some just as the next one starts,
+    // and must be joined and made again without a lane left without a thread.
+    WorkerPool pool(3, 1ms);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int lanes = 1 + round % 3;
+        Barrier barrier(lanes);
+        ASSERT_TRUE(pool.Start(lanes, Barrier::Run, &barrier));
+        pool.Wait();
+        ASSERT_FALSE(barrier.timedOut);
+        ASSERT_EQ(int(barrier.seen.size()), lanes);
+        if (round % 4 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 5)));
+    }
 }
 
 } // namespace
