@@ -30,9 +30,10 @@ class IOutputFile;
 
 // The threads that compress a picture's pieces at once, while the caller writes out the pieces done.
 // kPngDefaultThreads: as many as the machine has, up to kPngMaxThreads, or the number (1 to 4) in the
-// environment variable TARNWICK_PNG_THREADS; 1: the calling thread alone. The threads are a pool
+// environment variable TARNWICK_PNG_THREADS; 1: the calling thread alone. The threads are a pool's,
 // made at the first picture of more than one piece that asks for more than one; they sleep between
-// pictures. Whatever the count, the file's bytes are the same, and the caller waits for them.
+// pictures and end after 10 s without one. Whatever the count, the file's bytes are the same, and
+// the caller waits for them.
 inline constexpr int kPngDefaultThreads = 0;
 inline constexpr int kPngMaxThreads = 4;
 
