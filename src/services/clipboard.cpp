@@ -55,7 +55,7 @@ bool WinClipboard::SetPicture(const DibSection& picture) {
     try {
         rows.assign(bits, bits + h.biSizeImage);
     } catch (const std::bad_alloc&) {
-        trace::Failure(kClipboardStep, "rows for the PNG", h.biSizeImage);
+        trace::Failure(kClipboardStep, "operator new (the rows kept for the PNG)", ERROR_NOT_ENOUGH_MEMORY);
     }
     // Without its window the clipboard still takes the DIB (opened for no window), but nobody
     // could render the PNG: it is then not offered. The window's making has traced why.

@@ -147,9 +147,8 @@ void ClipboardOwner::RenderPng() {
     GlobalSink sink;
     const PngWriteResult encoded = EncodePng(DibRows{rows_.data(), width_, height_}, sink);
     if (encoded != PngWriteResult::Written) {
-        // The encoder or the sink has traced the call that failed; the program asking gets no PNG
-        // and can still take the DIB.
-        trace::Failure(kStep, "EncodePng", static_cast<unsigned long>(encoded));
+        // The encoder or the sink has traced the call that failed, with its code; the program
+        // asking gets no PNG and can still take the DIB.
         return;
     }
     unique_hglobal png = sink.Take();
