@@ -59,7 +59,7 @@ bool WinClipboard::SetPicture(const DibSection& picture) {
     }
     // Without its window the clipboard still takes the DIB (opened for no window), but nobody
     // could render the PNG: it is then not offered. The window's making has traced why.
-    owner_.Make();
+    (void)owner_.Make();
     const ClipboardGuard open(owner_.OpenClipboardWaiting(kClipboardStep));
     if (!open.is_open())
         return false;

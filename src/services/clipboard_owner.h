@@ -41,8 +41,9 @@ class ClipboardOwner final : public Window {
     // program holds the clipboard, for up to kOpenTimeoutMs. Messages sent to this thread meanwhile
     // are answered as they come: a program that holds the clipboard and asks for our "PNG"
     // (WM_RENDERFORMAT) lets go only once it has its answer. Posted messages and input stay queued
-    // for the program's own loop. False, with a trace line under `step`, when it stayed held; the
-    // caller closes the clipboard when true.
+    // for the program's own loop; what else is sent meanwhile (the shell's notifications, say)
+    // meets a delivery under way, as inside the delivery's message boxes. False, with a trace line
+    // under `step`, when it stayed held; the caller closes the clipboard when true.
     bool OpenClipboardWaiting(const char* step);
 
     // The picture the PNG is made from, kept until it is rendered or the clipboard changes hands.
