@@ -90,15 +90,11 @@ StartResult TrayWindow::Load() {
         return StartResult::NoWindows;
     }
 
-    // 4. AutoStart: on when the Run value exists, whatever it holds.
+    // 4. The stored choices, all of them before anything can start a capture: a message box below
+    // runs its own loop, which hears the icon and the key.
     TrayChoices& choices = services_.choices;
     UserSettings& settings = services_.settings;
-    const AutoStartKey::Presence autostart = services_.autostart.Query();
-    choices.autoStart = autostart == AutoStartKey::Presence::Present;
-    if (autostart == AutoStartKey::Presence::KeyMissing)
-        services_.messages.Show(kMsgNoRunKey);
-
-    // 5. The saved mode, compared exactly; an unrecognised text is no mode and is left as it is.
+    // The saved mode, compared exactly; an unrecognised text is no mode and is left as it is.
     choices.mode = settings.Mode();
     // Save as PNG, off unless the user turned it on; an unrecognised text is off and left as it is.
     choices.output.savePng = settings.Get(kSavePngSetting);
@@ -108,9 +104,16 @@ StartResult TrayWindow::Load() {
     choices.printScreen = settings.Get(kPrintScreenSetting);
     // The balloons after each delivery, unless the user turned them off.
     choices.output.notifications = settings.Get(kNotificationsSetting);
+    // AutoStart: on when the Run value exists, whatever it holds.
+    const AutoStartKey::Presence autostart = services_.autostart.Query();
+    choices.autoStart = autostart == AutoStartKey::Presence::Present;
     menuWindow_.ShowChoices();
     if (choices.printScreen)
         (void)UsePrintScreenKey(true);
+
+    // 5. What the start-up has to say, once every choice holds.
+    if (autostart == AutoStartKey::Presence::KeyMissing)
+        services_.messages.Show(kMsgNoRunKey);
 
     // 6. Hidden, and never shown again.
     ::ShowWindow(hwnd(), SW_HIDE);

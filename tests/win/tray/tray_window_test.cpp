@@ -197,6 +197,38 @@ TEST_F(StartupTest, AutoStartTickFollowsTheRunValue) {
     }
 }
 
+TEST_F(StartupTest, ACaptureMadeWhileTheStartUpMessageShowsHonoursEveryStoredChoice) {
+    // The message box's loop hears the icon and the key: the choices must hold by then.
+    scratch.DeleteKey(kRunSub);
+    scratch.SetText(kSettingKeySub, L"function", L"copy");
+    scratch.SetText(kSettingKeySub, L"png", L"on");
+    scratch.SetText(kSettingKeySub, L"notifications", L"off");
+    struct Seen {
+        bool copy = false, saveFile = true, savePng = false, notifications = true, keyOurs = false;
+        ModeTicks ticks;
+    };
+    std::optional<Seen> seen;
+    messages.onShow = [&] {
+        Notify(WM_LBUTTONDOWN);
+        seen = Seen{state.copy,
+                    state.saveFile,
+                    options.savePng,
+                    options.notifications,
+                    trayWindow.PrintScreenKeyOurs(),
+                    TicksShown()};
+    };
+    ASSERT_EQ(Start(), StartResult::Running);
+    messages.onShow = nullptr;
+    EXPECT_EQ(messages.texts, std::vector<std::wstring>{kNoRunKeyMessage});
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_TRUE(seen->copy && !seen->saveFile) << "the capture took the default mode, not the stored copy";
+    EXPECT_TRUE(seen->savePng);
+    EXPECT_FALSE(seen->notifications);
+    EXPECT_TRUE(seen->keyOurs) << "the Print Screen key was not ours yet";
+    EXPECT_EQ(seen->ticks, (ModeTicks{true, false, false})) << "the menu showed no mode";
+    EXPECT_EQ(overlay.opens, std::vector<bool>{true});
+}
+
 TEST_F(StartupTest, SecondInstanceSaysSoAndMakesNothing) {
     app.prevInstance = true;
     state.saveFile = true;
