@@ -35,8 +35,7 @@ static_assert(SnapshotWait::kTimerId != TrayIcon::kRetryTimer);
 TrayWindow::TrayWindow(const TrayServices& services, TrayIcon& trayIcon, LastDelivery& lastDelivery,
                        DeliveryBalloon& balloon, TrayMenuWindow& menuWindow)
     : services_(services), trayIcon_(trayIcon), lastDelivery_(lastDelivery), balloon_(balloon),
-      menuWindow_(menuWindow),
-      callbackWindow_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }),
+      menuWindow_(menuWindow), callbackWindow_([this](std::int64_t event) { OnTrayNotification(event); }),
       snapshotWait_(services.menus) {}
 
 TrayWindow::~TrayWindow() {
@@ -181,25 +180,30 @@ void TrayWindow::CaptureFromMenu(MenuCapture what) {
                  true);
 }
 
-void TrayWindow::OnTrayNotification(std::int64_t mouseMessage) {
-    if (mouseMessage == kTrayLeftDown)
+void TrayWindow::OnTrayNotification(std::int64_t event) {
+    const TrayAction action = events_.Read(event);
+    if (event == kTrayLeftDown)
         trace::Event(trace::kNotificationReceived);
-    switch (TrayNotificationAction(mouseMessage)) {
+    switch (action) {
     case TrayAction::StartCapture:
         StartCapture(CaptureStart::Overlay);
         break;
     case TrayAction::ShowMenu:
-        ShowTrayMenu();
+        ShowMenu(std::nullopt);
+        break;
+    case TrayAction::ShowMenuByKeyboard:
+        ShowMenu(std::nullopt, true);
         break;
     case TrayAction::BalloonClicked:
         balloon_.Clicked();
         break;
+    case TrayAction::BalloonGone:
     case TrayAction::None:
         break;
     }
 }
 
-void TrayWindow::ShowMenu(std::optional<PointF> overlayPress) {
+void TrayWindow::ShowMenu(std::optional<PointF> overlayPress, bool byKeyboard) {
     // The menu's owner takes the foreground while the overlay still holds it: otherwise closing the
     // overlay hands the activation to whatever window lies below, which may then be raised over the
     // menu.
@@ -218,7 +222,7 @@ void TrayWindow::ShowMenu(std::optional<PointF> overlayPress) {
         taskbar ? std::optional<MenuPoint>(MenuPoint{taskbar->right, taskbar->bottom}) : std::nullopt);
     if (!at)
         return; // no taskbar and no press in the overlay to open at
-    services_.menus.TrackMenu(menu, at->x, at->y, menuWindow_.hwnd());
+    services_.menus.TrackMenu(menu, at->x, at->y, menuWindow_.hwnd(), byKeyboard);
 }
 
 LRESULT TrayWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -90,6 +90,7 @@ class RecordingMenuPlatform final : public IMenuPlatform {
         HMENU menu;
         int x, y;
         HWND owner;
+        bool byKeyboard;
     };
     std::vector<Track> tracks;
     // Runs while the menu is "open", as the user's choice would, or a key dispatched inside the
@@ -104,9 +105,9 @@ class RecordingMenuPlatform final : public IMenuPlatform {
         log_.push_back("taskbar");
         return taskbar;
     }
-    void TrackMenu(HMENU menu, int x, int y, HWND owner) override {
-        log_.push_back("menu");
-        tracks.push_back({menu, x, y, owner});
+    void TrackMenu(HMENU menu, int x, int y, HWND owner, bool byKeyboard) override {
+        log_.push_back(byKeyboard ? "menu by keyboard" : "menu");
+        tracks.push_back({menu, x, y, owner, byKeyboard});
         const bool before = open;
         open = true;
         if (whileOpen)

@@ -423,16 +423,50 @@ TEST_F(NotificationTest, OnlyALeftPressStartsACaptureAndOnlyARightReleaseOpensTh
         // The same two in the layout the icon asks the shell for: the icon's id in the high word.
         {MAKELPARAM(WM_LBUTTONDOWN, TrayIconId), {"overlay open focused"}},
         {MAKELPARAM(WM_RBUTTONUP, TrayIconId), {"overlay unload", "taskbar", "menu"}},
-        {MAKELPARAM(WM_CONTEXTMENU, TrayIconId), {}}, // sent after the right release: one menu
-        {MAKELPARAM(NIN_SELECT, TrayIconId), {}},     // sent after the left release: one capture
         // No balloon was shown, so its click has nothing to open.
         {MAKELPARAM(NIN_BALLOONUSERCLICK, TrayIconId), {}},
     };
     for (const Case& c : cases) {
         log.clear();
+        overlay.loaded = false;
         Notify(c.lParam);
         EXPECT_EQ(log, c.events) << "lParam 0x" << std::hex << c.lParam;
     }
+}
+
+TEST_F(NotificationTest, TheKeyboardOnTheIconSelectsAsTheLeftPressAndOpensTheMenuAsTheRightClick) {
+    // The current layout's events as the shell sends them (Wine's tray sends none of them): the
+    // event in the low word, the icon's id in the high word, the anchor in wParam.
+    ASSERT_EQ(Start(), StartResult::Running);
+    struct Case {
+        const char* what;
+        std::vector<UINT> events;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"a left click", {WM_LBUTTONDOWN, WM_LBUTTONUP, NIN_SELECT}, {"overlay open focused"}},
+        {"a right click",
+         {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU},
+         {"overlay unload", "taskbar", "menu"}},
+        {"Space or Enter", {NIN_KEYSELECT}, {"overlay open focused"}},
+        {"Enter on the icon the mouse selected", {NIN_SELECT}, {"overlay open focused"}},
+        {"Shift+F10 or the menu key", {WM_CONTEXTMENU}, {"overlay unload", "taskbar", "menu by keyboard"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        overlay.loaded = false;
+        for (UINT event : c.events)
+            ::SendMessageW(trayWindow.callbackWindow(), kTrayCallbackMessage, MAKEWPARAM(1010, 758),
+                           MAKELPARAM(event, TrayIconId));
+        EXPECT_EQ(log, c.log);
+    }
+    // The menu for the keyboard opens where the right click's does.
+    ASSERT_EQ(menuPlatform.tracks.size(), 2u);
+    EXPECT_EQ(menuPlatform.tracks[1].x, menuPlatform.tracks[0].x);
+    EXPECT_EQ(menuPlatform.tracks[1].y, menuPlatform.tracks[0].y);
+    EXPECT_TRUE(menuPlatform.tracks[1].byKeyboard);
+    EXPECT_FALSE(menuPlatform.tracks[0].byKeyboard);
 }
 
 TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenItChanges) {
