@@ -1,6 +1,7 @@
 #include "core/tray_logic.h"
 
 #include "core/rounding.h"
+#include "core/user_texts.h"
 
 #include <cmath>
 #include <limits>
@@ -75,6 +76,14 @@ ModeTicks TicksForMode(std::optional<CaptureMode> mode) {
         ticks.both = *mode == CaptureMode::Both;
     }
     return ticks;
+}
+
+std::optional<std::wstring_view> PrintScreenKeyMessage(PrintScreenKeys ours, bool snippingTool) {
+    if (ours.printScreen)
+        return ours.lastRegion ? std::nullopt : std::optional(kMsgShiftPrintScreenInUse);
+    if (ours.lastRegion)
+        return snippingTool ? kMsgPrintScreenSnipping : kMsgPrintScreenInUse;
+    return snippingTool ? kMsgPrintScreenSnippingShiftInUse : kMsgPrintScreenKeysInUse;
 }
 
 std::wstring AutoStartData(std::wstring_view folder, std::wstring_view exeName) {

@@ -89,6 +89,19 @@ struct ModeTicks {
 // Exactly the mode's item ticked; no mode, no tick.
 ModeTicks TicksForMode(std::optional<CaptureMode> mode);
 
+// Which of the two keys are Tarnwick's: Print Screen (a capture) and Shift+Print Screen (the last
+// region again). Each is registered on its own, so the one that is free works.
+struct PrintScreenKeys {
+    bool printScreen = false;
+    bool lastRegion = false;
+    bool operator==(const PrintScreenKeys&) const = default;
+};
+
+// What the Print Screen key's item says when it is turned on and `ours` are the keys it got: which
+// key is not Tarnwick's, and where Windows keeps Print Screen for itself when `snippingTool` (its
+// Snipping Tool has the key); nothing when both keys are ours.
+std::optional<std::wstring_view> PrintScreenKeyMessage(PrintScreenKeys ours, bool snippingTool);
+
 // The AutoStart value's data: the executable's full path, joined plainly from its folder and base
 // name, in double quotes so that a folder with blanks in its name cannot make Windows start some
 // other program when it parses the command line.

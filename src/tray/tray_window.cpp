@@ -97,9 +97,9 @@ StartResult TrayWindow::Load() {
     choices.mode = settings.Mode();
     // Save as PNG, off unless the user turned it on; an unrecognised text is off and left as it is.
     choices.output.savePng = settings.Get(kSavePngSetting);
-    // The Print Screen key, unless the user turned it off. The tick shows the choice; held by
-    // another program the key is silently not ours (the trace has the refusal), and turning the
-    // item off and on again tries it once more.
+    // The Print Screen keys, unless the user turned them off. The tick shows the choice; a key
+    // held by another program is silently not ours (the trace has the refusal), the other one
+    // works, and turning the item off and on again tries both once more.
     choices.printScreen = settings.Get(kPrintScreenSetting);
     // The balloons after each delivery, unless the user turned them off.
     choices.output.notifications = settings.Get(kNotificationsSetting);
@@ -119,10 +119,10 @@ StartResult TrayWindow::Load() {
     return StartResult::Running;
 }
 
-bool TrayWindow::UsePrintScreenKey(bool on) {
+PrintScreenKeys TrayWindow::UsePrintScreenKey(bool on) {
     if (!on) {
         printScreen_.Unregister();
-        return false;
+        return {};
     }
     return printScreen_.Register(hwnd());
 }

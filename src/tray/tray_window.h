@@ -45,9 +45,9 @@ class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
     // ITrayHost. Unloading removes the tray icon; unloading what is not loaded does nothing.
     void Unload() override { Destroy(); }
     void CaptureFromMenu(MenuCapture what) override;
-    [[nodiscard]] bool UsePrintScreenKey(bool on) override;
+    [[nodiscard]] PrintScreenKeys UsePrintScreenKey(bool on) override;
 
-    bool PrintScreenKeyOurs() const { return printScreen_.IsRegistered(); }
+    bool PrintScreenKeyOurs() const { return printScreen_.PrintScreenRegistered(); }
     bool LastRegionKeyOurs() const { return printScreen_.LastRegionKeyRegistered(); }
     // A capture waiting for a menu, its fade and the screen to settle before its snapshot.
     bool CaptureWaiting() const { return snapshotWait_.Waiting(); }

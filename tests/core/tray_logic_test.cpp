@@ -1,5 +1,6 @@
 #include "core/rounding.h"
 #include "core/tray_logic.h"
+#include "core/user_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,27 @@ TEST(ModeTicks, SavedTextsOutsideTheFourTickNothing) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(text)));
         EXPECT_EQ(TicksForMode(ModeFromText(text)), ModeTicks{});
     }
+}
+
+TEST(PrintScreenKeyMessage, NamesTheKeyThatIsNotOursAndWhereWindowsKeepsPrintScreen) {
+    struct Case {
+        PrintScreenKeys ours;
+        bool snippingTool;
+        std::optional<std::wstring_view> message;
+    };
+    const Case cases[] = {
+        {{true, true}, false, std::nullopt},
+        {{true, true}, true, std::nullopt},
+        {{true, false}, false, kMsgShiftPrintScreenInUse},
+        {{true, false}, true, kMsgShiftPrintScreenInUse}, // Print Screen is ours: Windows keeps nothing
+        {{false, true}, false, kMsgPrintScreenInUse},
+        {{false, true}, true, kMsgPrintScreenSnipping},
+        {{false, false}, false, kMsgPrintScreenKeysInUse},
+        {{false, false}, true, kMsgPrintScreenSnippingShiftInUse},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrintScreenKeyMessage(c.ours, c.snippingTool), c.message)
+            << c.ours.printScreen << c.ours.lastRegion << c.snippingTool;
 }
 
 TEST(AutoStartValue, FullPathInQuotesJoinedPlainly) {

@@ -20,10 +20,12 @@ from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
 
-# The message of turning "Print Screen Key" on while another program holds the key.
+# The message of turning "Print Screen Key" on while another program holds Print Screen (Shift+Print
+# Screen is free, and the program's).
 KEY_IN_USE = (
-    "The Print Screen key is in use by another program. Your choice is kept: Tarnwick takes the key at "
-    "its next start if the key is free then."
+    "The Print Screen key is in use by another program; Shift+Print Screen is Tarnwick's and captures the "
+    "last region again. Your choice is kept: Tarnwick takes the Print Screen key at its next start if the "
+    "key is free then."
 )
 
 
@@ -301,9 +303,10 @@ class AutoStart(MenuTest):
 # Windows' own use of the key for its Snipping Tool, and what the program says when it is on.
 KEYBOARD_KEY = r"HKCU\Control Panel\Keyboard"
 KEY_FOR_SNIPPING = (
-    "Windows uses the Print Screen key to open its Snipping Tool. To let Tarnwick have the key, turn that off "
-    "in Settings, Accessibility, Keyboard. Your choice is kept: Tarnwick takes the key at its next start if the "
-    "key is free then."
+    "Windows uses the Print Screen key to open its Snipping Tool; Shift+Print Screen is Tarnwick's and "
+    "captures the last region again. To let Tarnwick have the Print Screen key too, turn that off in "
+    "Settings, Accessibility, Keyboard on Windows 11, or in Settings, Ease of Access, Keyboard on Windows 10. "
+    "Your choice is kept: Tarnwick takes the key at its next start if the key is free then."
 )
 
 
@@ -366,6 +369,10 @@ class PrintScreenKey(MenuTest):
             app.close_menu()
             self.press_print_screen()
             self.assertTrue(stays(lambda: app.overlay() is None, 1.0), "the other program's key is not ours")
+            # Shift+Print Screen is ours all the same: with no band kept yet it opens the overlay.
+            self.case.focus_desktop()
+            self.case.screen.key("shift+Print")
+            self.escape_the_capture(app)
         finally:
             release.write_text("")
             holder.wait(timeout=30)
