@@ -46,6 +46,12 @@ class TrayIcon {
     // A balloon above the icon (MakeTrayBalloonRecord); false when the icon is not in the tray, or
     // the shell refused it. The icon itself stays as it is.
     [[nodiscard]] bool ShowBalloon(std::wstring_view title, std::wstring_view text);
+    // Takes the balloon away again, shown or still waiting to be shown; nothing when the icon is
+    // not in the tray.
+    void WithdrawBalloon();
+    // Takes down the shell's tip over the tray, which shows our icon's name while the pointer rests
+    // on it; true when one was showing.
+    bool HideTip();
     // NIM_DELETE naming the window the icon was added with; stops the retries and lets go of both
     // windows. Nothing when the icon was never added.
     void Delete();

@@ -1,6 +1,9 @@
 #include "tray/tray_icon_shell.h"
 
+#include <commctrl.h>
+
 #include <cwchar>
+#include <string_view>
 
 #include "platform/trace.h"
 
@@ -62,6 +65,12 @@ NOTIFYICONDATAW MakeTrayBalloonRecord(HWND owner, std::wstring_view title, std::
     return record;
 }
 
+NOTIFYICONDATAW MakeTrayBalloonWithdrawRecord(HWND owner) {
+    NOTIFYICONDATAW record = RecordOf(owner);
+    record.uFlags = NIF_INFO;
+    return record;
+}
+
 NOTIFYICONDATAW MakeTrayDeleteRecord(HWND owner) {
     NOTIFYICONDATAW record = RecordOf(owner);
     return record;
@@ -73,6 +82,42 @@ bool ShellTrayIcon::Notify(DWORD message, const NOTIFYICONDATAW& record) {
         return true;
     trace::FailureLastError("tray icon", CallName(message));
     return false;
+}
+
+namespace {
+
+struct TipSearch {
+    DWORD shellProcess = 0;
+    bool popped = false;
+};
+
+BOOL CALLBACK PopShellTip(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<TipSearch*>(param);
+    wchar_t cls[32] = {};
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    if (process != search->shellProcess || !::IsWindowVisible(window) || !::GetClassNameW(window, cls, 32) ||
+        std::wstring_view(cls) != TOOLTIPS_CLASSW)
+        return TRUE;
+    // Bounded: a shell that hangs keeps no capture waiting.
+    DWORD_PTR unused = 0;
+    if (::SendMessageTimeoutW(window, TTM_POP, 0, 0, SMTO_ABORTIFHUNG, 200, &unused) != 0)
+        search->popped = true;
+    return TRUE;
+}
+
+} // namespace
+
+bool ShellTrayIcon::PopTip() {
+    HWND taskbar = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (!taskbar)
+        return false;
+    TipSearch search;
+    ::GetWindowThreadProcessId(taskbar, &search.shellProcess);
+    if (search.shellProcess == 0)
+        return false;
+    ::EnumWindows(&PopShellTip, reinterpret_cast<LPARAM>(&search));
+    return search.popped;
 }
 
 } // namespace tarnwick

@@ -146,6 +146,13 @@ void TrayWindow::StartCapture(CaptureStart how, bool fromMenu) {
     } else if (lastRegion) {
         return; // the band of the open capture is the user's to finish
     }
+    // Our own balloon and the icon's tip are windows of the shell's process, which a snapshot would
+    // hold as it holds anything on the screen: they are taken down, and the screen under them is
+    // given its moment as under a closed menu.
+    const bool withdrawn = balloon_.Withdraw();
+    const bool tipHidden = trayIcon_.HideTip();
+    if (withdrawn || tipHidden)
+        fromMenu = true;
     if (!fromMenu && services_.menus.MenuOpen()) {
         // Here inside a menu's own loop, which dispatches the key and the icon's messages: a
         // snapshot now would hold the menu, and the menu would keep the mouse and the keys meant
@@ -198,6 +205,8 @@ void TrayWindow::OnTrayNotification(std::int64_t event) {
         balloon_.Clicked();
         break;
     case TrayAction::BalloonGone:
+        balloon_.Gone();
+        break;
     case TrayAction::None:
         break;
     }

@@ -75,8 +75,17 @@ class RecordingTrayShell final : public ITrayIconShell {
                                                                              : "icon delete");
         return result;
     }
+    bool PopTip() override {
+        const bool popped = tipShowing;
+        if (popped)
+            log_.push_back("tip popped");
+        tipShowing = false;
+        return popped;
+    }
     // What the shell answers; false as when the taskbar is not there.
     bool result = true;
+    // Whether the shell's tip shows over the tray.
+    bool tipShowing = false;
 
   private:
     EventLog& log_;
@@ -171,10 +180,10 @@ class RecordingNotificationShell final : public INotificationShell {
     explicit RecordingNotificationShell(EventLog& log) : log_(log) {}
     bool takesNotifications = true;
     ShowResult showResult = ShowResult::Shown;
-    std::vector<std::wstring> shown; // the paths asked for, in order
+    std::vector<std::vector<std::wstring>> shown; // the paths of each folder asked for, in order
     bool UserTakesNotifications() override { return takesNotifications; }
-    ShowResult ShowInFolder(const std::wstring& path) override {
-        shown.push_back(path);
+    ShowResult ShowInFolder(const std::vector<std::wstring>& paths) override {
+        shown.push_back(paths);
         log_.push_back("show in folder");
         return showResult;
     }

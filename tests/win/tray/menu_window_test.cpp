@@ -267,6 +267,7 @@ TEST_F(CommandTest, ExitRemovesTheIconBeforeTheMenuWindowGoes) {
                 *alive = menuWindow->IsLoaded();
             return true;
         }
+        bool PopTip() override { return false; }
     };
     // Build a second pair of windows over the probe: the order of the two unloads is what is checked.
     trayWindow.Unload();
