@@ -62,9 +62,9 @@ class TrayIcon {
     // and setting changes, also after the icon has followed them).
     bool OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
-    // imgJpg (the program's icon), imgCopy, imgPrint and imgBoth: the monitor alone, with a
-    // clipboard, with a printer, with a clipboard and a disk, at the small-icon size of the
-    // current DPI.
+    // The icon of each mode: for jpg the program's own icon, the monitor alone; for copy, print and
+    // both the monitor with a clipboard, with a printer, with a clipboard and a disk; at the
+    // small-icon size of the current DPI.
     HICON ModeIcon(CaptureMode mode) const { return icons_.ForMode(mode); }
     CaptureMode mode() const { return mode_; }
     // Whether the shell took the icon at the last add or modify.

@@ -78,7 +78,7 @@ StartResult TrayWindow::Load() {
     // in the choices alone.
     services_.flags.ClearAtStartup();
 
-    // 3. The tray icon, always with imgJpg whatever mode was saved.
+    // 3. The tray icon, always with the program's own icon (the jpg mode's) whatever mode was saved.
     if (!CreateWindows())
         return StartResult::NoWindows;
     trayIcon_.Add();

@@ -287,7 +287,7 @@ TEST_F(CommandTest, ExitRemovesTheIconBeforeTheMenuWindowGoes) {
 
 TEST_F(CommandTest, ClosingEitherHiddenWindowFromOutsideExitsLikeTheMenu) {
     for (bool viaTrayWindow : {true, false}) {
-        SCOPED_TRACE(viaTrayWindow ? "Form1" : "Form2");
+        SCOPED_TRACE(viaTrayWindow ? "TrayWindow" : "TrayMenuWindow");
         ASSERT_EQ(Start(), StartResult::Running);
         ::SendMessageW(viaTrayWindow ? trayWindow.hwnd() : menuWindow.hwnd(), WM_CLOSE, 0, 0);
         EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload"}));
