@@ -161,10 +161,10 @@ class MissingRunKey(FailureTest):
         app.open_overlay()
         app.drag(start, end)
         app.wait_overlay_closed()
-        wait_for(lambda: self.case.probes.clipboard().picture is not None, timeout=15,
-                 what="the capture on the clipboard")
-        self.assert_clipboard_holds(before, selection(start, end), "a capture in the stored copy mode")
+        wait_for(lambda: self.case.desktop_files() or self.case.probes.clipboard().picture is not None, timeout=15,
+                 what="the capture on the clipboard or on the desktop")
         self.assertEqual(self.case.desktop_files(), [], "a file on the desktop: the default mode, not the stored one")
+        self.assert_clipboard_holds(before, selection(start, end), "a capture in the stored copy mode")
         app.dismiss(box)
         self.assertTrue(app.running())
 
