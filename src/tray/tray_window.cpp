@@ -151,17 +151,16 @@ void TrayWindow::StartCapture(CaptureStart how, bool fromMenu) {
     // given its moment as under a closed menu.
     const bool withdrawn = balloon_.Withdraw();
     const bool tipHidden = trayIcon_.HideTip();
-    if (withdrawn || tipHidden)
-        fromMenu = true;
+    bool settle = fromMenu || withdrawn || tipHidden;
     if (!fromMenu && services_.menus.MenuOpen()) {
         // Here inside a menu's own loop, which dispatches the key and the icon's messages: a
         // snapshot now would hold the menu, and the menu would keep the mouse and the keys meant
         // for aiming. The menu closes, and the capture opens once it and its fade have gone.
         trace::Event(trace::kMenuClosedForCapture);
         services_.menus.CloseMenu();
-        fromMenu = true;
+        settle = true;
     }
-    if (fromMenu) {
+    if (settle) {
         snapshotWait_.Start(hwnd(), [this, how] { OpenCapture(how); });
         return;
     }

@@ -570,12 +570,14 @@ TEST_F(NotificationTest, AKeyOrAPressInsideTheMenusLoopClosesTheMenuAndCapturesO
     struct Case {
         const char* name;
         bool byKey;
-        int fadeLooks; // how often the closed menu is still seen fading out
+        int fadeLooks;        // how often the closed menu is still seen fading out
+        bool balloon = false; // our balloon is up as well, and is taken down for the capture
     };
     const Case cases[] = {
         {"Print Screen", true, 0},
         {"left press on the icon", false, 0},
         {"Print Screen, then the menu's fade", true, 3},
+        {"Print Screen with our balloon up", true, 0, true},
     };
     ASSERT_EQ(Start(), StartResult::Running);
     for (const Case& c : cases) {
@@ -585,6 +587,8 @@ TEST_F(NotificationTest, AKeyOrAPressInsideTheMenusLoopClosesTheMenuAndCapturesO
         overlay.opens.clear();
         overlay.loaded = false;
         menuPlatform.closes = 0;
+        if (c.balloon)
+            lastDelivery.Delivered(Report({10, 10, 50, 50}, kSaved, 0, 0, L""));
         size_t opensInsideTheMenu = 0;
         menuPlatform.whileOpen = [&] {
             menuPlatform.fadeLooks = c.fadeLooks;
