@@ -28,7 +28,6 @@
 #include "tray/menu_window.h"
 #include "tray/notification_shell.h"
 #include "tray/print_screen_key.h"
-#include "tray/region_capture.h"
 #include "tray/taskbar_menu.h"
 #include "tray/tray_choices.h"
 #include "tray/tray_icon.h"
@@ -49,13 +48,12 @@ class TarnwickApp {
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           output_(snapshot_, delivery_, printWindow_),
           overlay_(instance, captureFlags_, messages_, pump_, snapshot_, output_, monitors_),
-          about_(instance), trayIcon_(instance, trayShell_), regionCapture_(output_),
+          about_(instance), trayIcon_(instance, trayShell_),
           balloon_(trayIcon_, choices_.output, notificationShell_, messages_),
-          lastDelivery_(settings_, regionCapture_, balloon_), trayServices_{instance,      app_,
-                                                                            messages_,     settings_,
-                                                                            autostart_,    snipping_,
-                                                                            menuPlatform_, overlay_,
-                                                                            captureFlags_, choices_},
+          lastDelivery_(settings_, output_, balloon_), trayServices_{instance,      app_,       messages_,
+                                                                     settings_,     autostart_, snipping_,
+                                                                     menuPlatform_, overlay_,   captureFlags_,
+                                                                     choices_},
           trayWindow_(trayServices_, trayIcon_, lastDelivery_, balloon_, menuWindow_),
           menuWindow_(trayServices_, trayWindow_, about_) {
         // Every delivery, from the overlay or the last region again, ends in the balloon and the
@@ -106,7 +104,6 @@ class TarnwickApp {
     CaptureOverlay overlay_;
     AboutBox about_;
     TrayIcon trayIcon_;
-    OutputRegionCapture regionCapture_;
     // Told by the delivery at the end of each capture: keeps the band and has the balloon shown.
     DeliveryBalloon balloon_;
     LastDelivery lastDelivery_;

@@ -28,9 +28,8 @@ void DeliveryBalloon::Show(const DeliveryReport& report) {
         return;
     }
     if (!icon_.ShowBalloon(kNoticeTitle, notice)) {
-        // The shell's own refusal is traced where it answered; an icon not in the tray is not.
-        if (!icon_.InTray())
-            trace::Failure("notification", "ShowBalloon (the icon is not in the tray)", 0);
+        // No line of our own: the shell's refusal is traced where it answered, with its code, and
+        // an icon not in the tray is one whose add (or modify) the shell refused, traced then.
         return;
     }
     trace::Event(trace::kBalloonShown);

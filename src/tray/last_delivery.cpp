@@ -29,11 +29,9 @@ std::optional<PixelRect> LastDelivery::Region() {
 }
 
 bool LastDelivery::CaptureAgain(CaptureFlags& flags) {
+    // Whether it still lies on today's screen is the capture's to say.
     const std::optional<PixelRect> region = Region();
-    if (!region || !RegionLiesWithin(*region, capture_.VirtualScreen()))
-        return false;
-    trace::Event(trace::kLastRegionCapture);
-    return capture_.CaptureRegion(*region, flags);
+    return region && capture_.CaptureRegion(*region, flags);
 }
 
 } // namespace tarnwick

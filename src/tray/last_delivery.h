@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "capture/delivery_report.h"
+#include "capture/region_capture.h"
 #include "core/capture_mode.h"
 #include "core/desktop_geometry.h"
 
@@ -13,20 +14,6 @@ namespace tarnwick {
 
 class DeliveryBalloon;
 class UserSettings;
-
-// A rectangle of the screen captured at once, without the overlay: the end of a capture that
-// needs no band. Tests stand in for it.
-class IRegionCapture {
-  public:
-    virtual ~IRegionCapture() = default;
-    // The virtual screen as the monitors make it now.
-    virtual PixelRect VirtualScreen() = 0;
-    // Snapshots `screenRect`, cuts it and delivers it as a capture from the overlay in the mode
-    // `flags` was set to would be (the observer is told); false when the rectangle does not lie
-    // wholly on the virtual screen or the screen could not be read, and then nothing happened.
-    // Returns when the delivery and its print job are over.
-    virtual bool CaptureRegion(const PixelRect& screenRect, CaptureFlags& flags) = 0;
-};
 
 class LastDelivery final : public IDeliveryObserver {
   public:

@@ -206,10 +206,10 @@ class FakeRegionCapture final : public IRegionCapture {
     bool accepts = true;
     // Told of each capture it accepted, as the delivery tells its observer.
     IDeliveryObserver* observer = nullptr;
-    PixelRect VirtualScreen() override { return screen; }
     bool CaptureRegion(const PixelRect& rect, CaptureFlags& flags) override {
         log_.push_back("capture region");
-        if (!accepts)
+        // As CaptureOutput refuses it: off today's screen, or a screen that cannot be read.
+        if (!RegionLiesWithin(rect, screen) || !accepts)
             return false;
         captures.push_back({rect, flags});
         if (observer) {
