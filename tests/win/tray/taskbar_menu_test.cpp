@@ -92,8 +92,12 @@ TEST(DesktopMenuPlatformTest, TheMenuDropsToTheUsersSideAndFromTheKeyboardHasIts
     ASSERT_NE(menu, nullptr);
     ::AppendMenuW(menu, MF_STRING, 1, L"First");
     ::AppendMenuW(menu, MF_STRING, 2, L"Second");
-    BOOL dropsRightBefore = FALSE;
-    ::SystemParametersInfoW(SPI_GETMENUDROPALIGNMENT, 0, &dropsRightBefore, 0);
+    // The session's setting as it was, put back however the test ends.
+    struct DropAlignment {
+        BOOL before = FALSE;
+        DropAlignment() { ::SystemParametersInfoW(SPI_GETMENUDROPALIGNMENT, 0, &before, 0); }
+        ~DropAlignment() { ::SystemParametersInfoW(SPI_SETMENUDROPALIGNMENT, before, nullptr, 0); }
+    } restore;
     struct Case {
         const char* what;
         BOOL rightAligned;
@@ -127,7 +131,6 @@ TEST(DesktopMenuPlatformTest, TheMenuDropsToTheUsersSideAndFromTheKeyboardHasIts
         MSG msg;
         EXPECT_FALSE(::PeekMessageW(&msg, owner.get(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
     }
-    ::SystemParametersInfoW(SPI_SETMENUDROPALIGNMENT, dropsRightBefore, nullptr, 0);
     ::DestroyMenu(menu);
 }
 
