@@ -513,6 +513,9 @@ class OurOwnWindowsOutOfTheCapture(MenuTest):
     """A capture never holds the program's own menu, balloon or tip, and the keyboard reaches the
     icon."""
 
+    # The snapshot follows by the program's short settle, which a loaded machine could outrun with
+    # its repaint of what lay under our window.
+    @runner.timing_sensitive
     def test_capture_last_region_from_the_menu_holds_the_screen_under_the_menu(self):
         app = self.start_program(settings={"function": "copy"})
         self.pointer_off_the_icon()
@@ -529,6 +532,9 @@ class OurOwnWindowsOutOfTheCapture(MenuTest):
         self.assert_clipboard_holds(before, (band[0], band[1], band[2] - band[0], band[3] - band[1]),
                                     "the band under the closed menu")
 
+    # The snapshot follows by the program's short settle, which a loaded machine could outrun with
+    # its repaint of what lay under our window.
+    @runner.timing_sensitive
     def test_shift_print_screen_while_our_balloon_shows_captures_the_screen_without_it(self):
         events = self.trace_events()
         app = self.start_program(settings={"function": "copy", "notifications": "on"})
