@@ -84,40 +84,29 @@ bool ShellTrayIcon::Notify(DWORD message, const NOTIFYICONDATAW& record) {
     return false;
 }
 
-namespace {
-
-struct TipSearch {
-    DWORD shellProcess = 0;
-    bool popped = false;
-};
-
-BOOL CALLBACK PopShellTip(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<TipSearch*>(param);
-    wchar_t cls[32] = {};
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(window, &process);
-    if (process != search->shellProcess || !::IsWindowVisible(window) || !::GetClassNameW(window, cls, 32) ||
-        std::wstring_view(cls) != TOOLTIPS_CLASSW)
-        return TRUE;
-    // Bounded: a shell that hangs keeps no capture waiting.
-    DWORD_PTR unused = 0;
-    if (::SendMessageTimeoutW(window, TTM_POP, 0, 0, SMTO_ABORTIFHUNG, 200, &unused) != 0)
-        search->popped = true;
-    return TRUE;
-}
-
-} // namespace
-
 bool ShellTrayIcon::PopTip() {
     HWND taskbar = ::FindWindowW(L"Shell_TrayWnd", nullptr);
     if (!taskbar)
         return false;
-    TipSearch search;
-    ::GetWindowThreadProcessId(taskbar, &search.shellProcess);
-    if (search.shellProcess == 0)
+    DWORD shellProcess = 0;
+    ::GetWindowThreadProcessId(taskbar, &shellProcess);
+    if (shellProcess == 0)
         return false;
-    ::EnumWindows(&PopShellTip, reinterpret_cast<LPARAM>(&search));
-    return search.popped;
+    bool popped = false;
+    // The tip windows alone (the search by class is the window system's own), so a capture's start
+    // pays for no walk over every window of the desktop.
+    for (HWND tip = ::FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); tip;
+         tip = ::FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr)) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(tip, &process);
+        if (process != shellProcess || !::IsWindowVisible(tip))
+            continue;
+        // Bounded: a shell that hangs keeps no capture waiting.
+        DWORD_PTR unused = 0;
+        if (::SendMessageTimeoutW(tip, TTM_POP, 0, 0, SMTO_ABORTIFHUNG, 200, &unused) != 0)
+            popped = true;
+    }
+    return popped;
 }
 
 } // namespace tarnwick
