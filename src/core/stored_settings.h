@@ -45,6 +45,9 @@ struct TextSetting {
 // The folder files are saved in; the desktop when nothing is stored.
 inline constexpr TextSetting kSaveFolderSetting{L"savefolder"};
 
+// Every markup tool's colour and size, as MarkStyles::Text writes them (core/markup.h).
+inline constexpr TextSetting kMarkStylesSetting{L"markupstyles"};
+
 // The mode: "jpg", "print", "copy" or "both", "jpg" when nothing is stored. Any other text is no
 // mode (nullopt): it ticks none and stays stored until the user chooses one.
 inline constexpr std::wstring_view kModeSettingKey = L"function";

@@ -15,7 +15,7 @@ class IClipboard {
     // Empties the clipboard and puts a copy of the picture on it (the caller keeps its section): a
     // CF_DIB first, then "PNG", made only when a program asks for it. False for an empty section,
     // and when the clipboard stayed held by another program; the implementation has already
-    // retried for about a second by then.
+    // retried for about a second by then (ClipboardOwner::OpenClipboardWaiting).
     virtual bool SetPicture(const DibSection& picture) = 0;
     // Empties the clipboard and puts the text on it (CF_UNICODETEXT); false as SetPicture.
     virtual bool SetText(std::wstring_view text) = 0;
@@ -23,17 +23,10 @@ class IClipboard {
 
 class WinClipboard final : public IClipboard {
   public:
-    // How long another program may hold the clipboard open before we give up.
-    static constexpr DWORD kOpenTimeoutMs = 1000;
-    static constexpr DWORD kOpenRetryMs = 20;
-
     bool SetPicture(const DibSection& picture) override;
     bool SetText(std::wstring_view text) override;
 
   private:
-    // OpenClipboard for the owner, retried until the timeout.
-    bool OpenWithRetry();
-
     // Made on first use and kept: it renders the PNG and, at the program's end, leaves it behind.
     ClipboardOwner owner_;
 };

@@ -49,8 +49,8 @@ class TrayMenuWindow final : public Window {
     // "Capture in 3 Seconds", "Capture in 10 Seconds".
     void CountdownClick(int seconds);
     void AboutClick();
-    // Unloads the host (removing the icon), TrayMenuWindow, the overlay, the printing window and the About
-    // box, in that order, then ends the program's message loop.
+    // Unloads the host (removing the icon), TrayMenuWindow, the overlay (which drops a capture under way)
+    // and the About box, in that order, then ends the program's message loop.
     void ExitClick();
 
   protected:

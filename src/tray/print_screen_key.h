@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/tray_logic.h"
+
 namespace tarnwick {
 
 class PrintScreenKey {
@@ -13,7 +15,7 @@ class PrintScreenKey {
     // WM_HOTKEY's wParam for Print Screen (a capture) and Shift+Print Screen (the last region).
     static constexpr int kHotKeyId = 1;
     static constexpr int kLastRegionHotKeyId = 2;
-    // Ctrl+Print Screen: a capture after a countdown.
+    // Ctrl+Print Screen: a capture after a countdown. It comes and goes with Print Screen.
     static constexpr int kCountdownHotKeyId = 3;
 
     PrintScreenKey() = default;
@@ -21,21 +23,22 @@ class PrintScreenKey {
     PrintScreenKey(const PrintScreenKey&) = delete;
     PrintScreenKey& operator=(const PrintScreenKey&) = delete;
 
-    // Makes Print Screen ours for `owner`, and Shift+Print Screen and Ctrl+Print Screen with it; false when
-    // another program holds Print Screen (or the window is gone), and then neither is ours. Shift+Print
-    // Screen held elsewhere leaves Print Screen ours all the same (traced): the menu's "Capture
-    // Last Region" still does what it would. A held key's auto-repeat sends nothing more
-    // (MOD_NOREPEAT).
-    [[nodiscard]] bool Register(HWND owner);
-    // Gives both keys back; nothing when they are not ours.
+    // Makes Print Screen and Shift+Print Screen ours for `owner`, each on its own: a key another
+    // program holds (traced) leaves the other ours all the same, and asked again, only the keys
+    // not yet ours are tried. None is ours when the window is gone. A held key's auto-repeat
+    // sends nothing more (MOD_NOREPEAT).
+    [[nodiscard]] PrintScreenKeys Register(HWND owner);
+    // Ctrl+Print Screen is taken with Print Screen whenever Print Screen is ours (held elsewhere,
+    // traced, the menu's countdown items still work).
+    // Gives every key back; nothing when they are not ours.
     void Unregister();
-    bool IsRegistered() const { return owner_ != nullptr; }
-    bool LastRegionKeyRegistered() const { return lastRegionKey_; }
+    bool PrintScreenRegistered() const { return ours_.printScreen; }
+    bool LastRegionKeyRegistered() const { return ours_.lastRegion; }
     bool CountdownKeyRegistered() const { return countdownKey_; }
 
   private:
     HWND owner_ = nullptr;
-    bool lastRegionKey_ = false;
+    PrintScreenKeys ours_;
     bool countdownKey_ = false;
 };
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """When things go wrong around the program: a folder it cannot write, names already taken on the
-desktop, and a clipboard that another program keeps open."""
+desktop, and a clipboard that another program keeps open (and asks for our PNG from meanwhile)."""
 
 import shutil
 import sys
@@ -10,8 +10,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import runner  # noqa: E402
 from harness.checks import check_capture, selection  # noqa: E402
-from harness.images import decode_jpeg, jpeg_size  # noqa: E402
-from harness.tarnwick import MODE_ITEMS, Tarnwick  # noqa: E402
+from harness.images import decode_jpeg, decode_png, jpeg_size  # noqa: E402
+from harness.tarnwick import MODE_ITEMS, RUN_KEY, SETTINGS_KEY, Tarnwick  # noqa: E402
 from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
@@ -19,6 +19,7 @@ SAVE_FAILED = "Failed to save to JPG"
 PNG_SAVE_FAILED = "Failed to save to PNG"
 CLIPBOARD_FAILED = "Failed to put the picture on the clipboard."
 CANNOT_PRINT = "The form can't be printed."
+NO_RUN_KEY = r"Unable to find Software\Microsoft\Windows\CurrentVersion\Run key"
 # The program's trace line when its first open of the clipboard is refused and it starts retrying.
 CLIPBOARD_BUSY = EVENTS.clipboard_busy
 
@@ -146,6 +147,28 @@ class WriteFailures(FailureTest):
         self.assertEqual(stray(), [])
 
 
+class MissingRunKey(FailureTest):
+    def test_a_capture_made_while_the_start_up_message_shows_honours_the_stored_mode(self):
+        # A profile without the Run key, and the copy mode chosen in an earlier run.
+        self.case.wine.run(["reg", "delete", RUN_KEY, "/f"])
+        self.case.wine.reg_add(SETTINGS_KEY, "function", "copy")
+        app = self.start_program()
+        box = app.wait_message()
+        self.assertEqual(" ".join(box.texts), NO_RUN_KEY)
+        # The box's own loop hears the icon: a capture while it shows.
+        start, end = (232, 172), (352, 262)
+        before = self.case.screen.settle()
+        app.open_overlay()
+        app.drag(start, end)
+        app.wait_overlay_closed()
+        wait_for(lambda: self.case.desktop_files() or self.case.probes.clipboard().picture is not None, timeout=15,
+                 what="the capture on the clipboard or on the desktop")
+        self.assertEqual(self.case.desktop_files(), [], "a file on the desktop: the default mode, not the stored one")
+        self.assert_clipboard_holds(before, selection(start, end), "a capture in the stored copy mode")
+        app.dismiss(box)
+        self.assertTrue(app.running())
+
+
 class TakenNames(FailureTest):
     def test_names_taken_by_a_folder_a_hidden_file_or_another_spelling_are_skipped(self):
         desktop = self.case.desktop
@@ -208,6 +231,39 @@ class ClipboardHeld(FailureTest):
                  what="the capture on the clipboard")
         self.assert_clipboard_holds(before, selection(start, end), "after the other program let go")
         self.assertTrue(stays(lambda: not app.message_boxes(), 1.5), "no message when the clipboard came free")
+
+    @runner.timing_sensitive
+    def test_a_program_that_asks_for_our_png_while_the_next_capture_waits_is_answered_and_it_lands(self):
+        # A clipboard-history tool: it holds the clipboard as the next capture ends and, once the
+        # program has been refused, asks for the PNG of the capture before. It lets go only when it
+        # has its answer, which the program gives while it waits to open the clipboard.
+        trace = self.case.dir / "trace.txt"
+        self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(trace)
+        app = self.start_program()
+        first, second = ((232, 172), (352, 262)), ((262, 192), (402, 302))
+        before_first = self.capture_in(app, "copy", *first)
+        app.wait_overlay_closed()
+        wait_for(lambda: self.case.probes.clipboard("first").picture is not None, timeout=10,
+                 what="the first capture on the clipboard")
+        held, asked = self.case.dir / "clipboard-held", self.case.dir / "asked.png"
+        holders = []
+
+        def hold():
+            args = [self.case.probes.exe("cliphold"), self.case.wine.windows_path(held), "60000",
+                    "--until-traced", self.case.wine.windows_path(trace), CLIPBOARD_BUSY,
+                    self.case.wine.windows_path(asked)]
+            holders.append(self.case.wine.spawn(args, self.case.dir / "cliphold.log"))
+            wait_for(held.exists, timeout=20, what="the other program to hold the clipboard")
+            self.case.log("another program holds the clipboard and asks for the PNG once the program is refused")
+
+        before = self.capture_in(app, "copy", *second, release=hold)
+        code = wait_for(lambda: holders[0].poll() is not None and (holders[0].returncode,), timeout=30,
+                        what="the other program to let go")[0]
+        self.assertEqual(code, 0, "the other program got a PNG once the program had been refused")
+        self.assertEqual(check_capture(decode_png(asked.read_bytes()), before_first, selection(*first), lossless=True),
+                         [], "the PNG it asked for is the capture before")
+        self.assertTrue(stays(lambda: not app.message_boxes(), 1.5), "no message: the capture was not lost")
+        self.assert_clipboard_holds(before, selection(*second), "the capture that waited")
 
     def test_a_clipboard_held_too_long_is_reported(self):
         app = self.start_program()
