@@ -68,8 +68,11 @@ std::wstring CaptureDelivery::WriteChosenFolderFile(const DibSection& dib) {
     // that does not answer) and one whose file's path would pass MAX_PATH are all told alike.
     const std::wstring& chosen = options_.saveFolder;
     const std::wstring_view folder = WithoutTrailingSeparators(chosen);
-    const std::size_t longestName = options_.dateNames ? DatedName(LocalTime{}, 99, kJpegExtension).size()
-                                                       : CandidateName(99999, kJpegExtension).size();
+    // Room for any name a folder of ordinary use takes: a four-digit year and a counter to 99, or
+    // the numbered names to 99999.
+    const std::size_t longestName = options_.dateNames
+                                        ? DatedName(LocalTime{2000, 1, 1, 0, 0, 0}, 99, kJpegExtension).size()
+                                        : CandidateName(99999, kJpegExtension).size();
     if (!IsAbsoluteFolderPath(chosen) || folder.size() + 1 + longestName > kMaxFilePath) {
         trace::Failure("save", "stored folder (not an absolute path, or too long for MAX_PATH)", 0);
         ShowFolderUnusable(chosen);
