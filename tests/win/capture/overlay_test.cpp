@@ -892,6 +892,19 @@ TEST_F(Overlay, TheAidsKeepToTheMonitorUnderThePointerAtThatMonitorsDpi) {
     EXPECT_EQ(clipboard_.set[0].at(0, 0), PatternAt(screen_.left + 600, screen_.top + 100))
         << "the aids' size changes nothing of the capture";
 
+    // A drag from the left monitor onto the short one: the label keeps to the monitor of the band's
+    // corner, not the pointer's. Its corner lies a few pixels left of the seam, so the label, pushed
+    // back onto the corner's monitor, ends at the seam; kept to the pointer's, it would start there.
+    overlay.Open(menu_, true);
+    ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, 0, At(505, 100));
+    ::SendMessageW(overlay.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(505, 100));
+    ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, At(700, 300));
+    const PixelRect label = overlay.Scene().label;
+    ASSERT_FALSE(label.IsEmpty());
+    EXPECT_EQ(label.right, 512) << "the label on the left monitor, where the band's corner is";
+    EXPECT_EQ(label.bottom, 100 - large.labelGap) << "above the band";
+    overlay.Unload();
+
     // The left monitor at 100 %: a key towards the space under the short monitor stops at its own
     // edge, and the magnifier, its normal size again, flips to stay on it.
     overlay.Open(menu_, true);
