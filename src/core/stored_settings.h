@@ -41,6 +41,9 @@ struct TextSetting {
     std::wstring_view key;
 };
 
+// Every markup tool's colour and size, as MarkStyles::Text writes them (core/markup.h).
+inline constexpr TextSetting kMarkStylesSetting{L"markupstyles"};
+
 // The mode: "jpg", "print", "copy" or "both", "jpg" when nothing is stored. Any other text is no
 // mode (nullopt): it ticks none and stays stored until the user chooses one.
 inline constexpr std::wstring_view kModeSettingKey = L"function";

@@ -1,0 +1,65 @@
+#pragma once
+// MarkupCanvas draws a capture's marks (core/markup.h): live into the overlay's window, over the
+// band's pixels read from the snapshot, one changed rectangle at a time; and once, at the delivery,
+// into the cut-out itself (the flattened picture every output is made from).
+//
+// Lines, arrows, ellipses, strokes and step circles are antialiased; text is the system's message
+// font at the mark's size (its height in pixels), antialiased by GDI. Redactions come last, over
+// every other mark whenever it was drawn: a redaction box (X) is filled to the pixel with its one
+// colour, nothing blended at its edges; a mosaic box (B) is filled cell by cell with colours made
+// only from the unmarked pixels just outside it (core/markup_mosaic.h), so what it covers reaches
+// no output.
+//
+// Nothing is loaded before the first draw: the drawing layer's memory and the message font are made
+// then, so a program that never marks a capture pays nothing for it.
+#include <windows.h>
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/desktop_geometry.h"
+#include "core/markup.h"
+#include "imaging/dib_section.h"
+
+namespace tarnwick {
+
+class MarkupCanvas {
+  public:
+    MarkupCanvas();
+    ~MarkupCanvas();
+    MarkupCanvas(const MarkupCanvas&) = delete;
+    MarkupCanvas& operator=(const MarkupCanvas&) = delete;
+
+    // The live view. Repaints each rectangle of `dirty` (client pixels) where it lies on the band:
+    // the band's pixels from `snapshot` (one client pixel is one snapshot pixel), the document's
+    // marks and `inProgress` (the mark being drawn, or null) over them, all clipped to the band,
+    // whose top-left pixel is `bandOrigin` (client pixels; the band's size is the document's).
+    // What lies off the band is left as it is. False when nothing could be drawn (a trace line
+    // says why).
+    bool DrawLive(HDC target, HDC snapshot, std::span<const PixelRect> dirty, PixelPoint bandOrigin,
+                  const MarkupDocument& document, const Mark* inProgress);
+
+    // The delivery: every mark of the document drawn into the picture (the band's pixels, its
+    // top-left pixel band pixel (0, 0)), clipped to the picture. False, with a trace line, when the
+    // picture could not be marked; the picture is then unchanged where no redaction lies, and
+    // every redaction box is still filled (a failure never lets through what the user hid).
+    bool Flatten(DibSection& picture, const MarkupDocument& document);
+
+    // A text mark's ink as the font draws it (band pixels), every line included.
+    PixelRect TextBounds(const Mark& text);
+    // Where the caret goes after the text's last character: a rectangle one line high.
+    PixelRect TextCaret(const Mark& text);
+    // As core's ChangedCover (core/markup_geometry.h), with text measured in its font: typing at the
+    // end of a long text repaints its last line's end, not the whole text.
+    void ChangedCover(const Mark* before, const Mark* after, const PixelRect& band,
+                      std::vector<PixelRect>& out);
+
+  private:
+    class Impl;
+    // Made at the first use.
+    Impl& Use();
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tarnwick
