@@ -45,8 +45,8 @@ class TarnwickApp {
         : delivery_(shell_, files_, clipboard_, messages_, app_, outputOptions_),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           output_(snapshot_, delivery_, printWindow_),
-          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_, monitors_), about_(instance),
-          trayIcon_(instance, trayShell_), regionCapture_(output_),
+          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_, monitors_, markup_),
+          about_(instance), trayIcon_(instance, trayShell_), regionCapture_(output_),
           lastDelivery_(trayIcon_, outputOptions_, settings_, app_, notificationShell_, messages_,
                         regionCapture_),
           trayWindow_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, lastDelivery_,
@@ -97,6 +97,8 @@ class TarnwickApp {
     CaptureDelivery delivery_;
     PrintJob printWindow_;
     CaptureOutput output_;
+    // Marks a band before its delivery; the tools' styles are the user's, the tick the menu's.
+    MarkupSession markup_{settings_, outputOptions_};
     CaptureOverlay overlay_;
     AboutBox about_;
     TrayIcon trayIcon_;

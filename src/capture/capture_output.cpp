@@ -26,15 +26,15 @@ bool Contains(const PixelRect& outer, const PixelRect& inner) {
 
 } // namespace
 
-void CaptureOutput::Deliver(const CropRect& crop, CaptureFlags& state,
-                            const std::function<void()>& afterCut) {
+void CaptureOutput::Deliver(const CropRect& crop, CaptureFlags& state, const std::function<void()>& afterCut,
+                            const std::function<void(DibSection&)>& mark) {
     if (delivering_)
         return;
     const DeliveringScope delivering(delivering_);
 
     // The picture lives on this frame, not in any window: whatever is unloaded inside the
     // delivery's message boxes or the print job, the picture they use stays alive.
-    const DibSection picture = snapshot_.CutOut(crop);
+    DibSection picture = snapshot_.CutOut(crop);
     // The part of the screen it shows, for whoever wants the same region again.
     const PixelRect cut = ClipCropToSnapshot(crop, snapshot_.Width(), snapshot_.Height());
     const PixelRect& area = snapshot_.Area();
@@ -50,6 +50,8 @@ void CaptureOutput::Deliver(const CropRect& crop, CaptureFlags& state,
     }
     if (!picture.Bits())
         return; // the rectangle lay wholly off the snapshot
+    if (mark)
+        mark(picture);
     DeliverPicture(picture, region, state);
 }
 

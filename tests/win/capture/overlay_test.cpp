@@ -7,6 +7,7 @@
 #include <ostream>
 #include <utility>
 
+#include "capture/markup_session.h"
 #include "capture/overlay.h"
 #include "capture/overlay_painter.h"
 #include "core/file_naming.h"
@@ -14,6 +15,8 @@
 #include "services/file_system.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
+#include "services/settings_store.h"
+#include "services/user_settings.h"
 #include "win/support/capture_test_support.h"
 #include "win/support/clipboard_holder.h"
 
@@ -76,6 +79,15 @@ class SnapshotWhileHidden final : public DesktopSnapshot {
         return DesktopSnapshot::Take(screenArea);
     }
     int takes = 0;
+};
+
+// A registry key of this test process's own for the stored settings, gone before and after.
+struct ScratchSettings {
+    ScratchSettings() { ::RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str()); }
+    ~ScratchSettings() { ::RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str()); }
+    ScratchSettings(const ScratchSettings&) = delete;
+    ScratchSettings& operator=(const ScratchSettings&) = delete;
+    const std::wstring path = L"Software\\tarnwick-overlay-test-" + std::to_wstring(::GetCurrentProcessId());
 };
 
 LPARAM At(int x, int y) {
@@ -165,8 +177,12 @@ class Overlay : public ::testing::Test {
     SnapshotWhileHidden snapshot_;
     CaptureOutput output_{snapshot_, delivery_, printWindow_};
     SystemMonitors monitors_;
+    ScratchSettings scratch_;
+    RegistrySettingsStore store_{scratch_.path};
+    UserSettings settings_{store_, L"Tarnwick"};
+    MarkupSession markup_{settings_, options_};
     CaptureOverlay overlay_{
-        ::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, monitors_};
+        ::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, monitors_, markup_};
 };
 
 TEST_F(Overlay, OpensOverTheWholeDesktopBorderlessTopmostWithoutTaskbarButton) {
@@ -271,7 +287,7 @@ TEST_F(Overlay, AScreenThatCannotBeReadIsReportedAndEndsTheCapture) {
     UnreadableSnapshot unreadable;
     CaptureOutput output(unreadable, delivery_, printWindow_);
     CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, unreadable, output,
-                           monitors_);
+                           monitors_, markup_);
     state_.SelectCaptureMode(CaptureMode::Copy);
     overlay.Open(menu_, true);
     EXPECT_EQ(unreadable.takes, 1);
@@ -321,7 +337,7 @@ TEST_F(Overlay, AClipboardHeldByAnotherProgramNeitherDelaysNorSpoilsACaptureThat
     CaptureDelivery delivery{shell_, files_, realClipboard, messages_, app_, options_};
     CaptureOutput output(snapshot_, delivery, printWindow_);
     CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output,
-                           monitors_);
+                           monitors_, markup_);
     ParkPointerAt(140, 120);
     state_.SelectCaptureMode(CaptureMode::Jpg);
     overlay.Open(menu_, true);
@@ -567,7 +583,8 @@ TEST_F(Overlay, ACaptureOpenedAgainInsideLoadIsLeftToItselfByTheOuterLoad) {
     WatchedSnapshot snapshot;
     HookedPump pump;
     CaptureOutput output(snapshot, delivery_, printWindow_);
-    CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump, snapshot, output, monitors_);
+    CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump, snapshot, output, monitors_,
+                           markup_);
     HWND window = nullptr;
     snapshot.overlay = &window;
     menu_.overlay = &overlay;
@@ -831,7 +848,8 @@ TEST_F(Overlay, TheAidsKeepToTheMonitorUnderThePointerAtThatMonitorsDpi) {
     DeskOfMonitors desk;
     desk.monitors = {{{screen_.left, screen_.top, screen_.left + 512, screen_.top + 768}, 96},
                      {{screen_.left + 512, screen_.top, screen_.left + 1024, screen_.top + 400}, 192}};
-    CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, desk);
+    CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, desk,
+                           markup_);
     const auto pixel = [&](int x, int y) {
         WindowDC dc(overlay.hwnd());
         const COLORREF c = ::GetPixel(dc.get(), x, y);
