@@ -245,6 +245,7 @@ void CaptureOverlay::MouseMove(std::int16_t button, float x, float y) {
     }
     pointer_ = {static_cast<int>(x), static_cast<int>(y)};
     if (markup_.IsActive()) {
+        aidsFrame_.pointer = pointer_;
         Follow(markup_.PointerMoved(pointer_, (button & kButtonLeft) != 0));
         // The trace's "pointer move repainted" marks the paint of a mark that moved.
         moveUnpainted_ = moveUnpainted_ || (IsLoaded() && ::GetUpdateRect(hwnd(), nullptr, FALSE));
@@ -311,6 +312,7 @@ void CaptureOverlay::EnterMarkup(const CropRect& crop) {
     // The band's dashes, its label and the magnifier go: the dimmed screen around the band shows its
     // edges, and nothing of the aids lies over the marks.
     aidsFrame_ = AidsFrame{};
+    aidsFrame_.pointer = pointer_;
     scene_ = OverlayScene{};
     const DisplayMonitor* on = BandMonitor(band, monitorsOnClient_);
     markup_.Begin(band, {0, 0, snapshot_.Width(), snapshot_.Height()}, on ? *on : MonitorUnder(pointer_),

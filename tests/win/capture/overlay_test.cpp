@@ -944,7 +944,7 @@ TEST_F(Overlay, TheAidsKeepToTheMonitorUnderThePointerAtThatMonitorsDpi) {
 
 // One step of a capture made with the keyboard, and the mouse where it joins in.
 struct Input {
-    enum Kind { Key, ShiftKey, HeldKey, MouseAt, LeftDown, LeftUp } kind;
+    enum Kind { Key, ShiftKey, CtrlKey, HeldKey, MouseAt, LeftDown, LeftUp, CtrlLeftUp } kind;
     WPARAM vk = 0;
     POINT at{};
 };
@@ -953,6 +953,9 @@ Input K(WPARAM vk) {
 }
 Input ShiftK(WPARAM vk) {
     return {Input::ShiftKey, vk};
+}
+Input CtrlK(WPARAM vk) {
+    return {Input::CtrlKey, vk};
 }
 // The key's auto-repeat while it is held.
 Input Repeat(WPARAM vk) {
@@ -967,6 +970,10 @@ Input Down(int x, int y) {
 Input Up(int x, int y) {
     return {Input::LeftUp, 0, {x, y}};
 }
+// A release with Ctrl held: markup instead of the delivery.
+Input CtrlUp(int x, int y) {
+    return {Input::CtrlLeftUp, 0, {x, y}};
+}
 
 struct KeyboardCapture {
     const char* name;
@@ -980,13 +987,15 @@ struct KeyboardCapture {
 class OverlayKeyboard : public Overlay, public ::testing::WithParamInterface<KeyboardCapture> {
   protected:
     void Apply(const Input& in) {
-        const auto key = [&](WPARAM vk, bool shift, bool repeat) {
+        const auto key = [&](WPARAM vk, bool shift, bool repeat, bool ctrl = false) {
             BYTE keys[256]{};
             ::GetKeyboardState(keys);
             keys[VK_SHIFT] = shift ? 0x80 : 0;
+            keys[VK_CONTROL] = ctrl ? 0x80 : 0;
             ::SetKeyboardState(keys);
             ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, vk, repeat ? (LPARAM{1} << 30) | 1 : 1);
             keys[VK_SHIFT] = 0;
+            keys[VK_CONTROL] = 0;
             ::SetKeyboardState(keys);
         };
         switch (in.kind) {
@@ -995,6 +1004,9 @@ class OverlayKeyboard : public Overlay, public ::testing::WithParamInterface<Key
             break;
         case Input::ShiftKey:
             key(in.vk, true, false);
+            break;
+        case Input::CtrlKey:
+            key(in.vk, false, false, true);
             break;
         case Input::HeldKey:
             key(in.vk, false, true);
@@ -1008,6 +1020,9 @@ class OverlayKeyboard : public Overlay, public ::testing::WithParamInterface<Key
             break;
         case Input::LeftUp:
             Send(WM_LBUTTONUP, 0, X(in.at.x), Y(in.at.y));
+            break;
+        case Input::CtrlLeftUp:
+            Send(WM_LBUTTONUP, MK_CONTROL, X(in.at.x), Y(in.at.y));
             break;
         }
         // Whatever the window system still reports of the pointer's moves, handled before the
@@ -1082,9 +1097,103 @@ INSTANTIATE_TEST_SUITE_P(
             {}},
         KeyboardCapture{"escape_after_the_first_enter", {100, 100},
             {K(VK_RETURN), ShiftK(VK_RIGHT), ShiftK(VK_DOWN), K(VK_ESCAPE)},
+            {}},
+        // Markup: the band stays through it (the arrow keys move only the pointer), Enter delivers
+        // it as it was released, Esc nothing.
+        KeyboardCapture{"a_ctrl_release_marks_up_then_enter_delivers", {100, 100},
+            {Down(100, 100), Mouse(150, 130), CtrlUp(150, 130), ShiftK(VK_RIGHT), K(VK_DOWN), K(VK_RETURN)},
+            {100, 100, 150, 130}},
+        KeyboardCapture{"ctrl_enter_as_the_second_corner_marks_up", {100, 100},
+            {K(VK_RETURN), ShiftK(VK_RIGHT), ShiftK(VK_DOWN), CtrlK(VK_RETURN), Repeat(VK_RETURN), K(VK_RETURN)},
+            {100, 100, 110, 110}},
+        KeyboardCapture{"ctrl_space_as_the_second_corner_marks_up", {100, 100},
+            {K(VK_SPACE), ShiftK(VK_RIGHT), ShiftK(VK_DOWN), CtrlK(VK_SPACE), Mouse(300, 300), K(VK_RETURN)},
+            {100, 100, 110, 110}},
+        KeyboardCapture{"escape_in_markup_delivers_nothing", {100, 100},
+            {Down(100, 100), Mouse(150, 130), CtrlUp(150, 130), K('X'), K(VK_ESCAPE)},
             {}}),
     [](const ::testing::TestParamInfo<KeyboardCapture>& info) { return std::string(info.param.name); });
 // clang-format on
+
+// Markup on a real window: the band stays, the screen around it dims, the toolbar shows, a
+// redaction drawn live is in the delivered picture to the pixel and nothing else of the markup is.
+TEST_F(Overlay, ACtrlReleaseMarksTheBandUpAndEnterDeliversItWithItsMarksOnly) {
+    pump_.quiet = true;
+    ParkPointerAt(500, 400);
+    OpenIn(CaptureMode::Copy);
+    const HWND w = overlay_.hwnd();
+    const auto pixel = [&](int x, int y) {
+        WindowDC dc(w);
+        const COLORREF c = ::GetPixel(dc.get(), x, y);
+        return Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    const auto pattern = [&](int x, int y) { return PatternAt(screen_.left + x, screen_.top + y); };
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 200, 150);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 500, 400);
+    Send(WM_LBUTTONUP, MK_CONTROL, 500, 400);
+    ASSERT_TRUE(overlay_.IsLoaded()) << "a Ctrl release delivers nothing yet";
+    EXPECT_TRUE(clipboard_.set.empty());
+    ASSERT_TRUE(markup_.IsActive());
+    EXPECT_EQ(markup_.Band(), (PixelRect{200, 150, 500, 400}));
+    EXPECT_FALSE(overlay_.Scene().magnifier) << "no magnifier over the marks";
+
+    // A redaction box across the band's left edge, and a rectangle in its middle.
+    Send(WM_KEYDOWN, 'X', 150, 0);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 180, 200);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 240, 260);
+    Send(WM_LBUTTONUP, 0, 240, 260);
+    ::UpdateWindow(w);
+    for (const POINT p : {POINT{200, 200}, POINT{239, 259}, POINT{220, 230}})
+        EXPECT_EQ(pixel(p.x, p.y), Rgb(0, 0, 0)) << "the redaction, live, at " << p.x << "," << p.y;
+    EXPECT_EQ(pixel(300, 300), pattern(300, 300)) << "the band's pixels as they were";
+    // Outside the band at half its light, also where the redaction was dragged past the band.
+    for (const POINT p : {POINT{100, 100}, POINT{190, 220}, POINT{700, 600}}) {
+        const std::uint32_t was = pattern(p.x, p.y), now = pixel(p.x, p.y);
+        for (const int shift : {16, 8, 0}) {
+            const int before = static_cast<int>((was >> shift) & 0xFF),
+                      after = static_cast<int>((now >> shift) & 0xFF);
+            EXPECT_NEAR(after, before / 2, 2) << "dimmed at " << p.x << "," << p.y;
+        }
+    }
+    const MarkupToolbar& bar = markup_.Toolbar();
+    EXPECT_GE(bar.box.top, 400) << "the toolbar below the band";
+    const ToolbarButton& swatch = bar.buttons[kMarkToolCount];
+    EXPECT_EQ(pixel((swatch.box.left + swatch.box.right) / 2, (swatch.box.top + swatch.box.bottom) / 2),
+              Rgb(kMarkPalette[0].red, kMarkPalette[0].green, kMarkPalette[0].blue))
+        << "the first colour's swatch";
+
+    Send(WM_KEYDOWN, VK_RETURN, 0, 0);
+    EXPECT_FALSE(overlay_.IsLoaded());
+    EXPECT_FALSE(markup_.IsActive()) << "no mark outlives its capture";
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    const Pixels& got = clipboard_.set[0];
+    ASSERT_EQ(got.width, 300);
+    ASSERT_EQ(got.height, 250);
+    int wrong = 0;
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x) {
+            const bool hidden = x < 40 && y >= 50 && y < 110;
+            wrong += got.at(x, y) != (hidden ? Rgb(0, 0, 0) : pattern(200 + x, 150 + y));
+        }
+    EXPECT_EQ(wrong, 0) << "the redaction to the pixel, the rest the snapshot: no dimming, toolbar or caret";
+}
+
+TEST_F(Overlay, WithTheTickEveryReleaseMarksUp) {
+    options_.markUp = true;
+    ParkPointerAt(300, 300);
+    OpenIn(CaptureMode::Copy);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 300, 300);
+    Send(WM_LBUTTONUP, 0, 300, 300);
+    EXPECT_TRUE(markup_.IsActive());
+    EXPECT_TRUE(clipboard_.set.empty());
+    // The right press opens the tray menu as elsewhere in the overlay, and ends the markup with it.
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, 150, 150);
+    EXPECT_EQ(menu_.calls, 1);
+    EXPECT_FALSE(overlay_.IsLoaded());
+    EXPECT_FALSE(markup_.IsActive());
+    EXPECT_TRUE(clipboard_.set.empty());
+}
 
 TEST_F(Overlay, PrintModeDeliversThenPrintsThenUnloads) {
     ParkPointerAt(296, 148);
