@@ -1,12 +1,551 @@
 #include "capture/markup_canvas.h"
 
+#include <algorithm>
+#include <cstring>
+#include <map>
+
 #include "core/markup_geometry.h"
+#include "core/markup_mosaic.h"
+#include "imaging/outline_raster.h"
+#include "platform/handles.h"
+#include "platform/trace.h"
 
 namespace tarnwick {
 
-// The first, plain version: the live view shows the band's pixels, and the delivery fills the
-// redaction boxes; the antialiased marks come with the drawing layer.
-class MarkupCanvas::Impl {};
+namespace {
+
+// The live view is drawn in tiles no larger than this, so its scratch picture stays small however
+// large the band.
+constexpr int kTileSide = 512;
+// The marker's ink multiplies what lies under it this strongly (of 255): dark stays dark, so text
+// under it stays readable, however dark the colour chosen.
+constexpr std::uint8_t kMarkerStrength = 170;
+// The step number's height, of the circle's diameter.
+constexpr int kStepDigitsPercent = 60;
+// Kept fonts: a session rarely uses more than a few text sizes.
+constexpr std::size_t kMaxFonts = 8;
+
+PixelRect Offset(const PixelRect& r, PixelPoint by) {
+    return {r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y};
+}
+
+PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
+    return ClipToBand(a, b);
+}
+
+// One picture being drawn on: its pixels, its DC (for text) and where band pixel (0, 0) lies on it.
+struct Surface {
+    RasterTarget pixels;
+    HDC dc = nullptr;
+    PixelPoint bandAt;
+    // Target pixels that may change: the band's part of the picture, and of the tile.
+    PixelRect clip;
+};
+
+void FillExact(const Surface& s, const PixelRect& rect, MarkColor color) {
+    const PixelRect on = Intersect(rect, s.clip);
+    for (int y = on.top; y < on.bottom; ++y) {
+        std::uint8_t* px = s.pixels.Row(y) + 3 * on.left;
+        for (int x = on.left; x < on.right; ++x, px += 3) {
+            px[0] = color.blue;
+            px[1] = color.green;
+            px[2] = color.red;
+        }
+    }
+}
+
+bool IsDark(MarkColor c) {
+    return c.red * 299 + c.green * 587 + c.blue * 114 < 140 * 1000;
+}
+
+// A mosaic's cells, kept for the live view while the marks that shape them stay as they are.
+struct MosaicEntry {
+    std::size_t index = 0;
+    PixelRect box;
+    int cell = 0;
+    std::vector<std::pair<PixelRect, MarkColor>> neighbours;
+    MosaicCells cells;
+};
+
+// The redaction boxes near a mosaic box: what its ring reads, so its cache key.
+std::vector<std::pair<PixelRect, MarkColor>> NeighboursOf(const MarkupDocument& document, const Mark& mark,
+                                                          std::size_t index) {
+    std::vector<std::pair<PixelRect, MarkColor>> around;
+    const PixelRect box = MarkBox(mark);
+    const int d = kMosaicRingDepth;
+    const PixelRect ring{box.left - d, box.top - d, box.right + d, box.bottom + d};
+    for (std::size_t i = 0; i < document.Count(); ++i) {
+        const Mark& m = document.At(i);
+        if (i != index && IsRedaction(m.tool) && RectsOverlap(MarkBox(m), ring))
+            around.push_back({MarkBox(m), m.tool == MarkTool::Redact ? m.color : MarkColor{1, 2, 3}});
+    }
+    return around;
+}
+
+} // namespace
+
+class MarkupCanvas::Impl {
+  public:
+    Impl() {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+            messageFont_ = metrics.lfMessageFont;
+        } else {
+            trace::Failure("markup font", "SystemParametersInfoW", ::GetLastError());
+            messageFont_ = LOGFONTW{};
+            ::lstrcpyW(messageFont_.lfFaceName, L"Tahoma");
+        }
+        // Grey antialiasing: ClearType's coloured fringes would be part of the picture.
+        messageFont_.lfQuality = ANTIALIASED_QUALITY;
+        measure_.reset(::CreateCompatibleDC(nullptr));
+    }
+
+    bool DrawLive(HDC target, HDC snapshot, std::span<const PixelRect> dirty, PixelPoint bandOrigin,
+                  const MarkupDocument& document, const Mark* inProgress) {
+        const PixelRect band = Offset(document.Band(), bandOrigin);
+        snapshot_ = snapshot;
+        snapshotBandOrigin_ = bandOrigin;
+        bool drawn = true;
+        for (const PixelRect& rect : dirty) {
+            const PixelRect on = Intersect(rect, band);
+            for (int top = on.top; top < on.bottom; top += kTileSide) {
+                for (int left = on.left; left < on.right; left += kTileSide) {
+                    const PixelRect tile{left, top, std::min(on.right, left + kTileSide),
+                                         std::min(on.bottom, top + kTileSide)};
+                    drawn = DrawTile(target, snapshot, tile, bandOrigin, document, inProgress) && drawn;
+                }
+            }
+        }
+        snapshot_ = nullptr;
+        return drawn;
+    }
+
+    bool Flatten(DibSection& picture, const MarkupDocument& document) {
+        if (!picture.Bits())
+            return document.Count() == 0;
+        Surface s;
+        s.pixels = TargetOf(picture);
+        s.dc = picture.MemDC();
+        s.bandAt = {0, 0};
+        s.clip = Intersect(document.Band(), {0, 0, picture.Width(), picture.Height()});
+        // The mosaics' colours come from the picture as it was cut, before any mark is on it.
+        std::vector<std::pair<std::size_t, MosaicCells>> mosaics;
+        const BandPixelReader read = [&](int x, int y, MarkColor& out) {
+            if (x < s.clip.left || y < s.clip.top || x >= s.clip.right || y >= s.clip.bottom)
+                return false;
+            const std::uint8_t* px = s.pixels.Row(y) + 3 * x;
+            out = {px[2], px[1], px[0]};
+            return true;
+        };
+        for (std::size_t i = 0; i < document.Count(); ++i)
+            if (document.At(i).tool == MarkTool::Mosaic)
+                mosaics.push_back({i, MosaicOf(document, i, read)});
+        bool drawn = true;
+        for (const Mark& mark : document)
+            if (!IsRedaction(mark.tool))
+                drawn = DrawMark(s, mark) && drawn;
+        ::GdiFlush();
+        std::size_t nextMosaic = 0;
+        for (std::size_t i = 0; i < document.Count(); ++i) {
+            const Mark& mark = document.At(i);
+            if (mark.tool == MarkTool::Redact)
+                FillExact(s, Offset(MarkBox(mark), s.bandAt), mark.color);
+            else if (mark.tool == MarkTool::Mosaic)
+                DrawMosaic(s, mosaics[nextMosaic++].second);
+        }
+        if (!drawn)
+            trace::Failure("markup flatten", "DrawMark", 0);
+        return drawn;
+    }
+
+    PixelRect TextBounds(const Mark& text) {
+        const TextLayout layout = LayOut(text);
+        if (text.points.empty())
+            return {};
+        const PixelPoint at = text.points[0];
+        return {at.x - 2, at.y - 2, at.x + layout.width + 2, at.y + layout.lineHeight * layout.lines + 2};
+    }
+
+    PixelRect TextCaret(const Mark& text) {
+        if (text.points.empty())
+            return {};
+        const TextLayout layout = LayOut(text);
+        const PixelPoint at = text.points[0];
+        const int x = at.x + layout.lastLineWidth;
+        const int y = at.y + layout.lineHeight * (layout.lines - 1);
+        return {x, y, x + std::max(1, text.size / 12), y + layout.lineHeight};
+    }
+
+    void ChangedCover(const Mark* before, const Mark* after, const PixelRect& band,
+                      std::vector<PixelRect>& out) {
+        const bool texts = before && after && before->tool == MarkTool::Text &&
+                           after->tool == MarkTool::Text && before->points == after->points &&
+                           before->size == after->size && before->color == after->color;
+        if (!texts) {
+            const std::size_t first = out.size();
+            for (const Mark* m : {before, after}) {
+                if (!m)
+                    continue;
+                if (m->tool == MarkTool::Text)
+                    out.push_back(TextBounds(*m));
+                else
+                    MarkCover(*m, out);
+            }
+            std::size_t kept = first;
+            for (std::size_t i = first; i < out.size(); ++i) {
+                const PixelRect c = ClipToBand(out[i], band);
+                if (!c.IsEmpty())
+                    out[kept++] = c;
+            }
+            out.resize(kept);
+            return;
+        }
+        // Only what follows the common beginning changed: the rest of its line, and the lines after.
+        const std::wstring& a = before->text;
+        const std::wstring& b = after->text;
+        std::size_t common = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+        // A surrogate pair split by the change is redrawn whole.
+        if (common > 0 && a.size() > common && a[common - 1] >= 0xD800 && a[common - 1] <= 0xDBFF)
+            --common;
+        Mark prefix = *after;
+        prefix.text = b.substr(0, common);
+        const TextLayout head = LayOut(prefix);
+        const TextLayout whole = LayOut(before->text.size() > after->text.size() ? *before : *after);
+        const PixelPoint at = after->points[0];
+        const int lineTop = at.y + head.lineHeight * (head.lines - 1);
+        const int right = at.x + std::max(whole.width, LayOut(*before).width) + 2;
+        // Two pixels back for the last glyph's overhang and antialiased edge.
+        const PixelRect tail{at.x + head.lastLineWidth - 2 - after->size / 4, lineTop - 2, right,
+                             lineTop + head.lineHeight + 2};
+        const int bottom = at.y + head.lineHeight * std::max(whole.lines, LayOut(*before).lines) + 2;
+        for (const PixelRect& r : {tail, PixelRect{at.x - 2, lineTop + head.lineHeight, right, bottom}}) {
+            const PixelRect c = ClipToBand(r, band);
+            if (!c.IsEmpty())
+                out.push_back(c);
+        }
+    }
+
+  private:
+    struct TextLayout {
+        int lines = 1;
+        int lineHeight = 0;
+        int width = 0;
+        int lastLineWidth = 0;
+    };
+
+    HFONT FontFor(int height, bool bold) {
+        const int key = bold ? -height : height;
+        auto it = fonts_.find(key);
+        if (it != fonts_.end())
+            return it->second.get();
+        if (fonts_.size() >= kMaxFonts)
+            fonts_.clear();
+        LOGFONTW lf = messageFont_;
+        lf.lfHeight = -std::max(1, height);
+        lf.lfWidth = 0;
+        if (bold)
+            lf.lfWeight = FW_BOLD;
+        unique_hfont font(::CreateFontIndirectW(&lf));
+        if (!font) {
+            trace::Failure("markup font", "CreateFontIndirectW", ::GetLastError());
+            return nullptr;
+        }
+        return fonts_.emplace(key, std::move(font)).first->second.get();
+    }
+
+    TextLayout LayOut(const Mark& text) {
+        TextLayout layout;
+        HFONT font = FontFor(text.size, false);
+        if (!font || !measure_) {
+            layout.lineHeight = text.size * 3 / 2;
+            return layout;
+        }
+        SelectObjectGuard select(measure_.get(), font);
+        TEXTMETRICW tm{};
+        ::GetTextMetricsW(measure_.get(), &tm);
+        layout.lineHeight = std::max<int>(1, tm.tmHeight);
+        const std::wstring& t = text.text;
+        std::size_t start = 0;
+        layout.lines = 0;
+        while (true) {
+            const std::size_t end = std::min(t.find(L'\n', start), t.size());
+            SIZE size{};
+            if (end > start)
+                ::GetTextExtentPoint32W(measure_.get(), t.data() + start, static_cast<int>(end - start),
+                                        &size);
+            layout.width = std::max<int>(layout.width, size.cx);
+            layout.lastLineWidth = size.cx;
+            ++layout.lines;
+            if (end >= t.size())
+                break;
+            start = end + 1;
+        }
+        return layout;
+    }
+
+    bool DrawTile(HDC target, HDC snapshot, const PixelRect& tile, PixelPoint bandOrigin,
+                  const MarkupDocument& document, const Mark* inProgress) {
+        if (scratch_.Width() < tile.Width() || scratch_.Height() < tile.Height()) {
+            if (!scratch_.Create(kTileSide, kTileSide)) {
+                trace::Failure("markup live view", "CreateDIBSection", ::GetLastError());
+                return false;
+            }
+        }
+        HDC dc = scratch_.MemDC();
+        if (!::BitBlt(dc, 0, 0, tile.Width(), tile.Height(), snapshot, tile.left, tile.top, SRCCOPY)) {
+            trace::Failure("markup live view", "BitBlt", ::GetLastError());
+            return false;
+        }
+        ::GdiFlush();
+        Surface s;
+        s.pixels = TargetOf(scratch_, tile.Width(), tile.Height());
+        s.dc = dc;
+        s.bandAt = {bandOrigin.x - tile.left, bandOrigin.y - tile.top};
+        s.clip = {0, 0, tile.Width(), tile.Height()};
+        const PixelRect tileOnBand = Offset(tile, {-bandOrigin.x, -bandOrigin.y});
+        bool drawn = true;
+        for (const Mark& mark : document)
+            if (!IsRedaction(mark.tool) && RectsOverlap(MarkBounds(mark), tileOnBand))
+                drawn = DrawMark(s, mark) && drawn;
+        if (inProgress && !IsRedaction(inProgress->tool) && RectsOverlap(MarkBounds(*inProgress), tileOnBand))
+            drawn = DrawMark(s, *inProgress) && drawn;
+        ::GdiFlush();
+        for (std::size_t i = 0; i < document.Count(); ++i) {
+            const Mark& mark = document.At(i);
+            if (!IsRedaction(mark.tool) || !RectsOverlap(MarkBox(mark), tileOnBand))
+                continue;
+            if (mark.tool == MarkTool::Redact)
+                FillExact(s, Offset(MarkBox(mark), s.bandAt), mark.color);
+            else
+                DrawMosaic(s, LiveMosaic(document, i, mark));
+        }
+        if (inProgress && IsRedaction(inProgress->tool) && RectsOverlap(MarkBox(*inProgress), tileOnBand)) {
+            if (inProgress->tool == MarkTool::Redact) {
+                FillExact(s, Offset(MarkBox(*inProgress), s.bandAt), inProgress->color);
+            } else {
+                // A mosaic still being dragged: its cells as they will be once it is added.
+                DrawMosaic(s, LiveMosaic(document, document.Count(), *inProgress));
+            }
+        }
+        if (!::BitBlt(target, tile.left, tile.top, tile.Width(), tile.Height(), dc, 0, 0, SRCCOPY)) {
+            trace::Failure("markup live view", "BitBlt", ::GetLastError());
+            return false;
+        }
+        return drawn;
+    }
+
+    // The cells of the document's mosaic at `index`, or of `mark` being dragged (index: the count).
+    const MosaicCells& LiveMosaic(const MarkupDocument& document, std::size_t index, const Mark& mark) {
+        auto neighbours = NeighboursOf(document, mark, index);
+        for (MosaicEntry& e : mosaics_)
+            if (e.index == index && e.box == MarkBox(mark) && e.cell == mark.size &&
+                e.neighbours == neighbours)
+                return e.cells;
+        if (mosaics_.size() >= 64)
+            mosaics_.clear();
+        const BandPixelReader read = RingReader(document, mark);
+        MosaicCells cells =
+            index < document.Count() ? MosaicOf(document, index, read) : MosaicOfNew(document, mark, read);
+        mosaics_.push_back({index, MarkBox(mark), mark.size, std::move(neighbours), std::move(cells)});
+        return mosaics_.back().cells;
+    }
+
+    // The ring around a mosaic box copied from the snapshot once, then read from memory.
+    BandPixelReader RingReader(const MarkupDocument& document, const Mark& mark) {
+        const int d = kMosaicRingDepth;
+        const PixelRect box = ClipToBand(MarkBox(mark), document.Band());
+        const PixelRect outer =
+            ClipToBand({box.left - d, box.top - d, box.right + d, box.bottom + d}, document.Band());
+        ring_.clear();
+        ringStrips_.clear();
+        const PixelRect strips[4] = {{outer.left, outer.top, outer.right, box.top},
+                                     {outer.left, box.bottom, outer.right, outer.bottom},
+                                     {outer.left, box.top, box.left, box.bottom},
+                                     {box.right, box.top, outer.right, box.bottom}};
+        for (const PixelRect& strip : strips) {
+            if (strip.IsEmpty())
+                continue;
+            DibSection copy;
+            if (!copy.Create(strip.Width(), strip.Height()))
+                continue;
+            ::BitBlt(copy.MemDC(), 0, 0, strip.Width(), strip.Height(), snapshot_,
+                     strip.left + snapshotBandOrigin_.x, strip.top + snapshotBandOrigin_.y, SRCCOPY);
+            ::GdiFlush();
+            ringStrips_.push_back(strip);
+            ring_.push_back(std::move(copy));
+        }
+        return [this](int x, int y, MarkColor& out) {
+            for (std::size_t i = 0; i < ringStrips_.size(); ++i) {
+                const PixelRect& r = ringStrips_[i];
+                if (x < r.left || y < r.top || x >= r.right || y >= r.bottom)
+                    continue;
+                const DibSection& copy = ring_[i];
+                const std::uint8_t* px =
+                    copy.Bits() +
+                    static_cast<std::ptrdiff_t>(copy.Height() - 1 - (y - r.top)) * copy.BytesPerScanLine() +
+                    3 * (x - r.left);
+                out = {px[2], px[1], px[0]};
+                return true;
+            }
+            return false;
+        };
+    }
+
+    void DrawMosaic(const Surface& s, const MosaicCells& cells) {
+        for (int j = 0; j < cells.rows; ++j) {
+            for (int i = 0; i < cells.columns; ++i) {
+                const PixelRect cell{cells.box.left + i * cells.cell, cells.box.top + j * cells.cell,
+                                     std::min(cells.box.right, cells.box.left + (i + 1) * cells.cell),
+                                     std::min(cells.box.bottom, cells.box.top + (j + 1) * cells.cell)};
+                FillExact(s, Offset(cell, s.bandAt), cells.At(i, j));
+            }
+        }
+    }
+
+    bool FillOutline(const Surface& s, MarkColor color, std::uint8_t alpha = 255,
+                     InkBlend blend = InkBlend::Over) {
+        const bool filled =
+            raster_.Fill(s.pixels, s.clip, {static_cast<float>(s.bandAt.x), static_cast<float>(s.bandAt.y)},
+                         color, alpha, blend);
+        raster_.Clear();
+        return filled;
+    }
+
+    static std::vector<PointF> Centres(const Mark& mark) {
+        std::vector<PointF> points;
+        points.reserve(mark.points.size());
+        for (const PixelPoint& p : mark.points)
+            points.push_back({static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f});
+        return points;
+    }
+
+    bool DrawMark(const Surface& s, const Mark& mark) {
+        if (mark.points.empty())
+            return true;
+        const float width = static_cast<float>(mark.size);
+        switch (mark.tool) {
+        case MarkTool::Rectangle: {
+            const PixelRect box = MarkBox(mark);
+            const auto corners = [](float l, float t, float r, float b) {
+                return std::vector<PointF>{{l, t}, {r, t}, {r, b}, {l, b}};
+            };
+            const auto L = static_cast<float>(box.left), T = static_cast<float>(box.top);
+            const auto R = static_cast<float>(box.right), B = static_cast<float>(box.bottom);
+            raster_.AddPolygon(corners(L, T, R, B));
+            if (R - L > 2 * width && B - T > 2 * width)
+                raster_.AddPolygon(corners(L + width, T + width, R - width, B - width), true);
+            return FillOutline(s, mark.color);
+        }
+        case MarkTool::Ellipse: {
+            const PixelRect box = MarkBox(mark);
+            raster_.AddPolygon(EllipsePolygon(mark, width / 2.0f));
+            if (box.Width() > 2 * mark.size && box.Height() > 2 * mark.size)
+                raster_.AddPolygon(EllipsePolygon(mark, -width / 2.0f), true);
+            return FillOutline(s, mark.color);
+        }
+        case MarkTool::Arrow: {
+            const ArrowShape arrow = ArrowGeometry(mark);
+            const PointF shaft[2] = {arrow.shaftStart, arrow.shaftEnd};
+            raster_.AddStroke(shaft, width);
+            raster_.AddPolygon(arrow.head);
+            return FillOutline(s, mark.color);
+        }
+        case MarkTool::Line:
+        case MarkTool::Pen: {
+            const std::vector<PointF> points = Centres(mark);
+            raster_.AddStroke(points, width);
+            return FillOutline(s, mark.color);
+        }
+        case MarkTool::Marker: {
+            const std::vector<PointF> points = Centres(mark);
+            raster_.AddStroke(points, width);
+            return FillOutline(s, mark.color, kMarkerStrength, InkBlend::Multiply);
+        }
+        case MarkTool::Step: {
+            const StepCircle circle = StepGeometry(mark);
+            raster_.AddCircle(circle.centre, circle.radius);
+            const bool filled = FillOutline(s, mark.color);
+            ::GdiFlush();
+            const int digits = std::max(6, mark.size * kStepDigitsPercent / 100);
+            const PixelRect box{static_cast<int>(circle.centre.x - circle.radius) + s.bandAt.x,
+                                static_cast<int>(circle.centre.y - circle.radius) + s.bandAt.y,
+                                static_cast<int>(circle.centre.x + circle.radius) + 1 + s.bandAt.x,
+                                static_cast<int>(circle.centre.y + circle.radius) + 1 + s.bandAt.y};
+            const std::wstring number = std::to_wstring(mark.step);
+            const MarkColor ink = IsDark(mark.color) ? MarkColor{255, 255, 255} : MarkColor{0, 0, 0};
+            return DrawTextIn(s, FontFor(digits, true), box, number.data(), number.size(), ink, true) &&
+                   filled;
+        }
+        case MarkTool::Text:
+            return DrawText(s, mark);
+        case MarkTool::Redact:
+        case MarkTool::Mosaic:
+            return true;
+        }
+        return true;
+    }
+
+    bool DrawTextIn(const Surface& s, HFONT font, PixelRect box, const wchar_t* text, std::size_t length,
+                    MarkColor color, bool centred) {
+        if (!font || !s.dc)
+            return false;
+        unique_hrgn clip(::CreateRectRgn(s.clip.left, s.clip.top, s.clip.right, s.clip.bottom));
+        ::SelectClipRgn(s.dc, clip.get());
+        SelectObjectGuard select(s.dc, font);
+        ::SetBkMode(s.dc, TRANSPARENT);
+        ::SetTextColor(s.dc, RGB(color.red, color.green, color.blue));
+        RECT r{box.left, box.top, box.right, box.bottom};
+        const UINT format = DT_NOPREFIX | DT_NOCLIP | DT_SINGLELINE | (centred ? DT_CENTER | DT_VCENTER : 0);
+        const int drawn = ::DrawTextW(s.dc, text, static_cast<int>(length), &r, format);
+        ::SelectClipRgn(s.dc, nullptr);
+        ::GdiFlush();
+        return drawn != 0 || length == 0;
+    }
+
+    bool DrawText(const Surface& s, const Mark& mark) {
+        HFONT font = FontFor(mark.size, false);
+        if (!font || !s.dc)
+            return false;
+        int lineHeight = mark.size * 3 / 2;
+        {
+            SelectObjectGuard select(measure_.get(), font);
+            TEXTMETRICW tm{};
+            if (::GetTextMetricsW(measure_.get(), &tm))
+                lineHeight = std::max<int>(1, tm.tmHeight);
+        }
+        const PixelPoint at{mark.points[0].x + s.bandAt.x, mark.points[0].y + s.bandAt.y};
+        const std::wstring& t = mark.text;
+        bool drawn = true;
+        std::size_t start = 0;
+        for (int line = 0;; ++line) {
+            const std::size_t end = std::min(t.find(L'\n', start), t.size());
+            const int top = at.y + line * lineHeight;
+            // Only the lines the clip shows are drawn: a long text costs its visible lines alone.
+            if (top > s.clip.bottom)
+                break;
+            if (top + lineHeight >= s.clip.top && end > start) {
+                const PixelRect box{at.x, top, at.x + (1 << 24), top + lineHeight};
+                drawn = DrawTextIn(s, font, box, t.data() + start, end - start, mark.color, false) && drawn;
+            }
+            if (end >= t.size())
+                break;
+            start = end + 1;
+        }
+        return drawn;
+    }
+
+    LOGFONTW messageFont_{};
+    std::map<int, unique_hfont> fonts_;
+    unique_hdc measure_;
+    OutlineRaster raster_;
+    DibSection scratch_;
+    HDC snapshot_ = nullptr;
+    PixelPoint snapshotBandOrigin_;
+    std::vector<MosaicEntry> mosaics_;
+    std::vector<DibSection> ring_;
+    std::vector<PixelRect> ringStrips_;
+};
 
 MarkupCanvas::MarkupCanvas() = default;
 MarkupCanvas::~MarkupCanvas() = default;
@@ -18,54 +557,25 @@ MarkupCanvas::Impl& MarkupCanvas::Use() {
 }
 
 bool MarkupCanvas::DrawLive(HDC target, HDC snapshot, std::span<const PixelRect> dirty, PixelPoint bandOrigin,
-                            const MarkupDocument& document, const Mark* /*inProgress*/) {
-    Use();
-    const PixelRect band{bandOrigin.x, bandOrigin.y, bandOrigin.x + document.Band().Width(),
-                         bandOrigin.y + document.Band().Height()};
-    bool drawn = true;
-    for (const PixelRect& rect : dirty) {
-        const PixelRect on = ClipToBand(rect, band);
-        if (on.IsEmpty())
-            continue;
-        drawn =
-            ::BitBlt(target, on.left, on.top, on.Width(), on.Height(), snapshot, on.left, on.top, SRCCOPY) &&
-            drawn;
-    }
-    return drawn;
+                            const MarkupDocument& document, const Mark* inProgress) {
+    return Use().DrawLive(target, snapshot, dirty, bandOrigin, document, inProgress);
 }
 
 bool MarkupCanvas::Flatten(DibSection& picture, const MarkupDocument& document) {
-    Use();
-    const PixelRect area{0, 0, picture.Width(), picture.Height()};
-    for (const Mark& mark : document) {
-        if (mark.tool != MarkTool::Redact)
-            continue;
-        const PixelRect box = ClipToBand(ClipToBand(MarkBox(mark), document.Band()), area);
-        for (int y = box.top; y < box.bottom; ++y) {
-            std::uint8_t* row = picture.Bits() + static_cast<std::ptrdiff_t>(picture.Height() - 1 - y) *
-                                                     picture.BytesPerScanLine();
-            for (int x = box.left; x < box.right; ++x) {
-                row[3 * x] = mark.color.blue;
-                row[3 * x + 1] = mark.color.green;
-                row[3 * x + 2] = mark.color.red;
-            }
-        }
-    }
-    return true;
+    return Use().Flatten(picture, document);
 }
 
 PixelRect MarkupCanvas::TextBounds(const Mark& text) {
-    return MarkBounds(text);
+    return Use().TextBounds(text);
 }
 
 PixelRect MarkupCanvas::TextCaret(const Mark& text) {
-    const PixelRect bounds = MarkBounds(text);
-    return {bounds.right, bounds.top, bounds.right + 1, bounds.top + text.size};
+    return Use().TextCaret(text);
 }
 
 void MarkupCanvas::ChangedCover(const Mark* before, const Mark* after, const PixelRect& band,
                                 std::vector<PixelRect>& out) {
-    tarnwick::ChangedCover(before, after, band, out);
+    Use().ChangedCover(before, after, band, out);
 }
 
 } // namespace tarnwick

@@ -135,9 +135,9 @@ ArrowShape ArrowGeometry(const Mark& mark) {
     return shape;
 }
 
-std::vector<PointF> EllipsePolygon(const Mark& mark) {
+std::vector<PointF> EllipsePolygon(const Mark& mark, float grow) {
     const PixelRect box = MarkBox(mark);
-    const float inset = static_cast<float>(mark.size) / 2.0f;
+    const float inset = static_cast<float>(mark.size) / 2.0f - grow;
     const float rx = std::max(0.5f, static_cast<float>(box.Width()) / 2.0f - inset);
     const float ry = std::max(0.5f, static_cast<float>(box.Height()) / 2.0f - inset);
     const float cx = static_cast<float>(box.left) + static_cast<float>(box.Width()) / 2.0f;

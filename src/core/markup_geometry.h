@@ -25,9 +25,10 @@ struct ArrowShape {
 };
 ArrowShape ArrowGeometry(const Mark& mark);
 
-// The ellipse inscribed in the mark's box, as a closed polygon through the middle of its outline,
-// fine enough that no chord is more than a quarter pixel off the curve.
-std::vector<PointF> EllipsePolygon(const Mark& mark);
+// The ellipse inscribed in the mark's box, as a closed polygon through the middle of its outline
+// (its line lies inside the box), fine enough that no chord is more than a quarter pixel off the
+// curve; `grow` pixels further out (or in, when negative), for the outline's edges.
+std::vector<PointF> EllipsePolygon(const Mark& mark, float grow = 0.0f);
 
 // The step circle: its centre is the point placed, its diameter the mark's size.
 struct StepCircle {

@@ -86,9 +86,13 @@ std::uint8_t Channel(long long value) {
 
 } // namespace
 
-MosaicCells MosaicOf(const MarkupDocument& document, std::size_t index, const BandPixelReader& read) {
+namespace {
+
+// `index`: the mark's own index in the document (its box is not one of its neighbours), or the
+// document's count for a mark not in it.
+MosaicCells MosaicFor(const MarkupDocument& document, const Mark& mark, std::size_t index,
+                      const BandPixelReader& read) {
     MosaicCells cells;
-    const Mark& mark = document.At(index);
     cells.box = ClipToBand(MarkBox(mark), document.Band());
     cells.cell = std::max(1, mark.size);
     if (cells.box.IsEmpty())
@@ -159,6 +163,16 @@ MosaicCells MosaicOf(const MarkupDocument& document, std::size_t index, const Ba
         }
     }
     return cells;
+}
+
+} // namespace
+
+MosaicCells MosaicOf(const MarkupDocument& document, std::size_t index, const BandPixelReader& read) {
+    return MosaicFor(document, document.At(index), index, read);
+}
+
+MosaicCells MosaicOfNew(const MarkupDocument& document, const Mark& mosaic, const BandPixelReader& read) {
+    return MosaicFor(document, mosaic, document.Count(), read);
 }
 
 } // namespace tarnwick

@@ -37,5 +37,8 @@ struct MosaicCells {
 // The cells of the document's mark at `index` (a mosaic box), clipped to the band, from the pixels
 // `read` gives for the ring around it. Empty cells (no columns) for a box off the band.
 MosaicCells MosaicOf(const MarkupDocument& document, std::size_t index, const BandPixelReader& read);
+// The same for a mosaic box not (yet) in the document, as if it were added after its marks (the
+// one being dragged).
+MosaicCells MosaicOfNew(const MarkupDocument& document, const Mark& mosaic, const BandPixelReader& read);
 
 } // namespace tarnwick

@@ -1,0 +1,93 @@
+#pragma once
+// Antialiased filling of outlines (polygons, circles, wide strokes) into a DibSection's pixels, on
+// FreeType's scan converter (ftgrays, built alone), which gives each pixel the exact part of it the
+// outline covers. The marks' drawing layer: core/markup_geometry.h says where the ink goes, this
+// puts it there.
+//
+// Everything added is filled as one shape: outlines that overlap are inked once (the non-zero rule
+// within one fill, the larger coverage between pieces), so a translucent stroke is tinted the same
+// where it crosses itself. A hole is an outline added as one. Strokes are not outlined: each
+// segment's pixels take their coverage from their distance to it (a capsule: round ends and joins
+// come free, and a pen stroke of thousands of short segments costs its pixels, not its overlaps).
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/desktop_geometry.h"
+#include "core/markup.h"
+#include "imaging/dib_section.h"
+
+namespace tarnwick {
+
+// A 24-bit bottom-up picture's rows (DibSection's layout), or a part of one: `width` x `height`
+// pixels whose top row starts at `top` and whose rows lie `stride` bytes apart going down (negative
+// for a bottom-up section).
+struct RasterTarget {
+    std::uint8_t* top = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0;
+    std::uint8_t* Row(int y) const { return top + stride * y; }
+};
+// The whole section as a target.
+RasterTarget TargetOf(DibSection& picture);
+// Its top-left `width` x `height` pixels.
+RasterTarget TargetOf(DibSection& picture, int width, int height);
+
+// How the ink meets the pixels under it: laid over them (alpha of the colour), or multiplied with
+// them like a highlighter pen's ink (dark stays dark, light takes the colour).
+enum class InkBlend : std::uint8_t { Over, Multiply };
+
+class OutlineRaster {
+  public:
+    OutlineRaster() = default;
+
+    void Clear();
+    bool IsEmpty() const { return contours_.empty() && segments_.empty(); }
+
+    // A closed polygon (at least three points). Its direction does not matter: every outline is
+    // turned the same way, and a hole the other.
+    void AddPolygon(std::span<const PointF> points, bool hole = false);
+    void AddCircle(PointF centre, float radius, bool hole = false);
+    // A stroke `width` wide along the points, with round ends and joins; closed joins the last
+    // point to the first.
+    void AddStroke(std::span<const PointF> points, float width, bool closed = false);
+
+    // Fills what was added, each point moved by `offset`, into `target`, only inside `clip`
+    // (target pixels; clipped to the target too). False when the scan converter failed (the target
+    // is left as it was outside the part already filled).
+    bool Fill(const RasterTarget& target, const PixelRect& clip, PointF offset, MarkColor color,
+              std::uint8_t alpha, InkBlend blend);
+
+    // The whole pixels that what was added may touch.
+    PixelRect Bounds() const;
+
+  private:
+    struct Contour {
+        std::size_t first;
+        std::size_t end;
+    };
+    struct Segment {
+        PointF a;
+        PointF b;
+        float half;
+    };
+    void Include(PointF p, float by);
+    void FillOutlines(const PixelRect& area, PointF shift, bool& filled);
+    void FillSegments(const PixelRect& area, PointF shift);
+    void Touch(int row, int from, int to);
+
+    std::vector<PointF> points_;
+    std::vector<Contour> contours_;
+    std::vector<Segment> segments_;
+    bool any_ = false;
+    float minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+    // Coverage of the area being filled, one byte a pixel, all zero between fills; and each row's
+    // touched columns, so a thin diagonal mark costs its own pixels, not its bounding box's.
+    std::vector<std::uint8_t> mask_;
+    int maskWidth_ = 0;
+    std::vector<int> rowFrom_;
+    std::vector<int> rowTo_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,338 @@
+#include "imaging/outline_raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/failure_log.h"
+
+// The scan converter is built alone (scripts/setup); its headers then want what FreeType's own
+// configuration would have defined, as ftgrays.c defines it for itself.
+#define STANDALONE_
+#define FT_BEGIN_HEADER
+#define FT_END_HEADER
+#define FT_STATIC_BYTE_CAST(type, var) (type)(unsigned char)(var)
+#include <ftgrays/ftgrays.h>
+#undef STANDALONE_
+
+namespace tarnwick {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+// The scan converter counts a contour's points and the contours in 16 bits.
+constexpr std::size_t kMaxBatchPoints = 32000;
+constexpr std::size_t kMaxBatchContours = 32000;
+// A point further off than this is moved in to it, so 26.6 fixed point cannot overflow; nothing
+// that far off any picture can be seen.
+constexpr float kFarAway = 1 << 20;
+
+float SignedArea(std::span<const PointF> points) {
+    double area = 0;
+    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++)
+        area +=
+            static_cast<double>(points[j].x) * points[i].y - static_cast<double>(points[i].x) * points[j].y;
+    return static_cast<float>(area / 2);
+}
+
+int CircleSteps(float radius) {
+    // Chords no more than a fifth of a pixel inside the circle.
+    if (radius <= 0.2f)
+        return 8;
+    const float angle = 2.0f * std::acos(1.0f - 0.2f / radius);
+    return std::clamp(static_cast<int>(std::ceil(2.0f * kPi / angle)), 8, 256);
+}
+
+FT_Raster ScanConverter() {
+    static FT_Raster raster = [] {
+        FT_Raster made = nullptr;
+        if (ft_grays_raster.raster_new(nullptr, &made) != 0)
+            made = nullptr;
+        return made;
+    }();
+    return raster;
+}
+
+std::uint8_t Mix(std::uint8_t from, std::uint8_t to, unsigned amount) {
+    const int d = static_cast<int>(to) - static_cast<int>(from);
+    return static_cast<std::uint8_t>(static_cast<int>(from) +
+                                     (d * static_cast<int>(amount) + (d >= 0 ? 127 : -127)) / 255);
+}
+
+} // namespace
+
+RasterTarget TargetOf(DibSection& picture) {
+    return TargetOf(picture, picture.Width(), picture.Height());
+}
+
+RasterTarget TargetOf(DibSection& picture, int width, int height) {
+    if (!picture.Bits() || width <= 0 || height <= 0)
+        return {};
+    const std::ptrdiff_t stride = picture.BytesPerScanLine();
+    // Bottom-up: the picture's top row is the last in memory.
+    return {picture.Bits() + stride * (picture.Height() - 1), std::min(width, picture.Width()),
+            std::min(height, picture.Height()), -stride};
+}
+
+void OutlineRaster::Clear() {
+    points_.clear();
+    contours_.clear();
+    segments_.clear();
+    any_ = false;
+}
+
+void OutlineRaster::Include(PointF p, float by) {
+    if (!any_) {
+        minX_ = p.x - by, maxX_ = p.x + by, minY_ = p.y - by, maxY_ = p.y + by;
+        any_ = true;
+        return;
+    }
+    minX_ = std::min(minX_, p.x - by);
+    maxX_ = std::max(maxX_, p.x + by);
+    minY_ = std::min(minY_, p.y - by);
+    maxY_ = std::max(maxY_, p.y + by);
+}
+
+void OutlineRaster::AddPolygon(std::span<const PointF> points, bool hole) {
+    if (points.size() < 3)
+        return;
+    const float area = SignedArea(points);
+    if (area == 0.0f)
+        return;
+    const std::size_t first = points_.size();
+    // Outlines turn one way (positive area), holes the other.
+    if ((area > 0) != hole)
+        points_.insert(points_.end(), points.begin(), points.end());
+    else
+        points_.insert(points_.end(), points.rbegin(), points.rend());
+    for (std::size_t i = first; i < points_.size(); ++i) {
+        PointF& p = points_[i];
+        p.x = std::clamp(p.x, -kFarAway, kFarAway);
+        p.y = std::clamp(p.y, -kFarAway, kFarAway);
+        Include(p, 0.0f);
+    }
+    contours_.push_back({first, points_.size()});
+}
+
+void OutlineRaster::AddCircle(PointF centre, float radius, bool hole) {
+    if (radius <= 0.0f)
+        return;
+    const int n = CircleSteps(radius);
+    PointF ring[256];
+    for (int i = 0; i < n; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+        ring[i] = {centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)};
+    }
+    AddPolygon(std::span<const PointF>(ring, static_cast<std::size_t>(n)), hole);
+}
+
+void OutlineRaster::AddStroke(std::span<const PointF> points, float width, bool closed) {
+    if (points.empty() || width <= 0.0f)
+        return;
+    const float half = width / 2.0f;
+    const auto clamp = [](PointF p) {
+        return PointF{std::clamp(p.x, -kFarAway, kFarAway), std::clamp(p.y, -kFarAway, kFarAway)};
+    };
+    if (points.size() == 1) {
+        segments_.push_back({clamp(points[0]), clamp(points[0]), half});
+        Include(clamp(points[0]), half + 1.0f);
+        return;
+    }
+    const std::size_t count = closed ? points.size() : points.size() - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PointF a = clamp(points[i]);
+        const PointF b = clamp(points[(i + 1) % points.size()]);
+        segments_.push_back({a, b, half});
+        Include(a, half + 1.0f);
+        Include(b, half + 1.0f);
+    }
+}
+
+PixelRect OutlineRaster::Bounds() const {
+    if (!any_)
+        return {};
+    return {static_cast<int>(std::floor(minX_)), static_cast<int>(std::floor(minY_)),
+            static_cast<int>(std::ceil(maxX_)) + 1, static_cast<int>(std::ceil(maxY_)) + 1};
+}
+
+void OutlineRaster::Touch(int row, int from, int to) {
+    rowFrom_[row] = std::min(rowFrom_[row], from);
+    rowTo_[row] = std::max(rowTo_[row], to);
+}
+
+namespace {
+
+struct SpanTarget {
+    std::uint8_t* mask;
+    int width;
+    int* rowFrom;
+    int* rowTo;
+};
+
+void AddSpans(int y, int count, const FT_Span* spans, void* user) {
+    const auto* t = static_cast<const SpanTarget*>(user);
+    std::uint8_t* row = t->mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(t->width);
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t* p = row + spans[i].x;
+        // Across batches the union of two outlines is their larger coverage.
+        for (unsigned n = 0; n < spans[i].len; ++n)
+            p[n] = std::max(p[n], spans[i].coverage);
+        t->rowFrom[y] = std::min<int>(t->rowFrom[y], spans[i].x);
+        t->rowTo[y] = std::max<int>(t->rowTo[y], spans[i].x + spans[i].len);
+    }
+}
+
+} // namespace
+
+void OutlineRaster::FillOutlines(const PixelRect& area, PointF shift, bool& filled) {
+    if (contours_.empty())
+        return;
+    const FT_Raster raster = ScanConverter();
+    if (!raster) {
+        ReportFailure("markup fill", "raster_new", 0);
+        filled = false;
+        return;
+    }
+    SpanTarget target{mask_.data(), area.Width(), rowFrom_.data(), rowTo_.data()};
+    std::vector<FT_Vector> vectors;
+    std::vector<char> tags;
+    std::vector<short> ends;
+    std::size_t next = 0;
+    while (next < contours_.size()) {
+        vectors.clear();
+        ends.clear();
+        for (; next < contours_.size(); ++next) {
+            const Contour& c = contours_[next];
+            const std::size_t count = c.end - c.first;
+            if (ends.size() >= kMaxBatchContours ||
+                (!ends.empty() && vectors.size() + count > kMaxBatchPoints))
+                break;
+            // A single outline longer than a batch takes a batch of its own, its points thinned.
+            const std::size_t step = (count + kMaxBatchPoints - 1) / kMaxBatchPoints;
+            for (std::size_t i = c.first; i < c.end; i += step) {
+                const PointF& p = points_[i];
+                vectors.push_back({static_cast<FT_Pos>(std::lround((p.x + shift.x) * 64.0f)),
+                                   static_cast<FT_Pos>(std::lround((p.y + shift.y) * 64.0f))});
+            }
+            ends.push_back(static_cast<short>(vectors.size() - 1));
+        }
+        tags.assign(vectors.size(), FT_CURVE_TAG_ON);
+        FT_Outline outline{};
+        outline.n_contours = static_cast<short>(ends.size());
+        outline.n_points = static_cast<short>(vectors.size());
+        outline.points = vectors.data();
+        outline.tags = tags.data();
+        outline.contours = ends.data();
+        outline.flags = FT_OUTLINE_NONE;
+        FT_Raster_Params params{};
+        params.source = &outline;
+        params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+        params.gray_spans = AddSpans;
+        params.user = &target;
+        params.clip_box = {0, 0, area.Width(), area.Height()};
+        const int error = ft_grays_raster.raster_render(raster, &params);
+        if (error != 0) {
+            ReportFailure("markup fill", "raster_render", static_cast<unsigned long>(error));
+            filled = false;
+        }
+    }
+}
+
+void OutlineRaster::FillSegments(const PixelRect& area, PointF shift) {
+    const int width = area.Width();
+    const int height = area.Height();
+    for (const Segment& s : segments_) {
+        const PointF a{s.a.x + shift.x, s.a.y + shift.y};
+        const PointF b{s.b.x + shift.x, s.b.y + shift.y};
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const float lengthSquared = dx * dx + dy * dy;
+        const float reach = s.half + 0.5f;
+        // A long segment is walked in pieces, each with its own small box, so a diagonal line visits
+        // the pixels near it rather than its whole bounding box; every pixel still measures its
+        // distance to the whole segment, so the pieces meet without a seam.
+        const float length = std::sqrt(lengthSquared);
+        const int pieces = std::max(1, static_cast<int>(length / std::max(8.0f, 2.0f * s.half)));
+        for (int k = 0; k < pieces; ++k) {
+            const float t0 = static_cast<float>(k) / pieces, t1 = static_cast<float>(k + 1) / pieces;
+            const float x0 = a.x + dx * t0, y0 = a.y + dy * t0, x1 = a.x + dx * t1, y1 = a.y + dy * t1;
+            const int left = std::max(0, static_cast<int>(std::floor(std::min(x0, x1) - reach)));
+            const int right = std::min(width, static_cast<int>(std::ceil(std::max(x0, x1) + reach)) + 1);
+            const int top = std::max(0, static_cast<int>(std::floor(std::min(y0, y1) - reach)));
+            const int bottom = std::min(height, static_cast<int>(std::ceil(std::max(y0, y1) + reach)) + 1);
+            for (int y = top; y < bottom; ++y) {
+                std::uint8_t* row =
+                    mask_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+                const float py = static_cast<float>(y) + 0.5f;
+                int from = right, to = left;
+                for (int x = left; x < right; ++x) {
+                    const float px = static_cast<float>(x) + 0.5f;
+                    float t =
+                        lengthSquared > 0.0f ? ((px - a.x) * dx + (py - a.y) * dy) / lengthSquared : 0.0f;
+                    t = std::clamp(t, 0.0f, 1.0f);
+                    const float ex = px - (a.x + t * dx), ey = py - (a.y + t * dy);
+                    const float d = std::sqrt(ex * ex + ey * ey);
+                    if (d >= reach)
+                        continue;
+                    const float cover = std::min(1.0f, reach - d);
+                    const auto value = static_cast<std::uint8_t>(cover * 255.0f + 0.5f);
+                    if (value > row[x])
+                        row[x] = value;
+                    from = std::min(from, x);
+                    to = x + 1;
+                }
+                if (from < to)
+                    Touch(y, from, to);
+            }
+        }
+    }
+}
+
+bool OutlineRaster::Fill(const RasterTarget& target, const PixelRect& clip, PointF offset, MarkColor color,
+                         std::uint8_t alpha, InkBlend blend) {
+    if (IsEmpty() || !target.top || alpha == 0)
+        return true;
+    const PixelRect shape = Bounds();
+    const int ox = static_cast<int>(std::floor(offset.x));
+    const int oy = static_cast<int>(std::floor(offset.y));
+    const PixelRect area{std::max({shape.left + ox, clip.left, 0}), std::max({shape.top + oy, clip.top, 0}),
+                         std::min({shape.right + ox + 1, clip.right, target.width}),
+                         std::min({shape.bottom + oy + 1, clip.bottom, target.height})};
+    if (area.IsEmpty())
+        return true;
+    const std::size_t width = static_cast<std::size_t>(area.Width());
+    const std::size_t cells = width * static_cast<std::size_t>(area.Height());
+    if (mask_.size() < cells)
+        mask_.resize(cells, 0);
+    rowFrom_.assign(static_cast<std::size_t>(area.Height()), area.Width());
+    rowTo_.assign(static_cast<std::size_t>(area.Height()), 0);
+    const PointF shift{offset.x - static_cast<float>(area.left), offset.y - static_cast<float>(area.top)};
+    bool filled = true;
+    FillOutlines(area, shift, filled);
+    FillSegments(area, shift);
+
+    for (int y = 0; y < area.Height(); ++y) {
+        const int from = rowFrom_[y], to = rowTo_[y];
+        if (from >= to)
+            continue;
+        std::uint8_t* coverage = mask_.data() + static_cast<std::size_t>(y) * width;
+        std::uint8_t* px = target.Row(area.top + y) + 3 * (area.left + from);
+        for (int x = from; x < to; ++x, px += 3) {
+            const unsigned c = coverage[x];
+            if (c == 0)
+                continue;
+            coverage[x] = 0;
+            const unsigned amount = (c * alpha + 127) / 255;
+            if (blend == InkBlend::Over) {
+                px[0] = Mix(px[0], color.blue, amount);
+                px[1] = Mix(px[1], color.green, amount);
+                px[2] = Mix(px[2], color.red, amount);
+            } else {
+                px[0] = Mix(px[0], static_cast<std::uint8_t>((px[0] * color.blue + 127) / 255), amount);
+                px[1] = Mix(px[1], static_cast<std::uint8_t>((px[1] * color.green + 127) / 255), amount);
+                px[2] = Mix(px[2], static_cast<std::uint8_t>((px[2] * color.red + 127) / 255), amount);
+            }
+        }
+    }
+    return filled;
+}
+
+} // namespace tarnwick
