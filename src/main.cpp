@@ -23,14 +23,16 @@
 #include "services/user_settings.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
+#include "tray/delivery_balloon.h"
 #include "tray/last_delivery.h"
 #include "tray/menu_window.h"
 #include "tray/notification_shell.h"
 #include "tray/print_screen_key.h"
-#include "tray/region_capture.h"
 #include "tray/taskbar_menu.h"
+#include "tray/tray_choices.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
+#include "tray/tray_services.h"
 #include "tray/tray_window.h"
 
 namespace {
@@ -42,17 +44,18 @@ using namespace tarnwick;
 class TarnwickApp {
   public:
     explicit TarnwickApp(HINSTANCE instance)
-        : delivery_(shell_, files_, clipboard_, messages_, app_, outputOptions_),
+        : delivery_(shell_, files_, clipboard_, messages_, app_, choices_.output),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           output_(snapshot_, delivery_, printWindow_),
-          overlay_(instance, showInTray_, messages_, pump_, snapshot_, output_, monitors_, markup_),
-          about_(instance), trayIcon_(instance, trayShell_), regionCapture_(output_),
-          lastDelivery_(trayIcon_, outputOptions_, settings_, app_, notificationShell_, messages_,
-                        regionCapture_),
-          trayWindow_(instance, app_, messages_, settings_, showInTray_, autostart_, trayIcon_, lastDelivery_,
-                      menuPlatform_, overlay_, menuWindow_),
-          menuWindow_(instance, trayWindow_, trayWindow_, app_, messages_, settings_, showInTray_,
-                      outputOptions_, autostart_, about_, menuPlatform_, overlay_, snipping_) {
+          overlay_(instance, captureFlags_, messages_, pump_, snapshot_, output_, monitors_, markup_),
+          about_(instance), trayIcon_(instance, trayShell_),
+          balloon_(trayIcon_, choices_.output, notificationShell_, messages_),
+          lastDelivery_(settings_, output_, balloon_), trayServices_{instance,      app_,       messages_,
+                                                                     settings_,     autostart_, snipping_,
+                                                                     menuPlatform_, overlay_,   captureFlags_,
+                                                                     choices_},
+          trayWindow_(trayServices_, trayIcon_, lastDelivery_, balloon_, menuWindow_),
+          menuWindow_(trayServices_, trayWindow_, about_) {
         // Every delivery, from the overlay or the last region again, ends in the balloon and the
         // band kept.
         output_.SetObserver(&lastDelivery_);
@@ -83,9 +86,10 @@ class TarnwickApp {
     WinClipboard clipboard_;
     WinPrinter printer_;
     WinShellFolders shell_;
-    CaptureFlags showInTray_;
-    // Written by the menu's ticks (TrayMenuWindow), read by the delivery at each capture and by the balloon.
-    OutputOptions outputOptions_;
+    CaptureFlags captureFlags_;
+    // Read from the store at start-up and changed by the menu's items; the delivery reads the
+    // output options at each capture, the balloon whether it is wanted.
+    TrayChoices choices_;
     AutoStartKey autostart_;
     SnippingToolSetting snipping_;
     WinNotificationShell notificationShell_;
@@ -98,13 +102,14 @@ class TarnwickApp {
     PrintJob printWindow_;
     CaptureOutput output_;
     // Marks a band before its delivery; the tools' styles are the user's, the tick the menu's.
-    MarkupSession markup_{settings_, outputOptions_};
+    MarkupSession markup_{settings_, choices_.output};
     CaptureOverlay overlay_;
     AboutBox about_;
     TrayIcon trayIcon_;
-    OutputRegionCapture regionCapture_;
-    // Told by the delivery at the end of each capture; shows the balloon and keeps the band.
+    // Told by the delivery at the end of each capture: keeps the band and has the balloon shown.
+    DeliveryBalloon balloon_;
     LastDelivery lastDelivery_;
+    TrayServices trayServices_;
     // TrayMenuWindow is made after its host TrayWindow, whose constructor only keeps the reference to it
     // (Load is the first use). At the end TrayMenuWindow goes first; TrayWindow's own end, the icon's delete,
     // needs nothing of it.

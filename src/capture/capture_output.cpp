@@ -19,11 +19,6 @@ class DeliveringScope {
     bool& flag_;
 };
 
-bool Contains(const PixelRect& outer, const PixelRect& inner) {
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
 } // namespace
 
 void CaptureOutput::Deliver(const CropRect& crop, CaptureFlags& state, const std::function<void()>& afterCut,
@@ -34,12 +29,9 @@ void CaptureOutput::Deliver(const CropRect& crop, CaptureFlags& state, const std
 
     // The picture lives on this frame, not in any window: whatever is unloaded inside the
     // delivery's message boxes or the print job, the picture they use stays alive.
-    DibSection picture = snapshot_.CutOut(crop);
-    // The part of the screen it shows, for whoever wants the same region again.
-    const PixelRect cut = ClipCropToSnapshot(crop, snapshot_.Width(), snapshot_.Height());
-    const PixelRect& area = snapshot_.Area();
-    const PixelRect region{cut.left + area.left, cut.top + area.top, cut.right + area.left,
-                           cut.bottom + area.top};
+    // Not const: the markup draws its marks into it before anything is made from it.
+    SnapshotCut cut = snapshot_.CutOut(crop);
+    DibSection& picture = cut.picture;
     // Only the cut-out is needed from here on; the whole screen's copy goes at once.
     snapshot_.Release();
     if (picture.Bits())
@@ -52,15 +44,16 @@ void CaptureOutput::Deliver(const CropRect& crop, CaptureFlags& state, const std
         return; // the rectangle lay wholly off the snapshot
     if (mark)
         mark(picture);
-    DeliverPicture(picture, region, state);
+    DeliverPicture(picture, cut.screenArea, state);
 }
 
 bool CaptureOutput::CaptureRegion(const PixelRect& screenRect, CaptureFlags& state) {
     // The overlay holds the snapshot while its capture is open: that capture is left alone.
     if (delivering_ || snapshot_.IsHeld())
         return true;
-    if (screenRect.IsEmpty() || !Contains(CurrentVirtualScreen(), screenRect))
+    if (!RegionLiesWithin(screenRect, CurrentVirtualScreen()))
         return false;
+    trace::Event(trace::kLastRegionCapture);
     if (!snapshot_.Take(screenRect))
         return false; // traced by the snapshot
     trace::Event(trace::kSnapshotTaken);
@@ -74,9 +67,10 @@ bool CaptureOutput::CaptureRegion(const PixelRect& screenRect, CaptureFlags& sta
 
 void CaptureOutput::DeliverPicture(const DibSection& picture, const PixelRect& region, CaptureFlags& state) {
     // Delivered with the flags of this moment: a mode chosen meanwhile (inside a message box) is
-    // for the next capture.
-    CaptureFlags flags = state;
-    const DeliveredParts parts = delivery_.DeliverCapture(picture, flags);
+    // for the next capture. The flags of this one are reset here and nowhere else, whatever became
+    // of its parts.
+    const CaptureFlags flags = state;
+    const DeliveryOutcome parts = delivery_.DeliverCapture(picture, flags);
     state.ResetAfterDelivery();
 
     DeliveryReport report;

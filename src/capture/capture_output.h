@@ -1,5 +1,6 @@
 #pragma once
-// CaptureOutput: the end of a capture, wherever it was aimed. From a crop rectangle of the held
+// CaptureOutput: the end of a capture, wherever it was aimed, and the front door of a capture
+// without the overlay (IRegionCapture: the last region again). From a crop rectangle of the held
 // snapshot it makes the cut-out, lets the snapshot go, hands the cut-out to the delivery (file,
 // clipboard) with the flags of that moment, runs the print job when those flags print, and tells
 // whoever watches what was delivered.
@@ -18,13 +19,14 @@
 #include "capture/delivery_report.h"
 #include "capture/desktop_snapshot.h"
 #include "capture/print_job.h"
+#include "capture/region_capture.h"
 #include "core/capture_mode.h"
 #include "core/desktop_geometry.h"
 #include "core/selection_rect.h"
 
 namespace tarnwick {
 
-class CaptureOutput {
+class CaptureOutput final : public IRegionCapture {
   public:
     // `snapshot` is the one the overlay fills; `printWindow` prints a print-mode capture.
     CaptureOutput(DesktopSnapshot& snapshot, CaptureDelivery& delivery, PrintJob& printWindow)
@@ -51,10 +53,11 @@ class CaptureOutput {
     // snapshotted alone, cut and delivered as an overlay capture in the mode `state` was set to
     // would be (the print mode's default routing included), and the observer is told. False, with
     // nothing done and no flag touched, when the rectangle does not lie wholly inside today's
-    // virtual screen, or the screen could not be read (the caller then opens the overlay, which
-    // says so if it cannot read it either). True when delivered, and while another capture is open
-    // or being delivered (nothing is done then, as for a second overlay).
-    bool CaptureRegion(const PixelRect& screenRect, CaptureFlags& state);
+    // virtual screen (the one place that is checked), or the screen could not be read (the caller
+    // then opens the overlay, which says so if it cannot read it either). True when delivered, and
+    // while another capture is open or being delivered (nothing is done then, as for a second
+    // overlay).
+    bool CaptureRegion(const PixelRect& screenRect, CaptureFlags& state) override;
 
     // From the cut-out to the end of the print job: no other capture may start, nor change the
     // mode flags, meanwhile.

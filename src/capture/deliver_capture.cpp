@@ -1,6 +1,7 @@
 #include "capture/deliver_capture.h"
 
 #include <string>
+#include <utility>
 
 #include "core/file_naming.h"
 #include "imaging/dib_section.h"
@@ -10,30 +11,41 @@
 namespace tarnwick {
 namespace {
 
-const char* WriteResultName(JpegWriteResult result) {
-    switch (result) {
-    case JpegWriteResult::Written:
-        return "written";
-    case JpegWriteResult::NameTaken:
-        return "name taken";
-    case JpegWriteResult::InitFailed:
-        return "encoder start";
-    case JpegWriteResult::WriteFailed:
-        return "file write";
-    }
-    return "unknown";
+// What one write came to, whichever writer made it: the file is there, its name was taken
+// meanwhile (only a new file's), or it failed and `problem` is what the user is told first.
+struct FileWrite {
+    enum class Result { Written, NameTaken, Failed };
+    Result result = Result::Failed;
+    std::wstring problem;
+};
+
+// The JPEG and PNG writers answer with the same four results.
+template <typename WriteResult>
+FileWrite ReadWriteResult(WriteResult result, std::wstring problem) {
+    if (result == WriteResult::Written)
+        return {FileWrite::Result::Written, {}};
+    if (result == WriteResult::NameTaken)
+        return {FileWrite::Result::NameTaken, {}};
+    return {FileWrite::Result::Failed, std::move(problem)};
+}
+
+FileWrite WritePicture(const DibSection& dib, const std::wstring& path, bool png, FileMode mode) {
+    // The writer traces the call that failed, with its code; only the user is told here.
+    if (png)
+        return ReadWriteResult(WritePngFile(dib, path, mode), std::wstring(kMsgPngSaveFailed));
+    const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, mode);
+    return ReadWriteResult(written.result,
+                           written.result == JpegWriteResult::InitFailed
+                               ? std::wstring(kMsgJpegInitFailed) + std::to_wstring(written.libjpegCode)
+                               : std::wstring(kMsgJpegSaveFailed));
 }
 
 } // namespace
 
-// Two messages, as the user has always seen them: what went wrong with the JPEG, then which file it
-// was.
-void CaptureDelivery::ShowWriteFailed(const JpegWriteOutcome& outcome, const std::wstring& path) {
-    if (outcome.result == JpegWriteResult::InitFailed)
-        messages_.Show(std::wstring(kMsgJpegInitFailed) + std::to_wstring(outcome.libjpegCode),
-                       MessageIcon::Warning);
-    else
-        messages_.Show(kMsgJpegSaveFailed, MessageIcon::Warning);
+// Two messages, as the user has always seen them: what went wrong with the encoding, then which
+// file it was.
+void CaptureDelivery::ShowWriteFailed(const std::wstring& problem, const std::wstring& path) {
+    messages_.Show(problem, MessageIcon::Warning);
     ShowSaveFailed(path);
 }
 
@@ -54,41 +66,22 @@ std::wstring CaptureDelivery::WriteDesktopFile(const DibSection& dib) {
     for (int attempt = 0; attempt <= kMaxNameRetries; ++attempt) {
         path = JoinPath(desktop_.Path(),
                         ChooseDesktopFileName(desktop_.Path(), lookup, png ? kPngExtension : kJpegExtension));
-        if (png) {
-            switch (WritePngFile(dib, path, FileMode::CreateNew)) {
-            case PngWriteResult::Written:
-                trace::Event(trace::kFileClosed);
-                return path;
-            case PngWriteResult::NameTaken:
-                continue;
-            case PngWriteResult::InitFailed:
-            case PngWriteResult::WriteFailed:
-                // The writer has traced the call that failed.
-                trace::Failure("save", "png", 0);
-                messages_.Show(kMsgPngSaveFailed, MessageIcon::Warning);
-                ShowSaveFailed(path);
-                return {};
-            }
-            continue;
-        }
-        const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, FileMode::CreateNew);
+        const FileWrite written = WritePicture(dib, path, png, FileMode::CreateNew);
         switch (written.result) {
-        case JpegWriteResult::Written:
+        case FileWrite::Result::Written:
             trace::Event(trace::kFileClosed);
             return path;
-        case JpegWriteResult::NameTaken:
+        case FileWrite::Result::NameTaken:
             continue;
-        case JpegWriteResult::InitFailed:
-        case JpegWriteResult::WriteFailed:
-            trace::Failure("save", WriteResultName(written.result),
-                           static_cast<unsigned long>(written.result));
-            ShowWriteFailed(written, path);
+        case FileWrite::Result::Failed:
+            ShowWriteFailed(written.problem, path);
             return {};
         }
     }
-    // Every name we chose was taken by the time we wrote: nothing went wrong with the encoding, so
-    // only the file is named.
-    trace::Failure("save", "free name", static_cast<unsigned long>(kMaxNameRetries));
+    // Every name we chose was taken by the time we created it: nothing went wrong with the
+    // encoding, so only the file is named. The writers trace no line for a name taken (it is
+    // routine); the last creation refused is the call that gave up.
+    trace::Failure("save", "CreateFileW (CREATE_NEW, every free name taken meanwhile)", ERROR_FILE_EXISTS);
     ShowSaveFailed(path);
     return {};
 }
@@ -97,18 +90,17 @@ bool CaptureDelivery::WriteTempPrintFile(const DibSection& dib) {
     const std::wstring path = TempPrintFile(app_.TempFolder());
     // The print file is ours alone and is replaced by every print capture. It stays a JPEG whatever
     // the desktop files are: it is read back only to be printed.
-    const JpegWriteOutcome written = WriteJpegFile(dib, path, kJpegQuality, FileMode::Replace);
-    if (written.result == JpegWriteResult::Written) {
+    const FileWrite written = WritePicture(dib, path, false, FileMode::Replace);
+    if (written.result == FileWrite::Result::Written) {
         trace::Event(trace::kFileClosed);
         return true;
     }
-    trace::Failure("print file", WriteResultName(written.result), static_cast<unsigned long>(written.result));
-    ShowWriteFailed(written, path);
+    ShowWriteFailed(written.problem, path);
     return false;
 }
 
-DeliveredParts CaptureDelivery::DeliverCapture(const DibSection& picture, CaptureFlags& flags) {
-    DeliveredParts parts;
+DeliveryOutcome CaptureDelivery::DeliverCapture(const DibSection& picture, const CaptureFlags& flags) {
+    DeliveryOutcome parts;
     if (flags.WritesFile()) {
         desktop_.ReadFromShell(shell_, messages_);
         if (flags.FileIsTempPrintFile()) {
@@ -122,8 +114,8 @@ DeliveredParts CaptureDelivery::DeliverCapture(const DibSection& picture, Captur
         } else if (desktop_.Path().empty()) {
             // The shell has never named the desktop: an empty folder would put the file at the root
             // of the current drive (C:\ when started at logon), where nobody looks. The user has been
-            // told "Desktop Directory NOT found"; nothing is written.
-            trace::Failure("save", "desktop folder", 0);
+            // told "Desktop Directory NOT found", and the shell's refusal (just now, as at every
+            // earlier look-up of this run) is in the trace with its code; nothing is written.
         } else {
             parts.savedFile = WriteDesktopFile(picture);
         }
@@ -139,7 +131,6 @@ DeliveredParts CaptureDelivery::DeliverCapture(const DibSection& picture, Captur
             messages_.Show(kMsgClipboardFailed, MessageIcon::Warning);
         }
     }
-    flags.ResetAfterDelivery();
     return parts;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// CaptureDelivery: the cut-out goes where the mode flags route it (a file on the desktop, JPEG or PNG
-// as the user chose, or the JPEG temporary print file; the clipboard), then the flags of one capture
-// are cleared. Each part is tried whatever became of the other: a file that cannot be written still
-// leaves the picture on the clipboard, and the other way round. It keeps the desktop folder as last
-// learnt from the shell for the whole process.
+// CaptureDelivery: the cut-out goes where the mode flags route it: a file (on the desktop, JPEG or
+// PNG as the user chose, or the JPEG temporary print file) and the clipboard. Each part is tried
+// whatever became of the other: a file that cannot be written still leaves the picture on the
+// clipboard, and the other way round. It keeps the desktop folder as last learnt from the shell for
+// the whole process. The flags are the caller's to reset (CaptureOutput).
 #include <windows.h>
 
 #include <string>
@@ -24,8 +24,6 @@
 
 namespace tarnwick {
 
-// What a failed JPEG write tells the user first, by the writer's result; then kMsgSaveFailed* names
-// the file.
 inline constexpr int kJpegQuality = 90;
 // A desktop name found free can be taken by another program before we create the file; then the
 // next free name is tried. More than this many such races in a row means something keeps creating
@@ -33,7 +31,7 @@ inline constexpr int kJpegQuality = 90;
 inline constexpr int kMaxNameRetries = 16;
 
 // What one delivery made; every failure has been told to the user already.
-struct DeliveredParts {
+struct DeliveryOutcome {
     // The desktop file's full path; empty when none was written.
     std::wstring savedFile;
     bool copied = false;
@@ -53,8 +51,8 @@ class CaptureDelivery {
     CaptureDelivery& operator=(const CaptureDelivery&) = delete;
 
     // `picture` is the capture, borrowed: the file is encoded from its memory in place and the
-    // clipboard gets a copy.
-    DeliveredParts DeliverCapture(const DibSection& picture, CaptureFlags& flags);
+    // clipboard gets a copy. `flags` route it as they stood when the capture ended.
+    DeliveryOutcome DeliverCapture(const DibSection& picture, const CaptureFlags& flags);
 
     const KnownDesktopFolder& Desktop() const { return desktop_; }
 
@@ -62,7 +60,8 @@ class CaptureDelivery {
     // The full path written, or empty.
     std::wstring WriteDesktopFile(const DibSection& dib);
     bool WriteTempPrintFile(const DibSection& dib);
-    void ShowWriteFailed(const JpegWriteOutcome& outcome, const std::wstring& path);
+    // `problem` is what went wrong with the encoding, from the writer's result.
+    void ShowWriteFailed(const std::wstring& problem, const std::wstring& path);
     void ShowSaveFailed(const std::wstring& path);
     std::wstring EntryName(const std::wstring& path) { return files_.EntryName(path); }
 

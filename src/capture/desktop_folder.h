@@ -1,7 +1,7 @@
 #pragma once
 // KnownDesktopFolder: where the desktop folder is, as last learnt from the shell. It lives inside
 // CaptureDelivery, for the whole process, so a shell failure falls back to the folder of the last
-// success, or to an empty folder (the current drive's root) before any.
+// success; before any, Path is empty and the delivery writes no desktop file.
 #include <string>
 #include <string_view>
 

@@ -103,16 +103,19 @@ void DesktopSnapshot::Release() {
     height_ = 0;
 }
 
-DibSection DesktopSnapshot::CutOut(const CropRect& crop) const {
-    DibSection out;
+SnapshotCut DesktopSnapshot::CutOut(const CropRect& crop) const {
+    SnapshotCut cut;
     if (!IsHeld())
-        return out;
+        return cut;
     const PixelRect part = ClipCropToSnapshot(crop, width_, height_);
     if (part.IsEmpty())
-        return out;
+        return cut;
+    cut.screenArea = {part.left + area_.left, part.top + area_.top, part.right + area_.left,
+                      part.bottom + area_.top};
+    DibSection& out = cut.picture;
     if (!out.Create(part.Width(), part.Height())) {
         trace::FailureLastError("cut-out", "CreateDIBSection");
-        return out;
+        return cut;
     }
     // The section is selected into its own memory DC, so this one BitBlt both cuts and converts
     // the screen's format to the 24 bits the encoder reads.
@@ -120,7 +123,7 @@ DibSection DesktopSnapshot::CutOut(const CropRect& crop) const {
         trace::FailureLastError("cut-out", "BitBlt");
         out.Clear();
     }
-    return out;
+    return cut;
 }
 
 } // namespace tarnwick

@@ -15,7 +15,7 @@ namespace tarnwick {
 // The virtual screen as it is now, in screen pixels: every monitor together, as the snapshot and the
 // overlay cover it.
 PixelRect CurrentVirtualScreen();
-// The same look-up under the name the overlay and the tray call it by.
+// The same look-up under the name the overlay calls it by.
 inline PixelRect FindVirtualScreen() {
     return CurrentVirtualScreen();
 }
@@ -23,6 +23,13 @@ inline PixelRect FindVirtualScreen() {
 // as do the mouse messages' client coordinates, so a larger snapshot could not be cut where the
 // user aimed: it is refused instead, and the capture ends with its message.
 inline constexpr int kMaxSnapshotSide = 32767;
+
+// A crop cut out of the snapshot: the picture, and the part of the screen it shows (screen pixels),
+// for whoever wants the same region again.
+struct SnapshotCut {
+    DibSection picture;
+    PixelRect screenArea;
+};
 
 class DesktopSnapshot {
   public:
@@ -48,9 +55,10 @@ class DesktopSnapshot {
     int Height() const { return height_; }
 
     // The crop rectangle cut out unscaled into a new 24-bit DIB section: the one copy of the
-    // capture, which the JPEG writer and the clipboard then read in place. The parts that lie off
-    // the snapshot are left out; an empty section when nothing is left.
-    DibSection CutOut(const CropRect& crop) const;
+    // capture, which the writers and the clipboard then read in place. The parts that lie off the
+    // snapshot are left out; an empty section and an empty area when nothing is left (or nothing
+    // is held), an empty section when GDI refuses.
+    SnapshotCut CutOut(const CropRect& crop) const;
 
   private:
     bool Hold(unique_hbitmap bitmap, unique_hdc dc);

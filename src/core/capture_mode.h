@@ -30,18 +30,20 @@ struct CaptureFlags {
     // When saveFile, copy and fileAndClipboard are all false, fileAndClipboard becomes true; never clears a
     // flag.
     void ApplyOverlayDefault();
-    // copy, saveFile and fileAndClipboard false; print kept, since printing reads it after the delivery.
+    // copy, saveFile and fileAndClipboard false; print kept, since printing reads it after the
+    // delivery. CaptureOutput calls it once per delivered capture.
     void ResetAfterDelivery();
     // Start-up clears the same three flags as ResetAfterDelivery.
     void ClearAtStartup() { ResetAfterDelivery(); }
 
-    // R1: a JPEG file of the capture is written.
+    // A file of the capture is written: on the desktop, a JPEG or, with "Save as PNG" ticked, a
+    // PNG; in the print mode, the JPEG temporary print file.
     bool WritesFile() const { return fileAndClipboard || saveFile; }
-    // R2 (only meaningful when R1 holds): the file is the temporary print file.
+    // Only meaningful when WritesFile: the file is the temporary print file.
     bool FileIsTempPrintFile() const { return print; }
-    // R3: the clipboard is emptied and the capture put on it.
+    // The clipboard is emptied and the capture put on it.
     bool WritesClipboard() const { return copy || fileAndClipboard; }
-    // R4: the capture is printed from the temporary print file.
+    // The capture is printed from the temporary print file.
     bool Prints() const { return print; }
 };
 

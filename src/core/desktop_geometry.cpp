@@ -43,6 +43,11 @@ const DisplayMonitor* MonitorAt(PixelPoint p, std::span<const DisplayMonitor> mo
     return nearest;
 }
 
+bool RegionLiesWithin(const PixelRect& region, const PixelRect& screen) {
+    return !region.IsEmpty() && !screen.IsEmpty() && region.left >= screen.left && region.top >= screen.top &&
+           region.right <= screen.right && region.bottom <= screen.bottom;
+}
+
 PointF ClientToScreenPixels(const PixelRect& virtualScreen, float clientX, float clientY) {
     return {clientX + static_cast<float>(virtualScreen.left),
             clientY + static_cast<float>(virtualScreen.top)};

@@ -52,6 +52,12 @@ struct PointF {
 // The smallest rectangle holding every non-empty monitor; empty when there is none.
 PixelRect VirtualScreenOf(std::span<const PixelRect> monitors);
 
+// Whether a non-empty region lies wholly inside a non-empty screen: the one check that a rectangle
+// captured without the overlay (the last region, stored by an earlier run perhaps) is still on
+// today's virtual screen, which a monitor unplugged or a resolution lowered can leave it partly or
+// wholly off.
+bool RegionLiesWithin(const PixelRect& region, const PixelRect& screen);
+
 // The overlay's client pixels as screen pixels: the virtual screen's origin is added. This is the
 // menu anchor of a right press.
 PointF ClientToScreenPixels(const PixelRect& virtualScreen, float clientX, float clientY);

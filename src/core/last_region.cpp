@@ -60,9 +60,4 @@ std::wstring RegionText(const PixelRect& region) {
            std::to_wstring(region.right) + L',' + std::to_wstring(region.bottom);
 }
 
-bool RegionLiesWithin(const PixelRect& region, const PixelRect& screen) {
-    return !region.IsEmpty() && !screen.IsEmpty() && region.left >= screen.left && region.top >= screen.top &&
-           region.right <= screen.right && region.bottom <= screen.bottom;
-}
-
 } // namespace tarnwick

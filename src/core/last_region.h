@@ -16,8 +16,4 @@ namespace tarnwick {
 std::optional<PixelRect> ParseRegion(std::wstring_view text);
 std::wstring RegionText(const PixelRect& region);
 
-// Whether the region lies wholly inside the virtual screen of today: a monitor unplugged or a
-// resolution lowered since it was stored can leave it partly or wholly off the screen.
-bool RegionLiesWithin(const PixelRect& region, const PixelRect& screen);
-
 } // namespace tarnwick

@@ -54,22 +54,6 @@ ModeTicks TicksForMode(std::optional<CaptureMode> mode) {
     return ticks;
 }
 
-CaptureMode ModeToCapture(ModeTicks ticks) {
-    if (ticks.copy)
-        return CaptureMode::Copy;
-    if (ticks.print)
-        return CaptureMode::Print;
-    if (ticks.jpg)
-        return CaptureMode::Jpg;
-    if (ticks.both)
-        return CaptureMode::Both;
-    return CaptureMode::Jpg;
-}
-
-ModeCommand ModeCommandFor(CaptureMode mode) {
-    return {mode, ModeText(mode), TicksForMode(mode)};
-}
-
 std::wstring AutoStartData(std::wstring_view folder, std::wstring_view exeName) {
     std::wstring data;
     data.reserve(folder.size() + exeName.size() + 7);

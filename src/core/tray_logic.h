@@ -57,7 +57,7 @@ MenuPoint PlaceTrayMenu(std::optional<PointF> overlayPress, int taskbarRight, in
 std::optional<MenuPoint> TrayMenuPoint(std::optional<PointF> overlayPress,
                                        std::optional<MenuPoint> taskbarCorner);
 
-// The ticks of the four mode items of the tray menu.
+// The ticks of the four mode items of the tray menu, which show the mode chosen.
 struct ModeTicks {
     bool copy = false;
     bool print = false;
@@ -68,20 +68,6 @@ struct ModeTicks {
 
 // Exactly the mode's item ticked; no mode, no tick.
 ModeTicks TicksForMode(std::optional<CaptureMode> mode);
-
-// The mode a left press on the icon (or the Print Screen key) captures in: the first ticked item in
-// the order copy, print, jpg, both. With nothing ticked (an unrecognised saved mode) it is jpg, the
-// default, so a press is never swallowed; the caller ticks it, and the saved text stays as it is
-// until the user chooses a mode.
-CaptureMode ModeToCapture(ModeTicks ticks);
-
-// One mode item of the tray menu: the text it saves and the ticks it leaves.
-struct ModeCommand {
-    CaptureMode mode;
-    std::wstring_view savedText;
-    ModeTicks ticksAfter;
-};
-ModeCommand ModeCommandFor(CaptureMode mode);
 
 // The AutoStart value's data: the executable's full path, joined plainly from its folder and base
 // name, in double quotes so that a folder with blanks in its name cannot make Windows start some

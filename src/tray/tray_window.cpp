@@ -1,10 +1,21 @@
 #include "tray/tray_window.h"
 
+#include "core/capture_mode.h"
 #include "core/tray_logic.h"
 #include "core/user_texts.h"
 #include "platform/trace.h"
 #include "platform/trace_events.h"
 #include "resource.h"
+#include "services/application.h"
+#include "services/message_box.h"
+#include "services/user_settings.h"
+#include "tray/autostart_key.h"
+#include "tray/delivery_balloon.h"
+#include "tray/last_delivery.h"
+#include "tray/menu_window.h"
+#include "tray/taskbar_menu.h"
+#include "tray/tray_choices.h"
+#include "tray/tray_icon.h"
 
 namespace tarnwick {
 namespace {
@@ -16,23 +27,24 @@ HICON LoadSharedIcon(HINSTANCE instance, int id, int cx, int cy) {
     return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, cx, cy, LR_SHARED));
 }
 
+// The icon's retry timer runs on this window too.
+static_assert(SnapshotWait::kTimerId != TrayIcon::kRetryTimer);
+
 } // namespace
 
-TrayWindow::TrayWindow(HINSTANCE instance, IApplication& app, IMessageBox& messages, UserSettings& settings,
-                       CaptureFlags& state, const AutoStartKey& autostart, TrayIcon& trayIcon,
-                       LastDelivery& lastDelivery, IMenuPlatform& menuPlatform, IOverlay& overlay,
-                       TrayMenuWindow& menuWindow)
-    : instance_(instance), app_(app), messages_(messages), settings_(settings), state_(state),
-      autostart_(autostart), trayIcon_(trayIcon), lastDelivery_(lastDelivery), menuPlatform_(menuPlatform),
-      overlay_(overlay), menuWindow_(menuWindow),
-      callbackWindow_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }) {}
+TrayWindow::TrayWindow(const TrayServices& services, TrayIcon& trayIcon, LastDelivery& lastDelivery,
+                       DeliveryBalloon& balloon, TrayMenuWindow& menuWindow)
+    : services_(services), trayIcon_(trayIcon), lastDelivery_(lastDelivery), balloon_(balloon),
+      menuWindow_(menuWindow),
+      callbackWindow_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }),
+      snapshotWait_(services.menus) {}
 
 TrayWindow::~TrayWindow() {
     Destroy();
 }
 
 bool TrayWindow::CreateWindows() {
-    HINSTANCE instance = instance_;
+    HINSTANCE instance = services_.instance;
     bigIcon_ =
         LoadSharedIcon(instance, IDI_TARNWICK, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
     smallIcon_ = LoadSharedIcon(instance, IDI_TARNWICK, ::GetSystemMetrics(SM_CXSMICON),
@@ -58,64 +70,51 @@ StartResult TrayWindow::Load() {
     if (IsLoaded())
         return StartResult::Running;
     // 1. Single instance: nothing of this instance is created before this test.
-    if (app_.PrevInstance()) {
-        messages_.Show(kMsgOneInstance);
+    if (services_.app.PrevInstance()) {
+        services_.messages.Show(kMsgOneInstance);
         return StartResult::AnotherInstance;
     }
 
     // 2. The mode flags: no flag comes from the saved mode; until the first capture the mode lives
-    // in its menu tick alone.
-    state_.ClearAtStartup();
+    // in the choices alone.
+    services_.flags.ClearAtStartup();
 
     // 3. The tray icon, always with imgJpg whatever mode was saved.
     if (!CreateWindows())
         return StartResult::NoWindows;
     trayIcon_.Add();
 
-    // TrayMenuWindow carries the menu whose items the next steps tick.
+    // TrayMenuWindow carries the menu whose items show the choices read next.
     if (!menuWindow_.Load()) {
         Unload();
         return StartResult::NoWindows;
     }
 
-    // 4. AutoStart: ticked when the Run value exists, whatever it holds.
-    switch (autostart_.Query()) {
-    case AutoStartKey::Presence::Present:
-        menuWindow_.SetAutoStartTick(true);
-        break;
-    case AutoStartKey::Presence::Absent:
-        menuWindow_.SetAutoStartTick(false);
-        break;
-    case AutoStartKey::Presence::KeyMissing:
-        messages_.Show(kMsgNoRunKey);
-        menuWindow_.SetAutoStartTick(false);
-        break;
-    }
+    // 4. AutoStart: on when the Run value exists, whatever it holds.
+    TrayChoices& choices = services_.choices;
+    UserSettings& settings = services_.settings;
+    const AutoStartKey::Presence autostart = services_.autostart.Query();
+    choices.autoStart = autostart == AutoStartKey::Presence::Present;
+    if (autostart == AutoStartKey::Presence::KeyMissing)
+        services_.messages.Show(kMsgNoRunKey);
 
-    // 5. The saved mode, compared exactly; an unrecognised text ticks nothing and is left as it is.
-    menuWindow_.SetModeTicks(TicksForMode(settings_.Mode()));
-
+    // 5. The saved mode, compared exactly; an unrecognised text is no mode and is left as it is.
+    choices.mode = settings.Mode();
     // Save as PNG, off unless the user turned it on; an unrecognised text is off and left as it is.
-    menuWindow_.SetSavePng(settings_.Get(kSavePngSetting));
-
+    choices.output.savePng = settings.Get(kSavePngSetting);
     // The Print Screen key, unless the user turned it off. The tick shows the choice; held by
     // another program the key is silently not ours (the trace has the refusal), and turning the
     // item off and on again tries it once more.
-    const bool printScreen = settings_.Get(kPrintScreenSetting);
-    menuWindow_.SetPrintScreenTick(printScreen);
-    if (printScreen)
-        (void)UsePrintScreenKey(true);
-
+    choices.printScreen = settings.Get(kPrintScreenSetting);
     // The balloons after each delivery, unless the user turned them off.
-    menuWindow_.SetNotifications(settings_.Get(kNotificationsSetting));
+    choices.output.notifications = settings.Get(kNotificationsSetting);
+    menuWindow_.ShowChoices();
+    if (choices.printScreen)
+        (void)UsePrintScreenKey(true);
 
     // 6. Hidden, and never shown again.
     ::ShowWindow(hwnd(), SW_HIDE);
     return StartResult::Running;
-}
-
-void TrayWindow::SwitchTrayIcon(CaptureMode mode) {
-    trayIcon_.Switch(mode);
 }
 
 bool TrayWindow::UsePrintScreenKey(bool on) {
@@ -126,39 +125,57 @@ bool TrayWindow::UsePrintScreenKey(bool on) {
     return printScreen_.Register(hwnd());
 }
 
-void TrayWindow::StartCapture(CaptureStart how) {
-    const ModeTicks ticks = menuWindow_.ModeTicksNow();
-    const CaptureMode mode = ModeToCapture(ticks);
-    // An unrecognised saved mode ticks nothing: the press captures in jpg, and the menu then shows
+void TrayWindow::StartCapture(CaptureStart how, bool fromMenu) {
+    TrayChoices& choices = services_.choices;
+    // An unrecognised saved mode is no mode: the press captures in jpg, and the menu then shows
     // it. The saved text is the user's to replace by choosing a mode.
-    if (ticks == ModeTicks{})
-        menuWindow_.SetModeTicks(TicksForMode(mode));
-    const bool lastRegion = how != CaptureStart::Overlay;
+    if (!choices.mode) {
+        choices.mode = CaptureMode::Jpg;
+        menuWindow_.ShowChoices();
+    }
+    const CaptureMode mode = *choices.mode;
+    const bool lastRegion = how == CaptureStart::LastRegion || how == CaptureStart::LastRegionUnfocused;
+    IOverlay& overlay = services_.overlay;
     // A press while a capture is under way changes nothing of it (the overlay only comes
     // forward); the flags and the icon belong to that capture until it is delivered.
-    if (!overlay_.IsCapturing()) {
-        state_.SelectCaptureMode(mode);
-        SwitchTrayIcon(mode);
+    if (!overlay.IsCapturing()) {
+        services_.flags.SelectCaptureMode(mode);
+        trayIcon_.Switch(mode);
     } else if (lastRegion) {
         return; // the band of the open capture is the user's to finish
     }
-    if (menuPlatform_.MenuOpen()) {
+    if (!fromMenu && services_.menus.MenuOpen()) {
         // Here inside a menu's own loop, which dispatches the key and the icon's messages: a
         // snapshot now would hold the menu, and the menu would keep the mouse and the keys meant
         // for aiming. The menu closes, and the capture opens once it and its fade have gone.
         trace::Event(trace::kMenuClosedForCapture);
-        menuPlatform_.CloseMenu();
-        menuWindow_.OpenAfterMenu(lastRegion);
+        services_.menus.CloseMenu();
+        fromMenu = true;
+    }
+    if (fromMenu) {
+        snapshotWait_.Start(hwnd(), [this, how] { OpenCapture(how); });
         return;
     }
-    // Delivered here and now; without a band on today's screen the user aims one instead.
-    if (lastRegion && lastDelivery_.CaptureAgain(state_))
-        return;
-    overlay_.Open(*this, how != CaptureStart::LastRegionUnfocused);
+    OpenCapture(how);
 }
 
-void TrayWindow::CaptureLastRegion(bool focusOverlay) {
-    StartCapture(focusOverlay ? CaptureStart::LastRegion : CaptureStart::LastRegionUnfocused);
+void TrayWindow::OpenCapture(CaptureStart how) {
+    const bool focus = how == CaptureStart::Overlay || how == CaptureStart::LastRegion;
+    if (how == CaptureStart::LastRegion || how == CaptureStart::LastRegionUnfocused) {
+        // A capture opened while this one waited has its own band.
+        if (services_.overlay.IsCapturing())
+            return;
+        // Delivered here and now; without a band on today's screen the user aims one instead.
+        if (lastDelivery_.CaptureAgain(services_.flags))
+            return;
+    }
+    services_.overlay.Open(*this, focus);
+}
+
+void TrayWindow::CaptureFromMenu(MenuCapture what) {
+    StartCapture(what == MenuCapture::LastRegion ? CaptureStart::LastRegionUnfocused
+                                                 : CaptureStart::OverlayUnfocused,
+                 true);
 }
 
 void TrayWindow::OnTrayNotification(std::int64_t mouseMessage) {
@@ -166,13 +183,13 @@ void TrayWindow::OnTrayNotification(std::int64_t mouseMessage) {
         trace::Event(trace::kNotificationReceived);
     switch (TrayNotificationAction(mouseMessage)) {
     case TrayAction::StartCapture:
-        StartCapture();
+        StartCapture(CaptureStart::Overlay);
         break;
     case TrayAction::ShowMenu:
         ShowTrayMenu();
         break;
     case TrayAction::BalloonClicked:
-        lastDelivery_.BalloonClicked();
+        balloon_.Clicked();
         break;
     case TrayAction::None:
         break;
@@ -183,22 +200,22 @@ void TrayWindow::ShowMenu(std::optional<PointF> overlayPress) {
     // The menu's owner takes the foreground while the overlay still holds it: otherwise closing the
     // overlay hands the activation to whatever window lies below, which may then be raised over the
     // menu.
-    if (overlay_.IsLoaded())
+    if (services_.overlay.IsLoaded())
         ::SetForegroundWindow(menuWindow_.hwnd());
-    overlay_.Unload();
+    services_.overlay.Unload();
     // A capture chosen from the menu and still waiting for its fade is under way too: it is dropped
     // like the overlay, rather than left to open inside the menu's loop.
-    menuWindow_.DropWaitingCapture();
+    snapshotWait_.Drop();
     HMENU menu = menuWindow_.TrayMenu();
     if (!menu)
         return; // TrayMenuWindow is gone: the program is exiting
-    std::optional<RECT> taskbar = menuPlatform_.RaiseTaskbar();
+    std::optional<RECT> taskbar = services_.menus.RaiseTaskbar();
     std::optional<MenuPoint> at = TrayMenuPoint(
         overlayPress,
         taskbar ? std::optional<MenuPoint>(MenuPoint{taskbar->right, taskbar->bottom}) : std::nullopt);
     if (!at)
         return; // no taskbar and no press in the overlay to open at
-    menuPlatform_.TrackMenu(menu, at->x, at->y, menuWindow_.hwnd());
+    services_.menus.TrackMenu(menu, at->x, at->y, menuWindow_.hwnd());
 }
 
 LRESULT TrayWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -208,14 +225,18 @@ LRESULT TrayWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_HOTKEY:
         // Print Screen: a capture as from a left press, but none while one is under way.
-        if (wParam == PrintScreenKey::kHotKeyId && !overlay_.IsCapturing()) {
+        if (wParam == PrintScreenKey::kHotKeyId && !services_.overlay.IsCapturing()) {
             trace::Event(trace::kPrintScreenKey);
-            StartCapture();
+            StartCapture(CaptureStart::Overlay);
         }
         // Shift+Print Screen: the last band again.
-        if (wParam == PrintScreenKey::kLastRegionHotKeyId && !overlay_.IsCapturing())
-            CaptureLastRegion(true);
+        if (wParam == PrintScreenKey::kLastRegionHotKeyId && !services_.overlay.IsCapturing())
+            StartCapture(CaptureStart::LastRegion);
         return 0;
+    case WM_TIMER:
+        if (snapshotWait_.OnTimer(wParam))
+            return 0;
+        break;
     case WM_CLOSE:
         // Asked from outside (a task manager, the session): leave as "Exit" does, not as a
         // window-less process with no icon that nobody can reach any more.

@@ -1,7 +1,7 @@
 #pragma once
 // TrayWindow, the hidden start-up window. The shell knows the tray icon by its child TrayCallbackWindow's
-// window, and TrayIcon keeps the icon's whole life; TrayWindow runs the
-// start-up, answers the icon's notifications and the Print Screen key, and shows the tray menu
+// window, and TrayIcon keeps the icon's whole life; TrayWindow runs the start-up, answers the icon's
+// notifications and the Print Screen key, starts every capture and shows the tray menu
 // (ShowTrayMenu, which the overlay calls too). It is the host of TrayMenuWindow, the window that carries the
 // menu: TrayWindow loads it at start-up, and TrayMenuWindow reaches back only through ITrayHost.
 #include <windows.h>
@@ -10,51 +10,46 @@
 #include <optional>
 
 #include "capture/overlay_control.h"
-#include "core/capture_mode.h"
 #include "platform/window.h"
-#include "services/application.h"
-#include "services/message_box.h"
-#include "services/user_settings.h"
-#include "tray/autostart_key.h"
-#include "tray/last_delivery.h"
-#include "tray/menu_window.h"
 #include "tray/print_screen_key.h"
-#include "tray/taskbar_menu.h"
+#include "tray/snapshot_wait.h"
 #include "tray/tray_callback.h"
 #include "tray/tray_host.h"
-#include "tray/tray_icon.h"
+#include "tray/tray_services.h"
 
 namespace tarnwick {
+
+class DeliveryBalloon;
+class LastDelivery;
+class TrayIcon;
+class TrayMenuWindow;
 
 enum class StartResult { Running, AnotherInstance, NoWindows };
 
 class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
   public:
-    // `app` answers the single-instance question and names the program; `settings` holds the saved
-    // mode and the choices of the Print Screen key, Save as PNG and Notifications; `autostart` is
-    // read for the AutoStart tick; `trayIcon` is the tray icon, attached to TrayCallbackWindow's window;
-    // `lastDelivery` hears a click on its balloon and takes the last band again; `menuWindow` is the
-    // menu's window, which this one loads, ticks and shows the menu of; `overlay` is what a left
-    // press opens.
-    TrayWindow(HINSTANCE instance, IApplication& app, IMessageBox& messages, UserSettings& settings,
-               CaptureFlags& state, const AutoStartKey& autostart, TrayIcon& trayIcon,
-               LastDelivery& lastDelivery, IMenuPlatform& menuPlatform, IOverlay& overlay,
-               TrayMenuWindow& menuWindow);
+    // `services` has the stored choices this window reads at start-up into its choices, the overlay a
+    // capture opens and the menus a capture waits for; `trayIcon` is the tray icon, attached to
+    // TrayCallbackWindow's window; `lastDelivery` takes the last band again; `balloon` hears a click on
+    // itself; `menuWindow` is the menu's window, which this one loads and shows the menu of.
+    TrayWindow(const TrayServices& services, TrayIcon& trayIcon, LastDelivery& lastDelivery,
+               DeliveryBalloon& balloon, TrayMenuWindow& menuWindow);
     ~TrayWindow() override;
 
     // The start-up: refuses a second instance, clears the mode flags, adds the icon, loads TrayMenuWindow,
-    // restores the AutoStart, mode, Save as PNG, Print Screen Key and Notifications ticks and stays
-    // hidden.
+    // reads the AutoStart, mode, Save as PNG, Print Screen Key and Notifications choices, ticks them
+    // and stays hidden.
     StartResult Load();
 
     // ITrayHost. Unloading removes the tray icon; unloading what is not loaded does nothing.
     void Unload() override { Destroy(); }
-    void SwitchTrayIcon(CaptureMode mode) override;
+    void CaptureFromMenu(MenuCapture what) override;
     [[nodiscard]] bool UsePrintScreenKey(bool on) override;
-    void CaptureLastRegion(bool focusOverlay) override;
 
     bool PrintScreenKeyOurs() const { return printScreen_.IsRegistered(); }
     bool LastRegionKeyOurs() const { return printScreen_.LastRegionKeyRegistered(); }
+    // A capture waiting for a menu, its fade and the screen to settle before its snapshot.
+    bool CaptureWaiting() const { return snapshotWait_.Waiting(); }
 
     // The tray menu at the taskbar's corner, as a right click on the icon opens it.
     void ShowTrayMenu() { ShowMenu(std::nullopt); }
@@ -70,26 +65,24 @@ class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   private:
-    // How a capture starts: the overlay (focused, as from the icon or the key), or the last band
-    // again with the overlay only as its fallback, focused or (as from the menu's items) not.
-    enum class CaptureStart { Overlay, LastRegion, LastRegionUnfocused };
-    void StartCapture(CaptureStart how = CaptureStart::Overlay);
+    // How a capture starts: the overlay, focused (as from the icon or the key) or not (as from the
+    // menu's items); or the last band again, with the overlay (focused or not) as its fallback.
+    enum class CaptureStart { Overlay, OverlayUnfocused, LastRegion, LastRegionUnfocused };
+    // Takes the mode and, unless the screen must first be cleared of a menu, opens the capture.
+    void StartCapture(CaptureStart how, bool fromMenu = false);
+    // The capture itself, once nothing of ours is on the screen.
+    void OpenCapture(CaptureStart how);
     bool CreateWindows();
     void ShowMenu(std::optional<PointF> overlayPress);
 
-    HINSTANCE instance_;
-    IApplication& app_;
-    IMessageBox& messages_;
-    UserSettings& settings_;
-    CaptureFlags& state_;
-    const AutoStartKey& autostart_;
+    TrayServices services_;
     TrayIcon& trayIcon_;
     LastDelivery& lastDelivery_;
-    IMenuPlatform& menuPlatform_;
-    IOverlay& overlay_;
+    DeliveryBalloon& balloon_;
     TrayMenuWindow& menuWindow_;
     TrayCallbackWindow callbackWindow_;
     PrintScreenKey printScreen_;
+    SnapshotWait snapshotWait_;
     // The window class's icons (LR_SHARED): the system owns them, nobody destroys them.
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;

@@ -182,5 +182,31 @@ TEST(CropClipping, SnapshotWithoutSizeDeliversNothing) {
     EXPECT_TRUE(ClipCropToSnapshot({0, 0, 10, 10}, 100, 0).IsEmpty());
 }
 
+TEST(OnScreen, OnlyARegionWhollyInsideTodaysScreenIsCapturedAgain) {
+    const PixelRect screen{0, 0, 1024, 768};
+    const PixelRect twoMonitors{-1280, -200, 1024, 768};
+    struct Case {
+        const char* what;
+        PixelRect region;
+        PixelRect screen;
+        bool within;
+    };
+    const Case cases[] = {
+        {"well inside", {240, 170, 404, 298}, screen, true},
+        {"the whole screen", {0, 0, 1024, 768}, screen, true},
+        {"touching the bottom-right corner", {1000, 700, 1024, 768}, screen, true},
+        {"one pixel past the right edge", {1000, 700, 1025, 768}, screen, false},
+        {"one pixel past the bottom edge", {1000, 700, 1024, 769}, screen, false},
+        {"left of the screen", {-10, 10, 20, 20}, screen, false},
+        {"above the screen", {10, -1, 20, 20}, screen, false},
+        {"wholly off, as after a monitor was unplugged", {-1200, 0, -1000, 100}, screen, false},
+        {"on the unplugged monitor while it is there", {-1200, 0, -1000, 100}, twoMonitors, true},
+        {"an empty region", {10, 10, 10, 10}, screen, false},
+        {"no screen at all", {0, 0, 1, 1}, {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RegionLiesWithin(c.region, c.screen), c.within) << c.what;
+}
+
 } // namespace
 } // namespace tarnwick

@@ -128,7 +128,7 @@ TEST(MenuPlacement, FarAnchorsSaturateInsteadOfOverflowing) {
     EXPECT_EQ(p.y, std::numeric_limits<int>::min());
 }
 
-TEST(ModeCommands, EachItemSavesItsTextAndLeavesOnlyItsOwnTick) {
+TEST(ModeTicks, EachModeTicksOnlyItsOwnItemAndItsSavedTextTicksItAgain) {
     // The menu's mode items as the user sees them: the text each saves, its ticks afterwards in the
     // order (Send to ClipBoard, Send to Printer, Save to Desktop, Save and Copy).
     struct Case {
@@ -143,37 +143,21 @@ TEST(ModeCommands, EachItemSavesItsTextAndLeavesOnlyItsOwnTick) {
         {CaptureMode::Both, L"both", {false, false, false, true}},
     };
     for (const Case& c : cases) {
-        ModeCommand command = ModeCommandFor(c.mode);
-        EXPECT_EQ(command.mode, c.mode);
-        EXPECT_EQ(command.savedText, c.saved);
-        EXPECT_EQ(command.ticksAfter, c.ticks);
-        // What the command saves is what the next start-up ticks, and a left press on the icon
-        // then captures in the same mode.
-        EXPECT_EQ(TicksForMode(ModeFromText(command.savedText)), c.ticks);
-        EXPECT_EQ(ModeToCapture(command.ticksAfter), c.mode);
+        EXPECT_EQ(ModeText(c.mode), c.saved);
+        EXPECT_EQ(TicksForMode(c.mode), c.ticks);
+        // What the item saves is what the next start-up ticks.
+        EXPECT_EQ(TicksForMode(ModeFromText(ModeText(c.mode))), c.ticks);
     }
+    EXPECT_EQ(TicksForMode(std::nullopt), ModeTicks{}) << "no mode, no tick";
 }
 
-TEST(ModeCommands, SavedTextsOutsideTheFourTickNothingAndAPressCapturesInJpg) {
+TEST(ModeTicks, SavedTextsOutsideTheFourTickNothing) {
     const wchar_t* texts[] = {L"JPG",    L"Jpg",    L" jpg",         L"jpg ", L"",
                               L"copy\n", L"prints", L"jpgjpgjpgjpg", L"Both"};
     for (const wchar_t* text : texts) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(text)));
-        ModeTicks ticks = TicksForMode(ModeFromText(text));
-        EXPECT_EQ(ticks, ModeTicks{});
-        // Not swallowed: the default mode, whose item the press then ticks.
-        EXPECT_EQ(ModeToCapture(ticks), CaptureMode::Jpg);
-        EXPECT_EQ(TicksForMode(ModeToCapture(ticks)), (ModeTicks{false, false, true, false}));
+        EXPECT_EQ(TicksForMode(ModeFromText(text)), ModeTicks{});
     }
-}
-
-TEST(ModeCommands, LeftPressTestsCopyThenPrintThenJpgThenBoth) {
-    // The menu keeps one tick at most, but should two ever be set the order decides.
-    EXPECT_EQ(ModeToCapture({true, true, true, true}), CaptureMode::Copy);
-    EXPECT_EQ(ModeToCapture({false, true, true, true}), CaptureMode::Print);
-    EXPECT_EQ(ModeToCapture({true, false, true, false}), CaptureMode::Copy);
-    EXPECT_EQ(ModeToCapture({false, false, true, true}), CaptureMode::Jpg);
-    EXPECT_EQ(ModeToCapture({false, false, false, true}), CaptureMode::Both);
 }
 
 TEST(AutoStartValue, FullPathInQuotesJoinedPlainly) {

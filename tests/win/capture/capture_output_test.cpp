@@ -207,6 +207,8 @@ TEST_F(Output, ThePartThatFailedIsLeftOutOfTheReport) {
     state_.ApplyOverlayDefault();
     ASSERT_TRUE(snapshot_.Adopt(MakeBitmap(kSnapW, kSnapH, PatternAt)));
     output_.Deliver({0, 0, 8, 8}, state_);
+    EXPECT_TRUE(state_.print && !state_.saveFile && !state_.copy && !state_.fileAndClipboard)
+        << "the flags of one capture are reset whatever became of its parts";
     ASSERT_EQ(observer_.reports.size(), 2u) << "told also when nothing arrived: the region was delivered";
     for (const DeliveryReport& r : observer_.reports) {
         EXPECT_FALSE(r.AnyDelivered());

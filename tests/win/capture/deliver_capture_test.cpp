@@ -96,7 +96,6 @@ struct ModeCase {
     bool desktopFile;
     bool printFile;
     bool clipboard;
-    bool printStillSet;
 };
 
 class DeliveryModes : public Delivery, public ::testing::WithParamInterface<ModeCase> {};
@@ -132,15 +131,13 @@ TEST_P(DeliveryModes, RoutesTheCaptureAsTheModeSays) {
     } else {
         EXPECT_FALSE(ClipboardHasPicture());
     }
-    EXPECT_FALSE(state_.saveFile || state_.copy || state_.fileAndClipboard);
-    EXPECT_EQ(state_.print, c.printStillSet);
     EXPECT_EQ(g_liveHandles.gdi, gdiBefore) << "the DIB section is gone with the delivery";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DeliveryModes,
-                         ::testing::Values(ModeCase{"jpg", CaptureMode::Jpg, true, false, false, false},
-                                           ModeCase{"copy", CaptureMode::Copy, false, false, true, false},
-                                           ModeCase{"print", CaptureMode::Print, false, true, true, true}),
+                         ::testing::Values(ModeCase{"jpg", CaptureMode::Jpg, true, false, false},
+                                           ModeCase{"copy", CaptureMode::Copy, false, false, true},
+                                           ModeCase{"print", CaptureMode::Print, false, true, true}),
                          [](const ::testing::TestParamInfo<ModeCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -151,7 +148,6 @@ TEST_F(Delivery, DefaultRoutingWritesTheDesktopFileAndTheClipboard) {
     delivery_.DeliverCapture(picture_, state_);
     EXPECT_EQ(DesktopFiles(), std::vector<std::wstring>{L"Tarnwick.jpg"});
     EXPECT_TRUE(ReadClipboardDib());
-    EXPECT_FALSE(state_.fileAndClipboard);
 }
 
 TEST_F(Delivery, TheNextFreeNameIsUsedAndExistingFilesAreLeftAlone) {
@@ -214,7 +210,9 @@ TEST_F(Delivery, WithoutAKnownDesktopFolderNoFileIsWrittenAnywhere) {
     };
     const Case cases[] = {{"jpg", CaptureMode::Jpg, false, false},
                           {"copy", CaptureMode::Copy, true, false},
-                          {"print", CaptureMode::Print, true, true}};
+                          {"print", CaptureMode::Print, true, true},
+                          // The file half is lost; the clipboard half is still the user's.
+                          {"save and copy", CaptureMode::Both, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EmptyTheClipboard();
@@ -236,7 +234,6 @@ TEST_F(Delivery, WithoutAKnownDesktopFolderNoFileIsWrittenAnywhere) {
         }
         EXPECT_EQ(ReadClipboardDib().has_value(), c.clipboard);
         EXPECT_EQ(FileExists(TempPrintFile(temp_.path())), c.printFile) << "the print mode still prints";
-        EXPECT_FALSE(state_.saveFile || state_.copy || state_.fileAndClipboard) << "the reset runs as always";
         ::DeleteFileW(TempPrintFile(temp_.path()).c_str());
     }
     ::SetCurrentDirectoryW(saved);
@@ -264,7 +261,6 @@ TEST_F(Delivery, AFolderThatCannotBeWrittenShowsBothMessagesAndTheClipboardStill
               (ShownMessage{L"Failed to save the picture to the file: '" + missing + L"\\Tarnwick.jpg'",
                             MessageIcon::Warning, L""}));
     EXPECT_TRUE(ReadClipboardDib());
-    EXPECT_FALSE(state_.fileAndClipboard);
 }
 
 // What the user reads when the JPEG cannot be made, by what went wrong: first what happened to the
@@ -313,7 +309,6 @@ TEST_P(DeliveryWriteFailures, TellWhatWentWrongThenWhichFile) {
     EXPECT_FALSE(FileExists(path)) << "nothing half-written stays";
     EXPECT_TRUE(DesktopFiles().empty());
     EXPECT_EQ(ReadClipboardDib().has_value(), c.clipboard);
-    EXPECT_FALSE(state_.saveFile || state_.copy || state_.fileAndClipboard) << "the reset runs as always";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -358,7 +353,7 @@ TEST_P(DeliveryAsPng, DesktopFilesHoldEveryPixelAndTheRestIsAsBefore) {
         SaveAndCopy(state_);
     }
     state_.ApplyOverlayDefault();
-    const DeliveredParts parts = delivery_.DeliverCapture(picture, state_);
+    const DeliveryOutcome parts = delivery_.DeliverCapture(picture, state_);
 
     EXPECT_TRUE(messages_.shown.empty());
     if (c.desktopPng) {
@@ -385,7 +380,6 @@ TEST_P(DeliveryAsPng, DesktopFilesHoldEveryPixelAndTheRestIsAsBefore) {
     } else {
         EXPECT_FALSE(ClipboardHasPicture());
     }
-    EXPECT_FALSE(state_.saveFile || state_.copy || state_.fileAndClipboard);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DeliveryAsPng,
@@ -450,7 +444,7 @@ TEST_P(SaveAndCopyFailures, TheOtherHalfStillLands) {
     }
     SaveAndCopy(state_);
     state_.ApplyOverlayDefault();
-    const DeliveredParts parts = delivery_.DeliverCapture(picture_, state_);
+    const DeliveryOutcome parts = delivery_.DeliverCapture(picture_, state_);
     if (holder)
         holder->LetGo();
 
@@ -479,7 +473,6 @@ TEST_P(SaveAndCopyFailures, TheOtherHalfStillLands) {
         ExpectPicture(*file, c.png ? 0 : 12);
         EXPECT_FALSE(ClipboardHasPicture());
     }
-    EXPECT_FALSE(state_.saveFile || state_.copy || state_.fileAndClipboard) << "the reset runs as always";
 }
 
 INSTANTIATE_TEST_SUITE_P(Halves, SaveAndCopyFailures,
@@ -503,7 +496,6 @@ TEST_F(Delivery, AClipboardHeldByAnotherProgramIsReportedAndTheFileStays) {
               (ShownMessage{L"Failed to put the picture on the clipboard.", MessageIcon::Warning, L""}));
     EXPECT_TRUE(DecodeJpegFile(desktop_ / L"Tarnwick.jpg"));
     EXPECT_FALSE(ClipboardHasPicture());
-    EXPECT_FALSE(state_.fileAndClipboard);
 }
 
 TEST(WinFileSystem, LooksUpEntriesOrdinaryFilesAndDeletes) {

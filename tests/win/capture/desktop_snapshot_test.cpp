@@ -31,7 +31,12 @@ TEST_P(CutOut, TakesTheSnapshotPixelsAtTheRectangle) {
     ASSERT_EQ(snapshot.Height(), kSnapH);
     const long gdiBefore = g_liveHandles.gdi;
 
-    const DibSection out = snapshot.CutOut(c.crop);
+    const SnapshotCut cut = snapshot.CutOut(c.crop);
+    const DibSection& out = cut.picture;
+    // An adopted bitmap lies at the screen's origin: the area shown is the clipped crop itself.
+    const PixelRect shown =
+        c.width == 0 ? PixelRect{} : PixelRect{c.fromX, c.fromY, c.fromX + c.width, c.fromY + c.height};
+    EXPECT_EQ(cut.screenArea, shown);
     if (c.width == 0) {
         EXPECT_EQ(out.Bits(), nullptr);
         EXPECT_EQ(g_liveHandles.gdi, gdiBefore) << "a refused cut must not leave GDI objects behind";
@@ -83,8 +88,11 @@ TEST(DesktopSnapshot, TakesTheScreenOneToOne) {
     EXPECT_EQ(snapshot.Width(), 360);
     EXPECT_EQ(snapshot.Height(), 280);
     EXPECT_EQ(snapshot.Area(), (PixelRect{180, 130, 540, 410})) << "where on the screen it was taken";
-    const DibSection all = snapshot.CutOut({0, 0, 360, 280});
-    const Pixels p = ReadSection(all);
+    const SnapshotCut all = snapshot.CutOut({0, 0, 360, 280});
+    EXPECT_EQ(all.screenArea, snapshot.Area());
+    EXPECT_EQ(snapshot.CutOut({-5, 10, 30, 40}).screenArea, (PixelRect{180, 140, 205, 180}))
+        << "the part shown, on the screen, clipped to the snapshot";
+    const Pixels p = ReadSection(all.picture);
     ASSERT_EQ(p.width, 360);
     int mismatches = 0;
     for (int y = 20; y < 260; ++y)
@@ -102,7 +110,7 @@ TEST(DesktopSnapshot, ReleaseFreesEverythingAndEmptyAreasAreRefused) {
         snapshot.Release();
         EXPECT_FALSE(snapshot.IsHeld());
         EXPECT_EQ(g_liveHandles.gdi, gdiBefore);
-        EXPECT_EQ(snapshot.CutOut({0, 0, 10, 10}).Bits(), nullptr);
+        EXPECT_EQ(snapshot.CutOut({0, 0, 10, 10}).picture.Bits(), nullptr);
 
         EXPECT_FALSE(snapshot.Take({10, 10, 10, 50}));
         EXPECT_FALSE(snapshot.IsHeld());
@@ -148,7 +156,7 @@ TEST(DesktopSnapshot, RefusedAreasLeaveATraceLineAndTheLargestSideIsCutToThePixe
     for (const Cut& c : {Cut{{32765, 0, 2, 2}, 32765, 2}, Cut{{32766, 0, 32767, 2}, 32766, 1},
                          Cut{{32767, 0, 2, 2}, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << "from " << c.crop.left << ", " << c.crop.width << " wide");
-        const Pixels p = ReadSection(snapshot.CutOut(c.crop));
+        const Pixels p = ReadSection(snapshot.CutOut(c.crop).picture);
         ASSERT_EQ(p.width, c.width);
         for (int y = 0; y < p.height; ++y)
             for (int x = 0; x < p.width; ++x)

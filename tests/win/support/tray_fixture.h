@@ -15,20 +15,27 @@
 #include "capture/overlay_control.h"
 #include "core/capture_mode.h"
 #include "core/output_options.h"
+#include "core/tray_logic.h"
+#include "resource.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
 #include "services/settings_store.h"
 #include "services/user_settings.h"
 #include "tray/about_box.h"
 #include "tray/autostart_key.h"
+#include "tray/delivery_balloon.h"
 #include "tray/last_delivery.h"
 #include "tray/menu_window.h"
 #include "tray/notification_shell.h"
 #include "tray/print_screen_key.h"
+#include "tray/snapshot_wait.h"
 #include "tray/taskbar_menu.h"
+#include "tray/tray_choices.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_icon_shell.h"
+#include "tray/tray_services.h"
 #include "tray/tray_window.h"
+#include "win/support/scratch_key.h"
 #include "win/support/service_fakes.h"
 
 namespace tarnwick::tray_test {
@@ -189,10 +196,10 @@ class FakeRegionCapture final : public IRegionCapture {
     bool accepts = true;
     // Told of each capture it accepted, as the delivery tells its observer.
     IDeliveryObserver* observer = nullptr;
-    PixelRect VirtualScreen() override { return screen; }
     bool CaptureRegion(const PixelRect& rect, CaptureFlags& flags) override {
         log_.push_back("capture region");
-        if (!accepts)
+        // As CaptureOutput refuses it: off today's screen, or a screen that cannot be read.
+        if (!RegionLiesWithin(rect, screen) || !accepts)
             return false;
         captures.push_back({rect, flags});
         if (observer) {
@@ -206,72 +213,6 @@ class FakeRegionCapture final : public IRegionCapture {
 
   private:
     EventLog& log_;
-};
-
-// A registry key of its own under HKCU, deleted with everything under it afterwards.
-class ScratchKey {
-  public:
-    ScratchKey() : path_(L"Software\\tarnwick-test-" + std::to_wstring(::GetCurrentProcessId())) {
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
-    }
-    ~ScratchKey() { ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str()); }
-    ScratchKey(const ScratchKey&) = delete;
-    ScratchKey& operator=(const ScratchKey&) = delete;
-    const std::wstring& path() const { return path_; }
-    std::wstring Sub(const std::wstring& sub) const { return path_ + L"\\" + sub; }
-
-    void CreateKey(const std::wstring& sub) const {
-        HKEY key = nullptr;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, Sub(sub).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                    nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        ::RegCloseKey(key);
-    }
-    void DeleteKey(const std::wstring& sub) const { ::RegDeleteTreeW(HKEY_CURRENT_USER, Sub(sub).c_str()); }
-    void SetRaw(const std::wstring& sub, const wchar_t* name, DWORD type, const void* data,
-                DWORD bytes) const {
-        ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, Sub(sub).c_str(), name, type, data, bytes),
-                  ERROR_SUCCESS);
-    }
-    void SetText(const std::wstring& sub, const wchar_t* name, const std::wstring& text) const {
-        SetRaw(sub, name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    }
-    struct Raw {
-        DWORD type = 0;
-        std::vector<BYTE> bytes;
-        bool operator==(const Raw&) const = default;
-    };
-    std::optional<Raw> GetRaw(const std::wstring& sub, const wchar_t* name) const {
-        HKEY key = nullptr;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, Sub(sub).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-            return std::nullopt;
-        Raw raw;
-        DWORD size = 0;
-        LSTATUS status = ::RegQueryValueExW(key, name, nullptr, &raw.type, nullptr, &size);
-        if (status == ERROR_SUCCESS) {
-            raw.bytes.resize(size);
-            status = ::RegQueryValueExW(key, name, nullptr, &raw.type, raw.bytes.data(), &size);
-            raw.bytes.resize(size);
-        }
-        ::RegCloseKey(key);
-        if (status != ERROR_SUCCESS)
-            return std::nullopt;
-        return raw;
-    }
-    // A REG_SZ value's text (without its zero), or nullopt when missing or of another type.
-    std::optional<std::wstring> GetText(const std::wstring& sub, const wchar_t* name) const {
-        std::optional<Raw> raw = GetRaw(sub, name);
-        if (!raw || raw->type != REG_SZ)
-            return std::nullopt;
-        std::wstring text(reinterpret_cast<const wchar_t*>(raw->bytes.data()),
-                          raw->bytes.size() / sizeof(wchar_t));
-        if (!text.empty() && text.back() == L'\0')
-            text.pop_back();
-        return text;
-    }
-
-  private:
-    std::wstring path_;
 };
 
 inline constexpr wchar_t kSettingKeySub[] = L"tarnwick\\Startup";
@@ -306,17 +247,37 @@ inline bool TakeQuit() {
     return ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
 }
 
+// A file a delivery saved, as the balloon names it.
+inline constexpr wchar_t kSaved[] = L"C:\\users\\ann\\Desktop\\Tarnwick3.jpg";
+
+// What a delivery tells its observer.
+inline DeliveryReport Report(PixelRect region, std::wstring saved, int width, int height,
+                             std::wstring printer) {
+    DeliveryReport report;
+    report.region = region;
+    report.savedFile = std::move(saved);
+    report.copiedWidth = width;
+    report.copiedHeight = height;
+    report.printerName = std::move(printer);
+    return report;
+}
+
+// The text of the last balloon the shell was given; nullopt when none was.
+inline std::optional<std::wstring> LastBalloon(const RecordingTrayShell& shell) {
+    for (auto c = shell.calls.rbegin(); c != shell.calls.rend(); ++c) {
+        if (c->message == NIM_MODIFY && (c->record.uFlags & NIF_INFO))
+            return std::wstring(c->record.szInfo);
+    }
+    return std::nullopt;
+}
+
 // TrayWindow and TrayMenuWindow wired to each other as the program wires them: TrayWindow is TrayMenuWindow's
 // host and the menu its overlay opens.
 struct TrayWindows {
-    TrayWindows(IApplication& app, IMessageBox& messages, UserSettings& settings, CaptureFlags& state,
-                OutputOptions& options, const AutoStartKey& autostart, AboutBox& about, TrayIcon& trayIcon,
-                LastDelivery& lastDelivery, IMenuPlatform& menuPlatform, IOverlay& overlay,
-                const SnippingToolSetting& snipping)
-        : trayWindow(::GetModuleHandleW(nullptr), app, messages, settings, state, autostart, trayIcon,
-                     lastDelivery, menuPlatform, overlay, menuWindow),
-          menuWindow(::GetModuleHandleW(nullptr), trayWindow, trayWindow, app, messages, settings, state,
-                     options, autostart, about, menuPlatform, overlay, snipping) {}
+    TrayWindows(const TrayServices& services, TrayIcon& trayIcon, LastDelivery& lastDelivery,
+                DeliveryBalloon& balloon, AboutBox& about)
+        : trayWindow(services, trayIcon, lastDelivery, balloon, menuWindow),
+          menuWindow(services, trayWindow, about) {}
     TrayWindow trayWindow;
     TrayMenuWindow menuWindow;
 };
@@ -328,11 +289,19 @@ class TrayFixture : public ::testing::Test {
         : trayShell(log), menuPlatform(log), overlay(log), messages(&log), store(scratch.path()),
           settings(store, app.Title()), autostart(scratch.Sub(kRunSub)), about(::GetModuleHandleW(nullptr)),
           trayIcon(::GetModuleHandleW(nullptr), trayShell), snipping(scratch.Sub(kKeyboardSub)),
-          notificationShell(log), regionCapture(log),
-          lastDelivery(trayIcon, options, settings, app, notificationShell, messages, regionCapture),
-          windows(app, messages, settings, state, options, autostart, about, trayIcon, lastDelivery,
-                  menuPlatform, overlay, snipping),
-          trayWindow(windows.trayWindow), menuWindow(windows.menuWindow) {
+          notificationShell(log), regionCapture(log), balloon(trayIcon, options, notificationShell, messages),
+          lastDelivery(settings, regionCapture, balloon), services{::GetModuleHandleW(nullptr),
+                                                                   app,
+                                                                   messages,
+                                                                   settings,
+                                                                   autostart,
+                                                                   snipping,
+                                                                   menuPlatform,
+                                                                   overlay,
+                                                                   state,
+                                                                   choices},
+          windows(services, trayIcon, lastDelivery, balloon, about), trayWindow(windows.trayWindow),
+          menuWindow(windows.menuWindow) {
         scratch.CreateKey(kRunSub);
         regionCapture.observer = &lastDelivery;
     }
@@ -356,6 +325,19 @@ class TrayFixture : public ::testing::Test {
     void Notify(LPARAM mouseMessage) {
         ::SendMessageW(trayWindow.callbackWindow(), kTrayCallbackMessage, TrayIconId, mouseMessage);
     }
+    // The mode as if the user had chosen it earlier (nullopt: a stored text that names none).
+    void ChooseMode(std::optional<CaptureMode> mode) {
+        choices.mode = mode;
+        menuWindow.ShowChoices();
+    }
+    // What the menu's items show.
+    bool Ticked(UINT id) const {
+        HMENU menu = menuWindow.TrayMenu();
+        return menu && (::GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    }
+    ModeTicks TicksShown() const {
+        return {Ticked(IDM_COPY), Ticked(IDM_PRINT), Ticked(IDM_JPG), Ticked(IDM_BOTH)};
+    }
 
     ScratchKey scratch;
     EventLog log;
@@ -368,14 +350,17 @@ class TrayFixture : public ::testing::Test {
     UserSettings settings;
     WinMessagePump pump;
     CaptureFlags state;
-    OutputOptions options;
+    TrayChoices choices;
+    OutputOptions& options = choices.output;
     AutoStartKey autostart;
     AboutBox about;
     TrayIcon trayIcon;
     SnippingToolSetting snipping;
     RecordingNotificationShell notificationShell;
     FakeRegionCapture regionCapture;
+    DeliveryBalloon balloon;
     LastDelivery lastDelivery;
+    TrayServices services;
     TrayWindows windows;
     TrayWindow& trayWindow;
     TrayMenuWindow& menuWindow;

@@ -1,207 +1,12 @@
-// What the tray does after a delivery and with the last one: the balloon and its wording, the
-// "Notifications" item that turns it off, a click on the balloon, and the last band captured
-// again from the menu and by Shift+Print Screen, on the real tray windows with the shell, the
-// overlay and the capture recorded.
+// The last band captured again, from the menu and by Shift+Print Screen, from this run or as stored,
+// on the real tray windows with the overlay and the capture recorded.
 #include "resource.h"
 #include "win/support/tray_fixture.h"
 
 namespace tarnwick::tray_test {
 namespace {
 
-using BalloonTest = TrayFixture;
 using LastRegionTest = TrayFixture;
-
-constexpr wchar_t kSaved[] = L"C:\\users\\ann\\Desktop\\Tarnwick3.jpg";
-
-DeliveryReport Report(PixelRect region, std::wstring saved, int width, int height, std::wstring printer) {
-    DeliveryReport report;
-    report.region = region;
-    report.savedFile = std::move(saved);
-    report.copiedWidth = width;
-    report.copiedHeight = height;
-    report.printerName = std::move(printer);
-    return report;
-}
-
-// The text of the last balloon the shell was given; nullopt when none was.
-std::optional<std::wstring> LastBalloon(const RecordingTrayShell& shell) {
-    for (auto c = shell.calls.rbegin(); c != shell.calls.rend(); ++c) {
-        if (c->message == NIM_MODIFY && (c->record.uFlags & NIF_INFO))
-            return std::wstring(c->record.szInfo);
-    }
-    return std::nullopt;
-}
-
-void ClickBalloon(TrayWindow& trayWindow) {
-    ::SendMessageW(trayWindow.callbackWindow(), kTrayCallbackMessage, MAKEWPARAM(1010, 758),
-                   MAKELPARAM(NIN_BALLOONUSERCLICK, TrayIconId));
-}
-
-TEST_F(BalloonTest, EachDeliverySaysWhereItWentAndOnlyWhatArrived) {
-    const PixelRect band{240, 170, 404, 298};
-    struct Case {
-        const char* what;
-        DeliveryReport report;
-        std::optional<std::wstring> balloon;
-    };
-    const Case cases[] = {
-        {"saved", Report(band, kSaved, 0, 0, L""), L"Saved Tarnwick3.jpg on the Desktop."},
-        {"copied", Report(band, L"", 164, 128, L""), L"Copied 164 \u00D7 128 pixels to the clipboard."},
-        {"saved and copied", Report(band, kSaved, 164, 128, L""),
-         L"Saved Tarnwick3.jpg on the Desktop. Copied 164 \u00D7 128 pixels to the clipboard."},
-        {"printed", Report(band, L"", 164, 128, L"Office Laser"), L"Sent to the printer Office Laser."},
-        // Every part failed, and each has had its message box.
-        {"nothing arrived", Report(band, L"", 0, 0, L""), std::nullopt},
-    };
-    ASSERT_EQ(Start(), StartResult::Running);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        trayShell.calls.clear();
-        lastDelivery.Delivered(c.report);
-        EXPECT_EQ(LastBalloon(trayShell), c.balloon);
-        if (!c.balloon) {
-            EXPECT_TRUE(trayShell.calls.empty());
-            continue;
-        }
-        ASSERT_EQ(trayShell.calls.size(), 1u);
-        const NOTIFYICONDATAW& record = trayShell.calls[0].record;
-        EXPECT_EQ(record.hWnd, trayWindow.callbackWindow());
-        EXPECT_EQ(record.uID, TrayIconId);
-        EXPECT_STREQ(record.szInfoTitle, L"Tarnwick");
-        EXPECT_EQ(record.uFlags & NIF_ICON, 0u) << "the mode's icon stays";
-    }
-    EXPECT_TRUE(messages.texts.empty());
-}
-
-TEST_F(BalloonTest, NoBalloonWhenTurnedOffWhenTheUserIsBusyOrWithoutAnIcon) {
-    const DeliveryReport saved = Report({10, 10, 50, 50}, kSaved, 0, 0, L"");
-    struct Case {
-        const char* what;
-        bool notifications;
-        bool userTakesThem;
-        bool iconInTray;
-        bool balloon;
-    };
-    // The case with a balloon comes last: its balloon could still be clicked after it.
-    const Case cases[] = {
-        {"Notifications off", false, true, true, false},
-        {"a full-screen program or quiet time", true, false, true, false},
-        {"the shell refused the icon", true, true, false, false},
-        {"on", true, true, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        trayShell.result = c.iconInTray;
-        ASSERT_EQ(Start(), StartResult::Running);
-        trayShell.result = true;
-        trayShell.calls.clear();
-        options.notifications = c.notifications;
-        notificationShell.takesNotifications = c.userTakesThem;
-        lastDelivery.Delivered(saved);
-        EXPECT_EQ(LastBalloon(trayShell).has_value(), c.balloon);
-        // The band is kept whether or not the user was told.
-        EXPECT_EQ(scratch.GetText(kSettingKeySub, L"lastregion"), L"10,10,50,50");
-        // A balloon that was never shown cannot be clicked: its file is not opened.
-        notificationShell.shown.clear();
-        ClickBalloon(trayWindow);
-        EXPECT_EQ(notificationShell.shown.size(), c.balloon ? 1u : 0u);
-        trayWindow.Unload();
-        menuWindow.Unload();
-    }
-}
-
-TEST_F(BalloonTest, AClickOnTheBalloonOfASavedFileShowsTheFileInItsFolder) {
-    ASSERT_EQ(Start(), StartResult::Running);
-    lastDelivery.Delivered(Report({0, 0, 20, 20}, kSaved, 20, 20, L""));
-    ClickBalloon(trayWindow);
-    EXPECT_EQ(notificationShell.shown, std::vector<std::wstring>{kSaved});
-    EXPECT_TRUE(messages.texts.empty());
-    EXPECT_TRUE(overlay.opens.empty()) << "a click on the balloon is no press on the icon";
-
-    // A later balloon that names no file replaces it: its click opens nothing.
-    notificationShell.shown.clear();
-    lastDelivery.Delivered(Report({0, 0, 20, 20}, L"", 20, 20, L""));
-    ClickBalloon(trayWindow);
-    EXPECT_TRUE(notificationShell.shown.empty());
-
-    // A file gone since, or a shell that cannot show it, says so with the file's path.
-    struct Case {
-        INotificationShell::ShowResult result;
-        const wchar_t* message;
-    };
-    const Case cases[] = {
-        {INotificationShell::ShowResult::FileGone,
-         L"The file 'C:\\users\\ann\\Desktop\\Tarnwick3.jpg' is no longer there."},
-        {INotificationShell::ShowResult::Failed,
-         L"The folder of 'C:\\users\\ann\\Desktop\\Tarnwick3.jpg' could not be opened."},
-    };
-    for (const Case& c : cases) {
-        lastDelivery.Delivered(Report({0, 0, 20, 20}, kSaved, 0, 0, L""));
-        notificationShell.showResult = c.result;
-        messages.texts.clear();
-        ClickBalloon(trayWindow);
-        EXPECT_EQ(messages.texts, std::vector<std::wstring>{c.message});
-    }
-}
-
-TEST_F(BalloonTest, NotificationsAreOnUntilTheUserTurnsThemOffAndTheChoiceIsKept) {
-    ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_TRUE(menuWindow.NotificationsTicked());
-    EXPECT_TRUE(options.notifications);
-    EXPECT_FALSE(scratch.GetRaw(kSettingKeySub, L"notifications").has_value())
-        << "reading the default writes nothing";
-
-    Command(IDM_NOTIFICATIONS);
-    EXPECT_FALSE(menuWindow.NotificationsTicked());
-    EXPECT_FALSE(options.notifications);
-    EXPECT_EQ(scratch.GetText(kSettingKeySub, L"notifications"), L"off");
-    trayShell.calls.clear();
-    lastDelivery.Delivered(Report({0, 0, 20, 20}, kSaved, 0, 0, L""));
-    EXPECT_FALSE(LastBalloon(trayShell).has_value());
-
-    trayWindow.Unload();
-    menuWindow.Unload();
-    options.notifications = true; // a fresh process
-    ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_FALSE(menuWindow.NotificationsTicked()) << "kept across a restart";
-    EXPECT_FALSE(options.notifications);
-
-    Command(IDM_NOTIFICATIONS);
-    EXPECT_TRUE(menuWindow.NotificationsTicked());
-    EXPECT_TRUE(options.notifications);
-    EXPECT_EQ(scratch.GetText(kSettingKeySub, L"notifications"), L"on");
-    EXPECT_TRUE(messages.texts.empty());
-}
-
-TEST_F(BalloonTest, OnlyAStoredOffTurnsThemOff) {
-    struct Case {
-        const char* what;
-        std::optional<std::wstring> text; // nullopt: a REG_DWORD
-        bool on;
-    };
-    const Case cases[] = {
-        {"off", L"off", false},
-        {"on", L"on", true},
-        {"upper case", L"OFF", true},
-        {"empty", L"", true},
-        {"REG_DWORD", std::nullopt, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.text) {
-            scratch.SetText(kSettingKeySub, L"notifications", *c.text);
-        } else {
-            DWORD zero = 0;
-            scratch.SetRaw(kSettingKeySub, L"notifications", REG_DWORD, &zero, sizeof(zero));
-        }
-        options.notifications = !c.on;
-        ASSERT_EQ(Start(), StartResult::Running);
-        EXPECT_EQ(menuWindow.NotificationsTicked(), c.on);
-        EXPECT_EQ(options.notifications, c.on);
-        trayWindow.Unload();
-        menuWindow.Unload();
-    }
-}
 
 void HotKeyLastRegion(TrayWindow& trayWindow) {
     ::SendMessageW(trayWindow.hwnd(), WM_HOTKEY, PrintScreenKey::kLastRegionHotKeyId,
@@ -224,14 +29,18 @@ TEST_F(LastRegionTest, TheLastBandIsCapturedAgainInTheTickedModeWithoutTheOverla
     lastDelivery.Delivered(Report(band, kSaved, 0, 0, L""));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        menuWindow.SetModeTicks(TicksForMode(c.mode));
+        ChooseMode(c.mode);
         regionCapture.captures.clear();
         trayShell.calls.clear();
         log.clear();
-        if (c.fromMenu)
+        if (c.fromMenu) {
             Command(IDM_LASTREGION);
-        else
+            // The screen under the menu that has just closed is given its moment first.
+            EXPECT_TRUE(regionCapture.captures.empty()) << "captured as soon as the command arrived";
+            ASSERT_TRUE(WaitFor([&] { return !regionCapture.captures.empty(); }));
+        } else {
             HotKeyLastRegion(trayWindow);
+        }
         ASSERT_EQ(regionCapture.captures.size(), 1u);
         EXPECT_EQ(regionCapture.captures[0].rect, band);
         // The mode's own flags: the capture routes them as the overlay's would.
@@ -281,10 +90,12 @@ TEST_F(LastRegionTest, WithoutABandOnTodaysScreenTheOverlayOpensInstead) {
             ASSERT_EQ(Start(), StartResult::Running);
             overlay.opens.clear();
             regionCapture.captures.clear();
-            if (fromMenu)
+            if (fromMenu) {
                 Command(IDM_LASTREGION);
-            else
+                ASSERT_TRUE(WaitFor([&] { return !trayWindow.CaptureWaiting(); }));
+            } else {
                 HotKeyLastRegion(trayWindow);
+            }
             EXPECT_TRUE(regionCapture.captures.empty());
             // As a left press opens it, in the ticked mode; from the menu without the focus, as
             // the menu's mode items open it.
@@ -319,11 +130,11 @@ TEST_F(LastRegionTest, NothingWhileACaptureIsUnderWayAndAnUnrecognisedModeCaptur
 
     // A saved mode that ticks nothing captures in jpg, as a left press does, and ticks it.
     overlay.delivering = false;
-    menuWindow.SetModeTicks({});
+    ChooseMode(std::nullopt);
     HotKeyLastRegion(trayWindow);
     ASSERT_EQ(regionCapture.captures.size(), 1u);
     EXPECT_TRUE(regionCapture.captures[0].flags.saveFile);
-    EXPECT_EQ(menuWindow.ModeTicksNow(), TicksForMode(CaptureMode::Jpg));
+    EXPECT_EQ(TicksShown(), TicksForMode(CaptureMode::Jpg));
     EXPECT_TRUE(overlay.opens.empty());
 }
 
@@ -352,7 +163,7 @@ TEST_F(LastRegionTest, ShiftPrintScreenInsideTheMenusLoopClosesTheMenuAndCapture
         menuPlatform.fadeLooks = 2;
         HotKeyLastRegion(trayWindow);
         // The menu's loop goes on dispatching, the fade timer's ticks among them.
-        WaitFor([] { return false; }, TrayMenuWindow::kFadeWaitMs + 50);
+        WaitFor([] { return false; }, SnapshotWait::kFadeWaitMs + 50);
         capturesInsideTheMenu = regionCapture.captures.size();
     };
     Notify(WM_RBUTTONUP);
@@ -369,9 +180,8 @@ TEST_F(LastRegionTest, ShiftPrintScreenInsideTheMenusLoopClosesTheMenuAndCapture
     trayWindow.Unload();
     menuWindow.Unload();
     regionCapture.captures.clear();
-    LastDelivery fresh(trayIcon, options, settings, app, notificationShell, messages, regionCapture);
-    TrayWindows windows(app, messages, settings, state, options, autostart, about, trayIcon, fresh,
-                        menuPlatform, overlay, snipping);
+    LastDelivery fresh(settings, regionCapture, balloon);
+    TrayWindows windows(services, trayIcon, fresh, balloon, about);
     ASSERT_EQ(windows.trayWindow.Load(), StartResult::Running);
     menuPlatform.whileOpen = [&] { HotKeyLastRegion(windows.trayWindow); };
     windows.trayWindow.ShowTrayMenu();
@@ -401,19 +211,3 @@ TEST_F(LastRegionTest, ABandCapturedAgainStaysTheLastOneUntilAnotherReplacesIt) 
 
 } // namespace
 } // namespace tarnwick::tray_test
-
-namespace tarnwick {
-namespace {
-
-TEST(NotificationShellTest, AFileGoneSinceItWasSavedIsToldApart) {
-    wchar_t temp[MAX_PATH + 1] = {};
-    ASSERT_NE(::GetTempPathW(MAX_PATH + 1, temp), 0u);
-    const std::wstring gone =
-        std::wstring(temp) + L"tarnwick-gone-" + std::to_wstring(::GetCurrentProcessId()) + L".jpg";
-    ::DeleteFileW(gone.c_str());
-    WinNotificationShell shell;
-    EXPECT_EQ(shell.ShowInFolder(gone), INotificationShell::ShowResult::FileGone);
-}
-
-} // namespace
-} // namespace tarnwick

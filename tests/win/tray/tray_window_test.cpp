@@ -1,6 +1,7 @@
-// The start-up of the tray windows against a scratch registry key: the icon it adds, the ticks it
-// restores, the messages it shows, and what it leaves alone; the icon's removal and its return
-// after a shell restart.
+// TrayWindow on the real windows with the icon, the taskbar, the menu and the overlay recorded: the
+// start-up against a scratch registry key (the icon it adds, the choices it reads and ticks, the
+// messages it shows, what it leaves alone), the icon's removal and its return after a shell
+// restart, the icon's notifications and the tray menu's placement.
 #include <cwchar>
 
 #include "resource.h"
@@ -11,6 +12,8 @@ namespace tarnwick::tray_test {
 namespace {
 
 using StartupTest = TrayFixture;
+using NotificationTest = TrayFixture;
+using MenuTest = TrayFixture;
 
 constexpr wchar_t kNoRunKeyMessage[] =
     L"Unable to find Software\\Microsoft\\Windows\\CurrentVersion\\Run key";
@@ -21,9 +24,9 @@ TEST_F(StartupTest, FirstStartAddsTheIconTicksSaveToDesktopAndSaysNothing) {
     ASSERT_EQ(trayWindow.Load(), StartResult::Running);
 
     EXPECT_TRUE(messages.texts.empty());
-    EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{false, false, true}));
-    EXPECT_FALSE(menuWindow.AutoStartTicked());
-    EXPECT_FALSE(menuWindow.SavePngTicked());
+    EXPECT_EQ(TicksShown(), (ModeTicks{false, false, true}));
+    EXPECT_FALSE(Ticked(IDM_AUTOSTART));
+    EXPECT_FALSE(Ticked(IDM_SAVEPNG));
     EXPECT_FALSE(options.savePng) << "the desktop file is a JPEG until the user asks otherwise";
     // The three flags of a finished delivery are cleared; print is not start-up's to touch.
     EXPECT_FALSE(state.saveFile || state.copy || state.fileAndClipboard);
@@ -92,7 +95,7 @@ TEST_F(StartupTest, SavedModeTicksItsItemAndAnythingElseCapturesInJpgWithoutRewr
             std::optional<ScratchKey::Raw> before = scratch.GetRaw(kSettingKeySub, L"function");
             // Leftover ticks from the previous case must not survive a start.
             ASSERT_EQ(trayWindow.Load(), StartResult::Running);
-            EXPECT_EQ(menuWindow.ModeTicksNow(), c.ticks);
+            EXPECT_EQ(TicksShown(), c.ticks);
             EXPECT_TRUE(messages.texts.empty());
             EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"function"), before) << "start-up rewrote the setting";
 
@@ -105,9 +108,10 @@ TEST_F(StartupTest, SavedModeTicksItsItemAndAnythingElseCapturesInJpgWithoutRewr
                 Notify(WM_LBUTTONDOWN);
             EXPECT_EQ(overlay.opens, std::vector<bool>{true});
             const ModeTicks after = c.ticks == ModeTicks{} ? jpgTicked : c.ticks;
-            EXPECT_EQ(menuWindow.ModeTicksNow(), after);
+            EXPECT_EQ(TicksShown(), after);
             CaptureFlags expected;
-            expected.SelectCaptureMode(ModeToCapture(after));
+            expected.SelectCaptureMode(c.text ? ModeFromText(*c.text).value_or(CaptureMode::Jpg)
+                                              : CaptureMode::Jpg);
             EXPECT_EQ(state.saveFile, expected.saveFile);
             EXPECT_EQ(state.copy, expected.copy);
             EXPECT_EQ(state.print, expected.print);
@@ -147,12 +151,12 @@ TEST_F(StartupTest, SaveAsPngIsTickedOnlyForAStoredOnAndNothingIsRewritten) {
         const std::optional<ScratchKey::Raw> before = scratch.GetRaw(kSettingKeySub, L"png");
         options.savePng = !c.on; // what a start must set, either way
         ASSERT_EQ(trayWindow.Load(), StartResult::Running);
-        EXPECT_EQ(menuWindow.SavePngTicked(), c.on);
+        EXPECT_EQ(Ticked(IDM_SAVEPNG), c.on);
         EXPECT_EQ(options.savePng, c.on);
         EXPECT_TRUE(messages.texts.empty());
         EXPECT_EQ(scratch.GetRaw(kSettingKeySub, L"png"), before) << "start-up rewrote the setting";
         // The mode is its own setting: untouched by this one.
-        EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{false, false, true, false}));
+        EXPECT_EQ(TicksShown(), (ModeTicks{false, false, true, false}));
         trayWindow.Unload();
         menuWindow.Unload();
     }
@@ -183,11 +187,11 @@ TEST_F(StartupTest, AutoStartTickFollowsTheRunValue) {
         messages.texts.clear();
         trayShell.calls.clear();
         ASSERT_EQ(trayWindow.Load(), StartResult::Running);
-        EXPECT_EQ(menuWindow.AutoStartTicked(), c.ticked);
+        EXPECT_EQ(Ticked(IDM_AUTOSTART), c.ticked);
         EXPECT_EQ(messages.texts, c.messages);
         // The message does not stop the start-up: the icon is there and the mode ticked.
         EXPECT_EQ(trayShell.Count(NIM_ADD), 1);
-        EXPECT_EQ(menuWindow.ModeTicksNow(), (ModeTicks{false, false, true}));
+        EXPECT_EQ(TicksShown(), (ModeTicks{false, false, true}));
         trayWindow.Unload();
         menuWindow.Unload();
     }
@@ -336,6 +340,341 @@ TEST_F(StartupTest, TheTrayIconFollowsTheDpi) {
     // The same DPI again needs no new icon.
     ::SendMessageW(trayWindow.hwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192), 0);
     EXPECT_EQ(trayShell.calls.size(), 1u);
+}
+
+TEST_F(StartupTest, OnlyAStoredOffTurnsThemOff) {
+    struct Case {
+        const char* what;
+        std::optional<std::wstring> text; // nullopt: a REG_DWORD
+        bool on;
+    };
+    const Case cases[] = {
+        {"off", L"off", false},
+        {"on", L"on", true},
+        {"upper case", L"OFF", true},
+        {"empty", L"", true},
+        {"REG_DWORD", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.text) {
+            scratch.SetText(kSettingKeySub, L"notifications", *c.text);
+        } else {
+            DWORD zero = 0;
+            scratch.SetRaw(kSettingKeySub, L"notifications", REG_DWORD, &zero, sizeof(zero));
+        }
+        options.notifications = !c.on;
+        ASSERT_EQ(Start(), StartResult::Running);
+        EXPECT_EQ(Ticked(IDM_NOTIFICATIONS), c.on);
+        EXPECT_EQ(options.notifications, c.on);
+        trayWindow.Unload();
+        menuWindow.Unload();
+    }
+}
+
+TEST_F(NotificationTest, OnlyALeftPressStartsACaptureAndOnlyARightReleaseOpensTheMenu) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    struct Case {
+        LPARAM lParam;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {WM_MOUSEMOVE, {}},
+        {MAKELPARAM(WM_MOUSEMOVE, TrayIconId), {}},
+        {WM_LBUTTONUP, {}},
+        {WM_LBUTTONDBLCLK, {}},
+        {WM_RBUTTONDOWN, {}},
+        {WM_MBUTTONDOWN, {}},
+        // The desktop mode is ticked and its icon already shown: the shell is not asked again.
+        {WM_LBUTTONDOWN, {"overlay open focused"}},
+        {WM_RBUTTONUP, {"overlay unload", "taskbar", "menu"}},
+        // The same two in the layout the icon asks the shell for: the icon's id in the high word.
+        {MAKELPARAM(WM_LBUTTONDOWN, TrayIconId), {"overlay open focused"}},
+        {MAKELPARAM(WM_RBUTTONUP, TrayIconId), {"overlay unload", "taskbar", "menu"}},
+        {MAKELPARAM(WM_CONTEXTMENU, TrayIconId), {}}, // sent after the right release: one menu
+        {MAKELPARAM(NIN_SELECT, TrayIconId), {}},     // sent after the left release: one capture
+        // No balloon was shown, so its click has nothing to open.
+        {MAKELPARAM(NIN_BALLOONUSERCLICK, TrayIconId), {}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        Notify(c.lParam);
+        EXPECT_EQ(log, c.events) << "lParam 0x" << std::hex << c.lParam;
+    }
+}
+
+TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenItChanges) {
+    struct Case {
+        UINT item;
+        CaptureMode mode;
+        bool saveFile, copy, print;
+        // Whether the shell is asked to change the icon: only when the tray shows another one.
+        bool modifies;
+    };
+    const Case cases[] = {
+        {IDM_JPG, CaptureMode::Jpg, true, false, false, false},
+        {IDM_COPY, CaptureMode::Copy, false, true, false, true},
+        {IDM_COPY, CaptureMode::Copy, false, true, false, false},
+        {IDM_PRINT, CaptureMode::Print, false, false, true, true},
+        {IDM_JPG, CaptureMode::Jpg, true, false, false, true},
+        {IDM_BOTH, CaptureMode::Both, true, true, false, true},
+        {IDM_BOTH, CaptureMode::Both, true, true, false, false},
+    };
+    ASSERT_EQ(Start(), StartResult::Running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ChooseMode(c.mode);
+        state = CaptureFlags{};
+        state.fileAndClipboard = true;
+        trayShell.calls.clear();
+        overlay.opens.clear();
+        overlay.loaded = false; // the last case's capture is over
+        Notify(WM_LBUTTONDOWN);
+        EXPECT_EQ(state.saveFile, c.saveFile);
+        EXPECT_EQ(state.copy, c.copy);
+        EXPECT_EQ(state.print, c.print);
+        EXPECT_FALSE(state.fileAndClipboard);
+        if (c.modifies) {
+            ASSERT_EQ(trayShell.calls.size(), 1u);
+            EXPECT_EQ(trayShell.calls[0].message, static_cast<DWORD>(NIM_MODIFY));
+            EXPECT_EQ(trayShell.calls[0].record.hWnd, trayWindow.callbackWindow());
+            EXPECT_EQ(trayShell.calls[0].record.hIcon, trayIcon.ModeIcon(c.mode));
+        } else {
+            EXPECT_TRUE(trayShell.calls.empty());
+        }
+        EXPECT_EQ(overlay.opens, std::vector<bool>{true});
+    }
+}
+
+TEST_F(NotificationTest, NothingOfACaptureUnderWayChangesUntilItIsDelivered) {
+    // As from inside a message box of the delivery: the overlay is gone, its capture is not over.
+    ASSERT_EQ(Start(), StartResult::Running);
+    ChooseMode(CaptureMode::Print);
+    state.SelectCaptureMode(CaptureMode::Print);
+    overlay.delivering = true;
+    trayShell.calls.clear();
+
+    Notify(WM_LBUTTONDOWN);
+    Command(IDM_COPY);
+    EXPECT_TRUE(state.print && !state.copy && !state.saveFile) << "the capture keeps its mode";
+    EXPECT_TRUE(trayShell.calls.empty()) << "the icon keeps the capture's mode";
+    EXPECT_EQ(TicksShown(), (ModeTicks{true, false, false})) << "the new mode is ticked";
+    EXPECT_EQ(scratch.GetText(kSettingKeySub, L"function"), L"copy") << "and saved";
+
+    // Once it is delivered, the next press captures in the mode chosen meanwhile.
+    overlay.delivering = false;
+    overlay.loaded = false;
+    Notify(WM_LBUTTONDOWN);
+    EXPECT_TRUE(state.copy && !state.print);
+}
+
+TEST_F(NotificationTest, EachModeHasItsOwnIconAndARefusedSwitchIsTriedAgain) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    const HICON jpg = trayIcon.ModeIcon(CaptureMode::Jpg);
+    const HICON copy = trayIcon.ModeIcon(CaptureMode::Copy);
+    const HICON print = trayIcon.ModeIcon(CaptureMode::Print);
+    const HICON both = trayIcon.ModeIcon(CaptureMode::Both);
+    ASSERT_TRUE(jpg && copy && print && both);
+    EXPECT_NE(jpg, copy);
+    EXPECT_NE(jpg, print);
+    EXPECT_NE(copy, print);
+    EXPECT_NE(both, jpg);
+    EXPECT_NE(both, copy);
+    EXPECT_NE(both, print);
+
+    ChooseMode(CaptureMode::Copy);
+    trayShell.result = false; // the shell is away
+    trayShell.calls.clear();
+    Notify(WM_LBUTTONDOWN);
+    ASSERT_EQ(trayShell.Count(NIM_MODIFY), 1);
+    trayShell.result = true;
+    overlay.opens.clear();
+    overlay.loaded = false;
+    Notify(WM_LBUTTONDOWN);
+    ASSERT_EQ(trayShell.Count(NIM_MODIFY), 2) << "the refused icon is asked for again";
+    EXPECT_EQ(trayShell.Last(NIM_MODIFY)->record.hIcon, copy);
+    overlay.loaded = false;
+    Notify(WM_LBUTTONDOWN);
+    EXPECT_EQ(trayShell.Count(NIM_MODIFY), 2) << "and once accepted, not again";
+}
+
+TEST_F(NotificationTest, AKeyOrAPressInsideTheMenusLoopClosesTheMenuAndCapturesOnceItHasGone) {
+    // The menu's own loop dispatches WM_HOTKEY and the icon's messages. A snapshot taken there would
+    // hold the menu, and the menu would keep the mouse and the keys meant for the overlay.
+    struct Case {
+        const char* name;
+        bool byKey;
+        int fadeLooks; // how often the closed menu is still seen fading out
+    };
+    const Case cases[] = {
+        {"Print Screen", true, 0},
+        {"left press on the icon", false, 0},
+        {"Print Screen, then the menu's fade", true, 3},
+    };
+    ASSERT_EQ(Start(), StartResult::Running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseMode(CaptureMode::Copy);
+        state = CaptureFlags{};
+        overlay.opens.clear();
+        overlay.loaded = false;
+        menuPlatform.closes = 0;
+        size_t opensInsideTheMenu = 0;
+        menuPlatform.whileOpen = [&] {
+            menuPlatform.fadeLooks = c.fadeLooks;
+            if (c.byKey)
+                ::SendMessageW(trayWindow.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId,
+                               MAKELPARAM(0, VK_SNAPSHOT));
+            else
+                Notify(WM_LBUTTONDOWN);
+            // The menu's loop goes on dispatching until it ends, the fade timer's ticks among them,
+            // past the fade's own deadline.
+            WaitFor([] { return false; }, SnapshotWait::kFadeWaitMs + 50);
+            opensInsideTheMenu = overlay.opens.size();
+        };
+        Notify(WM_RBUTTONUP);
+        menuPlatform.whileOpen = nullptr;
+        EXPECT_EQ(opensInsideTheMenu, 0u) << "no capture while the menu is open";
+        EXPECT_EQ(menuPlatform.closes, 1) << "the menu is closed for the capture";
+        EXPECT_TRUE(state.copy && !state.saveFile) << "the ticked mode is taken at once";
+        ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }, 3000));
+        EXPECT_EQ(overlay.opens, std::vector<bool>{true}) << "focused, as from the key or the icon";
+        EXPECT_EQ(menuPlatform.fadeLooks, 0) << "opened only once the closed menu's fade had gone";
+        EXPECT_FALSE(trayWindow.CaptureWaiting());
+    }
+}
+
+TEST_F(MenuTest, OpensAtTheTaskbarCornerOwnedByTheMenuWindow) {
+    struct Case {
+        RECT taskbar;
+        int x, y;
+    };
+    const Case cases[] = {
+        {{0, 738, 1024, 768}, 1024, 743},
+        {{0, 0, 1024, 30}, 1024, 5},
+    };
+    ASSERT_EQ(Start(), StartResult::Running);
+    for (const Case& c : cases) {
+        menuPlatform.taskbar = c.taskbar;
+        menuPlatform.tracks.clear();
+        trayWindow.ShowTrayMenu();
+        ASSERT_EQ(menuPlatform.tracks.size(), 1u);
+        const RecordingMenuPlatform::Track& t = menuPlatform.tracks[0];
+        EXPECT_EQ(t.x, c.x);
+        EXPECT_EQ(t.y, c.y);
+        EXPECT_EQ(t.owner, menuWindow.hwnd());
+        EXPECT_EQ(t.menu, ::GetSubMenu(::GetMenu(menuWindow.hwnd()), 0));
+    }
+}
+
+TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    HMENU bar = ::GetMenu(menuWindow.hwnd());
+    ASSERT_EQ(::GetMenuItemCount(bar), 1);
+    wchar_t text[64] = {};
+    ::GetMenuStringW(bar, 0, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"Popup");
+    HMENU menu = menuWindow.TrayMenu();
+    const wchar_t* captions[] = {L"AutoStart",
+                                 L"Print Screen Key",
+                                 L"Save as PNG",
+                                 L"Notifications",
+                                 nullptr,
+                                 L"Send to ClipBoard",
+                                 L"Save to Desktop",
+                                 L"Save and Copy",
+                                 L"Send to Printer",
+                                 nullptr,
+                                 L"Capture Last Region",
+                                 nullptr,
+                                 L"About",
+                                 L"Exit"};
+    ASSERT_EQ(::GetMenuItemCount(menu), static_cast<int>(std::size(captions)));
+    for (int i = 0; i < static_cast<int>(std::size(captions)); ++i) {
+        UINT menuState = ::GetMenuState(menu, i, MF_BYPOSITION);
+        if (!captions[i]) {
+            EXPECT_TRUE(menuState & MF_SEPARATOR) << "item " << i;
+            continue;
+        }
+        EXPECT_EQ(menuState & (MF_GRAYED | MF_DISABLED), 0u) << "item " << i << " is always enabled";
+        ::GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
+        EXPECT_STREQ(text, captions[i]);
+    }
+}
+
+TEST_F(MenuTest, OverlayPressPlacesTheMenuOnceAndTheOverlayClosesFirst) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    overlay.loaded = true;
+    trayWindow.ShowTrayMenuAt(PointF{300.0f, 200.0f});
+    EXPECT_EQ(log, (EventLog{"overlay unload", "taskbar", "menu"}));
+    EXPECT_FALSE(overlay.loaded);
+    ASSERT_EQ(menuPlatform.tracks.size(), 1u);
+    EXPECT_EQ(menuPlatform.tracks[0].x, 300);
+    EXPECT_EQ(menuPlatform.tracks[0].y, 175);
+
+    Notify(WM_RBUTTONUP);
+    ASSERT_EQ(menuPlatform.tracks.size(), 2u);
+    EXPECT_EQ(menuPlatform.tracks[1].x, 1024);
+    EXPECT_EQ(menuPlatform.tracks[1].y, 743);
+}
+
+TEST_F(MenuTest, WithoutATaskbarARightPressInTheOverlayStillOpensTheMenuAtThePointer) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    menuPlatform.taskbar.reset();
+    // No shell runs: the capture came from the Print Screen key, and the right press in it is the
+    // only way to the menu.
+    overlay.loaded = true;
+    trayWindow.ShowTrayMenuAt(PointF{300.0f, 200.0f});
+    EXPECT_EQ(log, (EventLog{"overlay unload", "taskbar", "menu"}));
+    ASSERT_EQ(menuPlatform.tracks.size(), 1u);
+    EXPECT_EQ(menuPlatform.tracks[0].x, 300);
+    EXPECT_EQ(menuPlatform.tracks[0].y, 175);
+    EXPECT_EQ(menuPlatform.tracks[0].owner, menuWindow.hwnd());
+
+    // Without the press there is no place for a menu: none opens.
+    log.clear();
+    trayWindow.ShowTrayMenu();
+    EXPECT_EQ(log, (EventLog{"overlay unload", "taskbar"}));
+    EXPECT_EQ(menuPlatform.tracks.size(), 1u);
+
+    menuPlatform.taskbar = RECT{0, 738, 1024, 768};
+    trayWindow.ShowTrayMenu();
+    ASSERT_EQ(menuPlatform.tracks.size(), 2u);
+    EXPECT_EQ(menuPlatform.tracks[1].x, 1024);
+    EXPECT_EQ(menuPlatform.tracks[1].y, 743);
+}
+
+TEST_F(MenuTest, TheChosenCommandRunsAfterTheMenuHasClosed) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    // What TrackPopupMenu does with a choice: the command is posted to the owner, not run inside.
+    menuPlatform.whileOpen = [&] {
+        ::PostMessageW(menuWindow.hwnd(), WM_COMMAND, MAKEWPARAM(IDM_COPY, 0), 0);
+        log.push_back("menu closed");
+    };
+    Notify(WM_RBUTTONUP);
+    EXPECT_EQ(TicksShown(), (ModeTicks{false, false, true})) << "ran inside the menu";
+    pump.ProcessPending();
+    EXPECT_EQ(TicksShown(), (ModeTicks{true, false, false}));
+    ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty(); }));
+    EXPECT_EQ(log,
+              (EventLog{"overlay unload", "taskbar", "menu", "menu closed", "icon modify", "overlay open"}));
+}
+
+TEST_F(MenuTest, TheMenuOpenedAgainDropsACaptureStillWaitingForTheFade) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    menuPlatform.fadeLooks = 1000000; // the first menu's fade outlasts everything below
+    Command(IDM_COPY);
+    ASSERT_TRUE(trayWindow.CaptureWaiting());
+    ASSERT_TRUE(overlay.opens.empty());
+    // The menu again, open for longer than the fade's deadline: its timer ticks inside the loop.
+    menuPlatform.whileOpen = [&] { WaitFor([] { return false; }, SnapshotWait::kFadeWaitMs + 100); };
+    Notify(WM_RBUTTONUP);
+    menuPlatform.whileOpen = nullptr;
+    EXPECT_TRUE(overlay.opens.empty()) << "the capture opened inside the menu";
+    EXPECT_FALSE(trayWindow.CaptureWaiting()) << "opening the menu drops it, as it drops an open overlay";
+    EXPECT_FALSE(WaitFor([&] { return !overlay.opens.empty(); }, SnapshotWait::kFadeWaitMs + 100))
+        << "nor later";
+    EXPECT_FALSE(::KillTimer(trayWindow.hwnd(), SnapshotWait::kTimerId)) << "its timer is gone";
 }
 
 } // namespace

@@ -1,6 +1,5 @@
-// The application services behind the tray: the single-instance rule (in this process and against
-// the real program), the application object's paths, the settings store in the registry, and the
-// message pump.
+// The application object: the single-instance rule, in this process and against the real program,
+// and the executable's folder, name and the user's temporary folder.
 #include <string>
 
 #include "win/support/tray_fixture.h"
@@ -153,100 +152,6 @@ TEST(ApplicationObject, PathAndNameLeadBackToTheRunningExecutable) {
     DWORD attributes = ::GetFileAttributesW(temp.c_str());
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-class SettingsStoreTest : public ::testing::Test {
-  protected:
-    ScratchKey scratch;
-    RegistrySettingsStore store{scratch.path()};
-};
-
-TEST_F(SettingsStoreTest, SaveCreatesAndReplacesAndReadGivesItBack) {
-    EXPECT_EQ(store.Read(L"tarnwick", L"Startup", L"function", L"jpg"), L"jpg")
-        << "nothing stored: the default";
-    store.Save(L"tarnwick", L"Startup", L"function", L"print");
-    EXPECT_EQ(scratch.GetText(L"tarnwick\\Startup", L"function"), L"print");
-    EXPECT_EQ(store.Read(L"tarnwick", L"Startup", L"function", L"jpg"), L"print");
-    store.Save(L"tarnwick", L"Startup", L"function", L"copy");
-    EXPECT_EQ(store.Read(L"tarnwick", L"Startup", L"function", L"jpg"), L"copy");
-    store.Save(L"tarnwick", L"Startup", L"function", L"");
-    EXPECT_EQ(store.Read(L"tarnwick", L"Startup", L"function", L"jpg"), L"")
-        << "a stored empty text is a text";
-    std::optional<ScratchKey::Raw> raw = scratch.GetRaw(L"tarnwick\\Startup", L"function");
-    ASSERT_TRUE(raw.has_value());
-    EXPECT_EQ(raw->type, static_cast<DWORD>(REG_SZ));
-}
-
-TEST_F(SettingsStoreTest, ValuesItDidNotWriteReadAsUnrecognisedNotAsTheDefault) {
-    const DWORD number = 7;
-    const BYTE binary[] = {'j', 0, 'p', 0, 'g', 0};
-    const wchar_t expand[] = L"jpg";
-    const wchar_t noZero[] = {L'j', L'p', L'g'};
-    const wchar_t zeroInside[] = L"jpg\0tail";
-    const BYTE oddLength[] = {'j', 0, 'p', 0, 'g', 0, 'x'};
-    const std::wstring huge(RegistrySettingsStore::kMaxTextLength + 1, L'x');
-    struct Case {
-        const char* name;
-        DWORD type;
-        const void* data;
-        DWORD bytes;
-        std::wstring read;
-    };
-    const Case cases[] = {
-        {"REG_DWORD", REG_DWORD, &number, sizeof(number), L""},
-        {"REG_BINARY of a text", REG_BINARY, binary, sizeof(binary), L""},
-        {"REG_EXPAND_SZ", REG_EXPAND_SZ, expand, sizeof(expand), L""},
-        {"too long", REG_SZ, huge.c_str(), static_cast<DWORD>((huge.size() + 1) * sizeof(wchar_t)), L""},
-        // REG_SZ data as other programs write it: the text is what a string call of Windows sees.
-        {"no zero at the end", REG_SZ, noZero, sizeof(noZero), L"jpg"},
-        {"a zero inside", REG_SZ, zeroInside, sizeof(zeroInside), L"jpg"},
-        {"odd length", REG_SZ, oddLength, sizeof(oddLength), L"jpg"},
-        {"no data at all", REG_SZ, nullptr, 0, L""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch.SetRaw(L"tarnwick\\Startup", L"function", c.type, c.data, c.bytes);
-        EXPECT_EQ(store.Read(L"tarnwick", L"Startup", L"function", L"jpg"), c.read);
-    }
-}
-
-class CountingWindow final : public Window {
-  public:
-    int appMessages = 0;
-    bool Load() {
-        RegisterWindowClass(::GetModuleHandleW(nullptr), L"Tarnwick.TestCounter", 0, nullptr, nullptr,
-                            nullptr);
-        return CreateWindowObject(0, L"Tarnwick.TestCounter", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                  nullptr, ::GetModuleHandleW(nullptr));
-    }
-
-  protected:
-    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == WM_APP) {
-            ++appMessages;
-            return 0;
-        }
-        return Window::HandleMessage(msg, wParam, lParam);
-    }
-};
-
-TEST(MessagePump, DispatchesWhatIsPendingAndLeavesTheQuitForTheLoop) {
-    CountingWindow window;
-    ASSERT_TRUE(window.Load());
-    WinMessagePump pump;
-    for (int i = 0; i < 3; ++i)
-        ::PostMessageW(window.hwnd(), WM_APP, 0, 0);
-    pump.ProcessPending();
-    EXPECT_EQ(window.appMessages, 3);
-
-    ::PostMessageW(window.hwnd(), WM_APP, 0, 0);
-    ::PostQuitMessage(7);
-    pump.ProcessPending();
-    EXPECT_EQ(window.appMessages, 4);
-    // The quit is still there for the loop, which ends with its code.
-    ::PostMessageW(window.hwnd(), WM_APP, 0, 0);
-    EXPECT_EQ(pump.Run(), 7);
-    EXPECT_FALSE(TakeQuit());
 }
 
 } // namespace
