@@ -108,6 +108,8 @@ StartResult TrayWindow::Load() {
     choices.printScreen = settings.Get(kPrintScreenSetting);
     // The balloons after each delivery, unless the user turned them off.
     choices.output.notifications = settings.Get(kNotificationsSetting);
+    // Markup at every release, off unless the user turned it on.
+    choices.output.markUp = settings.Get(kMarkUpSetting);
     menuWindow_.ShowChoices();
     if (choices.printScreen)
         (void)UsePrintScreenKey(true);
