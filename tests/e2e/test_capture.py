@@ -604,7 +604,7 @@ PALETTE = [(230, 25, 25), (255, 140, 0), (255, 230, 0), (20, 170, 50), (20, 100,
            (0, 0, 0), (255, 255, 255)]
 RED, BLUE, YELLOW = PALETTE[0], PALETTE[4], PALETTE[2]
 # The toolbar's face (src/capture/markup_session.cpp) and its height at 96 DPI (core/markup_toolbar.h).
-TOOLBAR_FACE, TOOLBAR_HEIGHT = (40, 40, 40), 30
+TOOLBAR_FACE, TOOLBAR_WIDTH, TOOLBAR_HEIGHT = (40, 40, 40), 478, 30
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 
 
@@ -613,12 +613,15 @@ def near(colour, wanted, tolerance: int = 60) -> bool:
     return all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
 
 
-class Markup(PngCaptures):
+class Markup(CaptureTest):
     """Marks drawn on the band before it is delivered, in PNG mode where every pixel counts: each
     tool once over the pattern whose every pixel differs, checked where it must draw and where it
     must not; redactions exact in every lossless output and a mosaic made of nothing it covers."""
 
+    start_with = PngCaptures.start_with
+
     def trace(self):
+        """The trace's events so far; asked for before the program starts, which reads it then."""
         path = self.case.dir / "trace.txt"
         self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(path)
         return lambda: [line.split(" ", 1)[1] for line in path.read_text().splitlines() if " " in line] \
@@ -668,8 +671,8 @@ class Markup(PngCaptures):
         self.case.screen.xdotool("type", "--delay", "30", text)
 
     def test_each_tool_once_on_the_pattern_with_undo_and_redo(self):
-        app = self.start_with(function="jpg", png="on")
         events = self.trace()
+        app = self.start_with(function="jpg", png="on")
         px, py = self.case.pattern_origin
         start, end = (px, py), (px + 256, py + 192)
         at = lambda x, y: (px + x, py + y)  # noqa: E731  a point of the pattern, on the screen
@@ -777,8 +780,8 @@ class Markup(PngCaptures):
         that differ only inside it gives byte-equal files, PNG and JPEG alike."""
         for png in ("on", "off"):
             with self.subTest(png=png):
-                app = self.start_with(function="both", png=png)
                 events = self.trace()
+                app = self.start_with(function="both", png=png)
                 name = "Tarnwick{}.png" if png == "on" else "Tarnwick{}.jpg"
                 files = []
                 for n, covered in enumerate((False, True), start=1):
@@ -816,8 +819,8 @@ class Markup(PngCaptures):
                          what="the second pattern to close")
 
     def test_keyboard_only_markup_the_tick_a_colour_kept_across_a_restart_and_esc(self):
-        app = self.start_with(function="jpg", png="on")
         events = self.trace()
+        app = self.start_with(function="jpg", png="on")
         screen = self.case.screen
         px, py = self.case.pattern_origin
         # The keyboard alone: Print, Enter, arrows, Ctrl+Enter; a blue line by Space, arrows, Space.
@@ -869,10 +872,13 @@ class Markup(PngCaptures):
         before = self.mark_up(app, events, *band, ctrl=False)
         shot = screen.grab()
         self.case.shot("markup-toolbar-192-dpi")
-        # The toolbar under the band's left corner: its face twice as high as at 100 %.
-        column = [shot.pixel(px + 2, y) for y in range(py + 100, min(HEIGHT, py + 100 + 3 * TOOLBAR_HEIGHT))]
-        face = sum(1 for p in column if p == TOOLBAR_FACE)
-        self.assertGreaterEqual(face, 2 * TOOLBAR_HEIGHT - 2, f"the toolbar's height at 192 DPI: {face} rows")
+        # The toolbar under the band, twice as large as at 100 %, pushed left to stay on the screen.
+        below = shot.crop(0, py + 100, WIDTH, HEIGHT - 40 - (py + 100))
+        box = below.bounding_box(lambda r, g, b: (r, g, b) == TOOLBAR_FACE)
+        self.assertIsNotNone(box, "the toolbar's face below the band")
+        self.assertEqual((box[2] - box[0], box[3] - box[1]), (2 * TOOLBAR_WIDTH, 2 * TOOLBAR_HEIGHT),
+                         f"the toolbar's size at 192 DPI, at {box}")
+        self.assertEqual(box[2], WIDTH, "on the monitor, its right edge at the monitor's")
         self.keys("l")
         self.draw((px + 20, py + 50), (px + 120, py + 50))
         self.keys("Return")
