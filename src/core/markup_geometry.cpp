@@ -24,6 +24,10 @@ PixelRect Inflate(const PixelRect& r, int by) {
 class BoundsOfPoints {
   public:
     void Add(PointF p) {
+        if (!any_) {
+            minX_ = maxX_ = p.x;
+            minY_ = maxY_ = p.y;
+        }
         minX_ = std::min(minX_, p.x);
         minY_ = std::min(minY_, p.y);
         maxX_ = std::max(maxX_, p.x);

@@ -262,7 +262,7 @@ void OutlineRaster::FillSegments(const PixelRect& area, PointF shift) {
                 std::uint8_t* row =
                     mask_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
                 const float py = static_cast<float>(y) + 0.5f;
-                int from = right, to = left;
+                int from = -1, to = -1;
                 for (int x = left; x < right; ++x) {
                     const float px = static_cast<float>(x) + 0.5f;
                     float t =
@@ -276,10 +276,11 @@ void OutlineRaster::FillSegments(const PixelRect& area, PointF shift) {
                     const auto value = static_cast<std::uint8_t>(cover * 255.0f + 0.5f);
                     if (value > row[x])
                         row[x] = value;
-                    from = std::min(from, x);
+                    if (from < 0)
+                        from = x;
                     to = x + 1;
                 }
-                if (from < to)
+                if (from >= 0)
                     Touch(y, from, to);
             }
         }
