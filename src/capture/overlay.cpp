@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/trace.h"
@@ -58,6 +59,7 @@ CaptureOverlay::~CaptureOverlay() {
 }
 
 void CaptureOverlay::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
+    const std::optional<PixelRect> markUp = std::exchange(markUpOnOpen_, std::nullopt);
     if (output_.IsDelivering())
         return; // a capture is being delivered; the next one waits for it
     if (IsLoaded()) {
@@ -69,6 +71,13 @@ void CaptureOverlay::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
     menu_ = &menu;
     if (!Load())
         return;
+    if (markUp) {
+        // Before the first paint, so the aids never show over a band that is already released.
+        EnterMarkup({static_cast<std::int16_t>(markUp->left - virtualScreen_.left),
+                     static_cast<std::int16_t>(markUp->top - virtualScreen_.top),
+                     static_cast<std::int16_t>(markUp->Width()),
+                     static_cast<std::int16_t>(markUp->Height())});
+    }
     // Shown without activating and painted at once, so the frozen desktop is on the screen before
     // the activation's round trips to the window system; then activated as a plain show would. The
     // kept window goes to the top of the topmost windows, as a new one would: an always-on-top
@@ -82,6 +91,17 @@ void CaptureOverlay::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
         ::SetFocus(hwnd());
         pump_.ProcessPending();
     }
+}
+
+bool CaptureOverlay::OpenMarkingUp(ITrayMenu& menu, bool focusAndProcessMessages,
+                                   const PixelRect& screenRect) {
+    if (output_.IsDelivering() || IsLoaded())
+        return true;
+    if (screenRect.IsEmpty() || !RegionLiesWithin(screenRect, FindVirtualScreen()))
+        return false;
+    markUpOnOpen_ = screenRect;
+    Open(menu, focusAndProcessMessages);
+    return true;
 }
 
 void CaptureOverlay::Unload() {

@@ -33,6 +33,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "capture/capture_output.h"
@@ -78,6 +79,7 @@ class CaptureOverlay final : public Window, public IOverlay {
 
     // IOverlay
     void Open(ITrayMenu& menu, bool focusAndProcessMessages) override;
+    bool OpenMarkingUp(ITrayMenu& menu, bool focusAndProcessMessages, const PixelRect& screenRect) override;
     void Unload() override;
     bool IsLoaded() const override { return loaded_; }
     bool IsCapturing() const override { return IsLoaded() || output_.IsDelivering(); }
@@ -150,6 +152,8 @@ class CaptureOverlay final : public Window, public IOverlay {
     SelectionRect selection_;
     // The crop the markup session marks, from its opening to the delivery.
     CropRect markupCrop_{};
+    // A rectangle (screen pixels) the next Open releases into markup before its first paint.
+    std::optional<PixelRect> markUpOnOpen_;
     Band band_;
     // The pointer in client pixels, as the last mouse event (or the open) placed it.
     PixelPoint pointer_;

@@ -677,7 +677,6 @@ class Markup(CaptureTest):
         start, end = (px, py), (px + 256, py + 192)
         at = lambda x, y: (px + x, py + y)  # noqa: E731  a point of the pattern, on the screen
         before = self.mark_up(app, events, start, end, shot="overlay-aiming")
-        self.case.shot("markup-open")
         # R: an outline; E: an ellipse; A: an arrow, its head at the drag's end; L: a line.
         self.keys("r")
         self.draw(at(10, 10), at(60, 50))
@@ -818,7 +817,7 @@ class Markup(CaptureTest):
                                          for w in self.case.probes.windows()), timeout=20,
                          what="the second pattern to close")
 
-    def test_keyboard_only_markup_the_tick_a_colour_kept_across_a_restart_and_esc(self):
+    def test_keyboard_only_markup_the_tick_the_last_region_a_colour_kept_across_a_restart_and_esc(self):
         events = self.trace()
         app = self.start_with(function="jpg", png="on")
         screen = self.case.screen
@@ -870,15 +869,23 @@ class Markup(CaptureTest):
         self.assertEqual(app.setting("markup"), ("REG_SZ", "on"))
         band = ((px, py), (px + 200, py + 100))
         before = self.mark_up(app, events, *band, ctrl=False)
-        shot = screen.grab()
+        # The toolbar under the band, twice as large as at 100 %, pushed left to stay on the screen;
+        # markup is traced as it opens, before its first paint.
+        wanted = (WIDTH - 2 * TOOLBAR_WIDTH, 0, WIDTH, 2 * TOOLBAR_HEIGHT)
+        boxes = []
+
+        def toolbar():
+            below = screen.grab().crop(0, py + 100, WIDTH, HEIGHT - 40 - (py + 100))
+            box = below.bounding_box(lambda r, g, b: (r, g, b) == TOOLBAR_FACE)
+            boxes.append(box)
+            return box and (box[0], box[2], box[3] - box[1]) == (wanted[0], wanted[2], wanted[3])
+
+        try:
+            wait_for(toolbar, timeout=10, what="the toolbar at 192 DPI")
+        except TimeoutError:
+            self.fail(f"the toolbar's face below the band should span {wanted[0]}..{wanted[2]} and be "
+                      f"{wanted[3]} rows high, twice its size at 100 %; seen {boxes[-3:]}")
         self.case.shot("markup-toolbar-192-dpi")
-        # The toolbar under the band, twice as large as at 100 %, pushed left to stay on the screen.
-        below = shot.crop(0, py + 100, WIDTH, HEIGHT - 40 - (py + 100))
-        box = below.bounding_box(lambda r, g, b: (r, g, b) == TOOLBAR_FACE)
-        self.assertIsNotNone(box, "the toolbar's face below the band")
-        self.assertEqual((box[2] - box[0], box[3] - box[1]), (2 * TOOLBAR_WIDTH, 2 * TOOLBAR_HEIGHT),
-                         f"the toolbar's size at 192 DPI, at {box}")
-        self.assertEqual(box[2], WIDTH, "on the monitor, its right edge at the monitor's")
         self.keys("l")
         self.draw((px + 20, py + 50), (px + 120, py + 50))
         self.keys("Return")
@@ -887,6 +894,21 @@ class Markup(CaptureTest):
         got = decode_png_file(path)
         self.assertTrue(near(got.pixel(70, 50), BLUE), f"the colour kept across the restart: {got.pixel(70, 50)}")
 
+        # Capture Last Region with the tick: the same band again, released into markup.
+        opened = events().count(EVENTS.markup_opened)
+        app.choose(app.open_menu(shot=None), LAST_REGION_ITEM)
+        wait_for(lambda: events().count(EVENTS.markup_opened) > opened, timeout=20,
+                 what="the last region opened for its marks")
+        self.case.focus_desktop()
+        self.keys("l")
+        self.draw((px + 20, py + 30), (px + 120, py + 30))
+        self.keys("Return")
+        path = app.wait_file("Tarnwick3.png")
+        app.wait_overlay_closed()
+        got = decode_png_file(path)
+        self.assertEqual((got.width, got.height), (200, 100), "the last band")
+        self.assertTrue(near(got.pixel(70, 30), BLUE), f"its mark: {got.pixel(70, 30)}")
+
         # Esc in markup: nothing delivered, the clipboard left alone.
         self.case.probes.put_text("before the markup's Esc")
         self.mark_up(app, events, *band, ctrl=False)
@@ -894,7 +916,8 @@ class Markup(CaptureTest):
         self.draw((px + 20, py + 20), (px + 80, py + 80))
         self.keys("Escape")
         app.wait_overlay_closed()
-        self.assertTrue(stays(lambda: self.case.desktop_files() == ["Tarnwick.png", "Tarnwick2.png"], 1.5),
+        self.assertTrue(stays(lambda: self.case.desktop_files() == ["Tarnwick.png", "Tarnwick2.png", "Tarnwick3.png"],
+                              1.5),
                         f"Esc delivers nothing: {self.case.desktop_files()}")
         self.assertEqual(self.case.probes.clipboard().text, "before the markup's Esc")
 

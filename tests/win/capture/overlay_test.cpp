@@ -1178,6 +1178,35 @@ TEST_F(Overlay, ACtrlReleaseMarksTheBandUpAndEnterDeliversItWithItsMarksOnly) {
     EXPECT_EQ(wrong, 0) << "the redaction to the pixel, the rest the snapshot: no dimming, toolbar or caret";
 }
 
+TEST_F(Overlay, TheLastRegionOpensReleasedIntoMarkupAndEnterDeliversItsPixels) {
+    const PixelRect off{screen_.right - 50, screen_.top + 10, screen_.right + 50, screen_.top + 60};
+    EXPECT_FALSE(overlay_.OpenMarkingUp(menu_, true, off)) << "a band off today's screen";
+    EXPECT_FALSE(overlay_.IsLoaded());
+    EXPECT_EQ(snapshot_.takes, 0);
+
+    pump_.quiet = true;
+    ParkPointerAt(600, 500);
+    state_.SelectCaptureMode(CaptureMode::Copy);
+    ASSERT_TRUE(overlay_.OpenMarkingUp(
+        menu_, true, {screen_.left + 120, screen_.top + 80, screen_.left + 420, screen_.top + 320}));
+    ASSERT_TRUE(overlay_.IsLoaded());
+    ASSERT_TRUE(markup_.IsActive());
+    EXPECT_EQ(markup_.Band(), (PixelRect{120, 80, 420, 320}));
+    EXPECT_FALSE(overlay_.Scene().magnifier) << "no aids over a band already released";
+    EXPECT_TRUE(clipboard_.set.empty());
+    Send(WM_KEYDOWN, VK_RETURN, 0, 0);
+    EXPECT_FALSE(overlay_.IsLoaded());
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    const Pixels& got = clipboard_.set[0];
+    ASSERT_EQ(got.width, 300);
+    ASSERT_EQ(got.height, 240);
+    int wrong = 0;
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x)
+            wrong += got.at(x, y) != PatternAt(screen_.left + 120 + x, screen_.top + 80 + y);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(Overlay, WithTheTickEveryReleaseMarksUp) {
     options_.markUp = true;
     ParkPointerAt(300, 300);
