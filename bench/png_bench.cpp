@@ -349,8 +349,10 @@ Bytes ReadFile(const std::filesystem::path& path) {
     return bytes;
 }
 
+// Arguments: width, height, and the threads the writer may compress on (1: the calling thread alone).
 void BM_WritePngFile(benchmark::State& state) {
     const DibSection& dib = ScreenshotOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int threads = static_cast<int>(state.range(2));
     const std::wstring path = ScratchFile();
     int failures = 0;
     // Each write makes a new file, as a capture saved to the desktop does; the previous one is
@@ -359,7 +361,7 @@ void BM_WritePngFile(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove(path);
         state.ResumeTiming();
-        if (tarnwick::WritePngFile(dib, path, tarnwick::FileMode::CreateNew) !=
+        if (tarnwick::WritePngFile(dib, path, tarnwick::FileMode::CreateNew, threads) !=
             tarnwick::PngWriteResult::Written)
             ++failures;
     }
@@ -367,10 +369,12 @@ void BM_WritePngFile(benchmark::State& state) {
         state.SkipWithError("the writer reported a failure");
         return;
     }
-    // One more write, outside the timing, with the heap watched.
+    // One more write, outside the timing, with the heap watched (the pool, made at the first write
+    // of the process, is not in it).
     std::filesystem::remove(path);
     heap::Arm();
-    const tarnwick::PngWriteResult r = tarnwick::WritePngFile(dib, path, tarnwick::FileMode::CreateNew);
+    const tarnwick::PngWriteResult r =
+        tarnwick::WritePngFile(dib, path, tarnwick::FileMode::CreateNew, threads);
     heap::Disarm();
     if (r != tarnwick::PngWriteResult::Written) {
         state.SkipWithError("the writer reported a failure");
@@ -544,10 +548,14 @@ void RegisterAll() {
 
 } // namespace
 
+// The pool's four threads and the calling thread alone, side by side in one run.
 BENCHMARK(BM_WritePngFile)
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
-    ->Args({1920, 4320})
+    ->Args({1920, 1080, tarnwick::kPngMaxThreads})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, tarnwick::kPngMaxThreads})
+    ->Args({3840, 2160, 1})
+    ->Args({1920, 4320, tarnwick::kPngMaxThreads})
+    ->Args({1920, 4320, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -16,7 +16,12 @@ namespace {
 
 // The live view is drawn in tiles no larger than this, so its scratch picture stays small however
 // large the band.
-constexpr int kTileSide = 512;
+constexpr int kTileRows = 128;
+constexpr int kTileWidth = 4096;
+
+int FloorDiv(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 // The marker's ink multiplies what lies under it this strongly (of 255): dark stays dark, so text
 // under it stays readable, however dark the colour chosen.
 constexpr std::uint8_t kMarkerStrength = 170;
@@ -32,6 +37,43 @@ PixelRect Offset(const PixelRect& r, PixelPoint by) {
 PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
     return ClipToBand(a, b);
 }
+
+// The target's clip narrowed to a set of rectangles for as long as this lives.
+class ClipToRects {
+  public:
+    ClipToRects(HDC dc, const std::vector<RECT>& rects) : dc_(dc) {
+        std::vector<unsigned char> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+        auto* region = reinterpret_cast<RGNDATA*>(data.data());
+        region->rdh.dwSize = sizeof(RGNDATAHEADER);
+        region->rdh.iType = RDH_RECTANGLES;
+        region->rdh.nCount = static_cast<DWORD>(rects.size());
+        region->rdh.nRgnSize = static_cast<DWORD>(rects.size() * sizeof(RECT));
+        RECT bounds = rects.front();
+        for (const RECT& r : rects)
+            ::UnionRect(&bounds, &bounds, &r);
+        region->rdh.rcBound = bounds;
+        std::memcpy(region->Buffer, rects.data(), rects.size() * sizeof(RECT));
+        unique_hrgn rgn(::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), region));
+        saved_ = ::SaveDC(dc_);
+        if (!rgn)
+            return;
+        // Within whatever clip the DC has (a paint's update region): ANDed with it, or the
+        // rectangles alone for a DC without one.
+        unique_hrgn current(::CreateRectRgn(0, 0, 0, 0));
+        const bool hasClip = current && ::GetClipRgn(dc_, current.get()) == 1;
+        ::ExtSelectClipRgn(dc_, rgn.get(), hasClip ? RGN_AND : RGN_COPY);
+    }
+    ~ClipToRects() {
+        if (saved_)
+            ::RestoreDC(dc_, saved_);
+    }
+    ClipToRects(const ClipToRects&) = delete;
+    ClipToRects& operator=(const ClipToRects&) = delete;
+
+  private:
+    HDC dc_;
+    int saved_ = 0;
+};
 
 // One picture being drawn on: its pixels, its DC (for text) and where band pixel (0, 0) lies on it.
 struct Surface {
@@ -106,17 +148,40 @@ class MarkupCanvas::Impl {
         const PixelRect band = Offset(document.Band(), bandOrigin);
         snapshot_ = snapshot;
         snapshotBandOrigin_ = bandOrigin;
-        bool drawn = true;
+        // Each mark's bounds once for the whole repaint, not once a tile.
+        bounds_.clear();
+        for (const Mark& mark : document)
+            bounds_.push_back(IsRedaction(mark.tool) ? MarkBox(mark) : MarkBounds(mark));
+        // The dirty rectangles (as many as a region splits a moving mark's pieces into) are drawn
+        // by rows of the band: each row's span of them is copied in once, marked and copied out once,
+        // clipped to the rectangles themselves, so a repaint costs a few copies however many
+        // rectangles it has and changes no pixel outside them.
+        std::vector<RECT> clip;
+        std::map<int, PixelRect> rows;
         for (const PixelRect& rect : dirty) {
             const PixelRect on = Intersect(rect, band);
-            for (int top = on.top; top < on.bottom; top += kTileSide) {
-                for (int left = on.left; left < on.right; left += kTileSide) {
-                    const PixelRect tile{left, top, std::min(on.right, left + kTileSide),
-                                         std::min(on.bottom, top + kTileSide)};
-                    drawn = DrawTile(target, snapshot, tile, bandOrigin, document, inProgress) && drawn;
-                }
+            if (on.IsEmpty())
+                continue;
+            clip.push_back({on.left, on.top, on.right, on.bottom});
+            for (int row = FloorDiv(on.top, kTileRows); row <= FloorDiv(on.bottom - 1, kTileRows); ++row) {
+                const PixelRect strip{on.left, std::max(on.top, row * kTileRows), on.right,
+                                      std::min(on.bottom, (row + 1) * kTileRows)};
+                PixelRect& gathered = rows[row];
+                gathered = UniteRects(gathered, strip);
             }
         }
+        if (clip.empty()) {
+            snapshot_ = nullptr;
+            return true;
+        }
+        std::vector<PixelRect> tiles;
+        for (const auto& [row, span] : rows)
+            for (int left = span.left; left < span.right; left += kTileWidth)
+                tiles.push_back({left, span.top, std::min(span.right, left + kTileWidth), span.bottom});
+        const ClipToRects clipped(target, clip);
+        bool drawn = true;
+        for (const PixelRect& tile : tiles)
+            drawn = DrawTile(target, snapshot, tile, bandOrigin, document, inProgress) && drawn;
         snapshot_ = nullptr;
         return drawn;
     }
@@ -287,7 +352,7 @@ class MarkupCanvas::Impl {
     bool DrawTile(HDC target, HDC snapshot, const PixelRect& tile, PixelPoint bandOrigin,
                   const MarkupDocument& document, const Mark* inProgress) {
         if (scratch_.Width() < tile.Width() || scratch_.Height() < tile.Height()) {
-            if (!scratch_.Create(kTileSide, kTileSide)) {
+            if (!scratch_.Create(std::max(scratch_.Width(), tile.Width()), kTileRows)) {
                 trace::Failure("markup live view", "CreateDIBSection", ::GetLastError());
                 return false;
             }
@@ -305,15 +370,15 @@ class MarkupCanvas::Impl {
         s.clip = {0, 0, tile.Width(), tile.Height()};
         const PixelRect tileOnBand = Offset(tile, {-bandOrigin.x, -bandOrigin.y});
         bool drawn = true;
-        for (const Mark& mark : document)
-            if (!IsRedaction(mark.tool) && RectsOverlap(MarkBounds(mark), tileOnBand))
-                drawn = DrawMark(s, mark) && drawn;
+        for (std::size_t i = 0; i < document.Count(); ++i)
+            if (!IsRedaction(document.At(i).tool) && RectsOverlap(bounds_[i], tileOnBand))
+                drawn = DrawMark(s, document.At(i)) && drawn;
         if (inProgress && !IsRedaction(inProgress->tool) && RectsOverlap(MarkBounds(*inProgress), tileOnBand))
             drawn = DrawMark(s, *inProgress) && drawn;
         ::GdiFlush();
         for (std::size_t i = 0; i < document.Count(); ++i) {
             const Mark& mark = document.At(i);
-            if (!IsRedaction(mark.tool) || !RectsOverlap(MarkBox(mark), tileOnBand))
+            if (!IsRedaction(mark.tool) || !RectsOverlap(bounds_[i], tileOnBand))
                 continue;
             if (mark.tool == MarkTool::Redact)
                 FillExact(s, Offset(MarkBox(mark), s.bandAt), mark.color);
@@ -426,22 +491,23 @@ class MarkupCanvas::Impl {
         const float width = static_cast<float>(mark.size);
         switch (mark.tool) {
         case MarkTool::Rectangle: {
-            const PixelRect box = MarkBox(mark);
-            const auto corners = [](float l, float t, float r, float b) {
-                return std::vector<PointF>{{l, t}, {r, t}, {r, b}, {l, b}};
-            };
-            const auto L = static_cast<float>(box.left), T = static_cast<float>(box.top);
-            const auto R = static_cast<float>(box.right), B = static_cast<float>(box.bottom);
-            raster_.AddPolygon(corners(L, T, R, B));
-            if (R - L > 2 * width && B - T > 2 * width)
-                raster_.AddPolygon(corners(L + width, T + width, R - width, B - width), true);
-            return FillOutline(s, mark.color);
+            // Its corners are whole pixels and its sides straight: every pixel is wholly in or out,
+            // so it is filled exactly, as four strips.
+            const PixelRect box = Offset(MarkBox(mark), s.bandAt);
+            const int w = mark.size;
+            if (box.Width() <= 2 * w || box.Height() <= 2 * w) {
+                FillExact(s, box, mark.color);
+                return true;
+            }
+            FillExact(s, {box.left, box.top, box.right, box.top + w}, mark.color);
+            FillExact(s, {box.left, box.bottom - w, box.right, box.bottom}, mark.color);
+            FillExact(s, {box.left, box.top + w, box.left + w, box.bottom - w}, mark.color);
+            FillExact(s, {box.right - w, box.top + w, box.right, box.bottom - w}, mark.color);
+            return true;
         }
         case MarkTool::Ellipse: {
-            const PixelRect box = MarkBox(mark);
-            raster_.AddPolygon(EllipsePolygon(mark, width / 2.0f));
-            if (box.Width() > 2 * mark.size && box.Height() > 2 * mark.size)
-                raster_.AddPolygon(EllipsePolygon(mark, -width / 2.0f), true);
+            // The outline as a closed stroke along the ellipse through its middle.
+            raster_.AddStroke(EllipsePolygon(mark), width, true);
             return FillOutline(s, mark.color);
         }
         case MarkTool::Arrow: {
@@ -543,6 +609,8 @@ class MarkupCanvas::Impl {
     HDC snapshot_ = nullptr;
     PixelPoint snapshotBandOrigin_;
     std::vector<MosaicEntry> mosaics_;
+    // The document's marks' bounds during one DrawLive.
+    std::vector<PixelRect> bounds_;
     std::vector<DibSection> ring_;
     std::vector<PixelRect> ringStrips_;
 };

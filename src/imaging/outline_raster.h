@@ -72,8 +72,17 @@ class OutlineRaster {
         PointF b;
         float half;
     };
+    // Where spans go when they are inked as they come.
+    struct SpanInk {
+        const RasterTarget* target;
+        MarkColor color;
+        std::uint8_t alpha;
+        InkBlend blend;
+    };
     void Include(PointF p, float by);
-    void FillOutlines(const PixelRect& area, PointF shift, bool& filled);
+    bool FillStrip(const RasterTarget& target, const PixelRect& area, PointF offset, MarkColor color,
+                   std::uint8_t alpha, InkBlend blend);
+    void FillOutlines(const PixelRect& area, PointF shift, const SpanInk* direct, bool& filled);
     void FillSegments(const PixelRect& area, PointF shift);
     void Touch(int row, int from, int to);
 

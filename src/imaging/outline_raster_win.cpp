@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/failure_log.h"
 
@@ -22,6 +23,8 @@ constexpr float kPi = 3.14159265358979f;
 // The scan converter counts a contour's points and the contours in 16 bits.
 constexpr std::size_t kMaxBatchPoints = 32000;
 constexpr std::size_t kMaxBatchContours = 32000;
+// The rows filled at a time: the coverage mask is at most this many rows of the fill's width.
+constexpr int kStripRows = 256;
 // A point further off than this is moved in to it, so 26.6 fixed point cannot overflow; nothing
 // that far off any picture can be seen.
 constexpr float kFarAway = 1 << 20;
@@ -161,15 +164,44 @@ void OutlineRaster::Touch(int row, int from, int to) {
 
 namespace {
 
+// One pixel of ink at `amount` (of 255).
+inline void BlendPixel(std::uint8_t* px, unsigned amount, MarkColor color, InkBlend blend) {
+    if (blend == InkBlend::Over) {
+        px[0] = Mix(px[0], color.blue, amount);
+        px[1] = Mix(px[1], color.green, amount);
+        px[2] = Mix(px[2], color.red, amount);
+    } else {
+        px[0] = Mix(px[0], static_cast<std::uint8_t>((px[0] * color.blue + 127) / 255), amount);
+        px[1] = Mix(px[1], static_cast<std::uint8_t>((px[1] * color.green + 127) / 255), amount);
+        px[2] = Mix(px[2], static_cast<std::uint8_t>((px[2] * color.red + 127) / 255), amount);
+    }
+}
+
 struct SpanTarget {
     std::uint8_t* mask;
     int width;
     int* rowFrom;
     int* rowTo;
+    // Set when the outlines are the whole fill and come in one batch: their spans are inked at once,
+    // with no mask between (nothing else is there to be united with them).
+    const RasterTarget* direct;
+    PixelPoint at;
+    MarkColor color;
+    std::uint8_t alpha;
+    InkBlend blend;
 };
 
 void AddSpans(int y, int count, const FT_Span* spans, void* user) {
     const auto* t = static_cast<const SpanTarget*>(user);
+    if (t->direct) {
+        for (int i = 0; i < count; ++i) {
+            const unsigned amount = (spans[i].coverage * t->alpha + 127u) / 255u;
+            std::uint8_t* px = t->direct->Row(t->at.y + y) + 3 * (t->at.x + spans[i].x);
+            for (unsigned n = 0; n < spans[i].len; ++n, px += 3)
+                BlendPixel(px, amount, t->color, t->blend);
+        }
+        return;
+    }
     std::uint8_t* row = t->mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(t->width);
     for (int i = 0; i < count; ++i) {
         std::uint8_t* p = row + spans[i].x;
@@ -183,7 +215,7 @@ void AddSpans(int y, int count, const FT_Span* spans, void* user) {
 
 } // namespace
 
-void OutlineRaster::FillOutlines(const PixelRect& area, PointF shift, bool& filled) {
+void OutlineRaster::FillOutlines(const PixelRect& area, PointF shift, const SpanInk* direct, bool& filled) {
     if (contours_.empty())
         return;
     const FT_Raster raster = ScanConverter();
@@ -192,7 +224,15 @@ void OutlineRaster::FillOutlines(const PixelRect& area, PointF shift, bool& fill
         filled = false;
         return;
     }
-    SpanTarget target{mask_.data(), area.Width(), rowFrom_.data(), rowTo_.data()};
+    SpanTarget target{mask_.data(),  area.Width(), rowFrom_.data(), rowTo_.data(), nullptr, {}, {}, 0,
+                      InkBlend::Over};
+    if (direct) {
+        target.direct = direct->target;
+        target.at = {area.left, area.top};
+        target.color = direct->color;
+        target.alpha = direct->alpha;
+        target.blend = direct->blend;
+    }
     std::vector<FT_Vector> vectors;
     std::vector<char> tags;
     std::vector<short> ends;
@@ -237,6 +277,59 @@ void OutlineRaster::FillOutlines(const PixelRect& area, PointF shift, bool& fill
     }
 }
 
+namespace {
+
+// Where the row at height py crosses the capsule of radius r round the segment a-b: the one span of
+// x (the capsule is convex) as the hull of the crossings of its two end discs and its middle band.
+// False when the row misses it.
+bool CapsuleRow(PointF a, PointF b, float r, float py, float& lo, float& hi) {
+    lo = 1e30f, hi = -1e30f;
+    const auto disc = [&](PointF c) {
+        const float dy = py - c.y;
+        if (dy * dy >= r * r)
+            return;
+        const float w = std::sqrt(r * r - dy * dy);
+        lo = std::min(lo, c.x - w);
+        hi = std::max(hi, c.x + w);
+    };
+    disc(a);
+    disc(b);
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float l2 = dx * dx + dy * dy;
+    if (l2 > 0.0f) {
+        const float l = std::sqrt(l2);
+        const float ry = py - a.y;
+        // Within r of the segment's line: |(x - a.x) dy - ry dx| < r l.
+        float bandLo = -1e30f, bandHi = 1e30f;
+        if (dy != 0.0f) {
+            float u = (ry * dx - r * l) / dy, v = (ry * dx + r * l) / dy;
+            if (u > v)
+                std::swap(u, v);
+            bandLo = a.x + u, bandHi = a.x + v;
+        } else if (std::abs(ry) >= r) {
+            bandLo = 1e30f, bandHi = -1e30f;
+        }
+        // Beside the segment, not past its ends: 0 <= (x - a.x) dx + ry dy <= l2.
+        float sideLo = -1e30f, sideHi = 1e30f;
+        if (dx != 0.0f) {
+            float u = -ry * dy / dx, v = (l2 - ry * dy) / dx;
+            if (u > v)
+                std::swap(u, v);
+            sideLo = a.x + u, sideHi = a.x + v;
+        } else if (ry * dy < 0.0f || ry * dy > l2) {
+            sideLo = 1e30f, sideHi = -1e30f;
+        }
+        const float from = std::max(bandLo, sideLo), to = std::min(bandHi, sideHi);
+        if (from < to) {
+            lo = std::min(lo, from);
+            hi = std::max(hi, to);
+        }
+    }
+    return lo < hi;
+}
+
+} // namespace
+
 void OutlineRaster::FillSegments(const PixelRect& area, PointF shift) {
     const int width = area.Width();
     const int height = area.Height();
@@ -245,44 +338,51 @@ void OutlineRaster::FillSegments(const PixelRect& area, PointF shift) {
         const PointF b{s.b.x + shift.x, s.b.y + shift.y};
         const float dx = b.x - a.x, dy = b.y - a.y;
         const float lengthSquared = dx * dx + dy * dy;
+        // A pixel's coverage is how far inside the line's edge its centre lies, up to one pixel.
         const float reach = s.half + 0.5f;
-        // A long segment is walked in pieces, each with its own small box, so a diagonal line visits
-        // the pixels near it rather than its whole bounding box; every pixel still measures its
-        // distance to the whole segment, so the pieces meet without a seam.
-        const float length = std::sqrt(lengthSquared);
-        const int pieces = std::max(1, static_cast<int>(length / std::max(8.0f, 2.0f * s.half)));
-        for (int k = 0; k < pieces; ++k) {
-            const float t0 = static_cast<float>(k) / pieces, t1 = static_cast<float>(k + 1) / pieces;
-            const float x0 = a.x + dx * t0, y0 = a.y + dy * t0, x1 = a.x + dx * t1, y1 = a.y + dy * t1;
-            const int left = std::max(0, static_cast<int>(std::floor(std::min(x0, x1) - reach)));
-            const int right = std::min(width, static_cast<int>(std::ceil(std::max(x0, x1) + reach)) + 1);
-            const int top = std::max(0, static_cast<int>(std::floor(std::min(y0, y1) - reach)));
-            const int bottom = std::min(height, static_cast<int>(std::ceil(std::max(y0, y1) + reach)) + 1);
-            for (int y = top; y < bottom; ++y) {
-                std::uint8_t* row =
-                    mask_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-                const float py = static_cast<float>(y) + 0.5f;
-                int from = -1, to = -1;
-                for (int x = left; x < right; ++x) {
-                    const float px = static_cast<float>(x) + 0.5f;
-                    float t =
-                        lengthSquared > 0.0f ? ((px - a.x) * dx + (py - a.y) * dy) / lengthSquared : 0.0f;
-                    t = std::clamp(t, 0.0f, 1.0f);
-                    const float ex = px - (a.x + t * dx), ey = py - (a.y + t * dy);
-                    const float d = std::sqrt(ex * ex + ey * ey);
-                    if (d >= reach)
-                        continue;
-                    const float cover = std::min(1.0f, reach - d);
-                    const auto value = static_cast<std::uint8_t>(cover * 255.0f + 0.5f);
-                    if (value > row[x])
-                        row[x] = value;
+        const float reachSquared = reach * reach;
+        const float inner = std::max(0.0f, reach - 1.0f);
+        const float innerSquared = inner * inner;
+        const int top = std::max(0, static_cast<int>(std::floor(std::min(a.y, b.y) - reach)));
+        const int bottom = std::min(height, static_cast<int>(std::ceil(std::max(a.y, b.y) + reach)) + 1);
+        for (int y = top; y < bottom; ++y) {
+            const float py = static_cast<float>(y) + 0.5f;
+            float lo = 0, hi = 0;
+            if (!CapsuleRow(a, b, reach, py, lo, hi))
+                continue;
+            const int left = std::max(0, static_cast<int>(std::floor(lo - 0.5f)));
+            const int right = std::min(width, static_cast<int>(std::ceil(hi + 0.5f)) + 1);
+            if (left >= right)
+                continue;
+            std::uint8_t* row = mask_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            int from = -1, to = -1;
+            for (int x = left; x < right; ++x) {
+                // Inked in full by a neighbouring segment already (the inside of a wide stroke).
+                if (row[x] == 255) {
                     if (from < 0)
                         from = x;
                     to = x + 1;
+                    continue;
                 }
-                if (from >= 0)
-                    Touch(y, from, to);
+                const float px = static_cast<float>(x) + 0.5f;
+                float t = lengthSquared > 0.0f ? ((px - a.x) * dx + (py - a.y) * dy) / lengthSquared : 0.0f;
+                t = std::clamp(t, 0.0f, 1.0f);
+                const float ex = px - (a.x + t * dx), ey = py - (a.y + t * dy);
+                const float d2 = ex * ex + ey * ey;
+                if (d2 >= reachSquared)
+                    continue;
+                const std::uint8_t value =
+                    d2 <= innerSquared
+                        ? 255
+                        : static_cast<std::uint8_t>(std::min(1.0f, reach - std::sqrt(d2)) * 255.0f + 0.5f);
+                if (value > row[x])
+                    row[x] = value;
+                if (from < 0)
+                    from = x;
+                to = x + 1;
             }
+            if (from >= 0)
+                Touch(y, from, to);
         }
     }
 }
@@ -297,17 +397,33 @@ bool OutlineRaster::Fill(const RasterTarget& target, const PixelRect& clip, Poin
     const PixelRect area{std::max({shape.left + ox, clip.left, 0}), std::max({shape.top + oy, clip.top, 0}),
                          std::min({shape.right + ox + 1, clip.right, target.width}),
                          std::min({shape.bottom + oy + 1, clip.bottom, target.height})};
+    bool filled = true;
+    // In strips of rows, so the coverage mask stays small for a mark as large as the band.
+    for (int top = area.top; top < area.bottom; top += kStripRows) {
+        const PixelRect strip{area.left, top, area.right, std::min(area.bottom, top + kStripRows)};
+        filled = FillStrip(target, strip, offset, color, alpha, blend) && filled;
+    }
+    return filled;
+}
+
+bool OutlineRaster::FillStrip(const RasterTarget& target, const PixelRect& area, PointF offset,
+                              MarkColor color, std::uint8_t alpha, InkBlend blend) {
     if (area.IsEmpty())
         return true;
+    const PointF shift{offset.x - static_cast<float>(area.left), offset.y - static_cast<float>(area.top)};
+    bool filled = true;
+    if (segments_.empty() && points_.size() <= kMaxBatchPoints && contours_.size() <= kMaxBatchContours) {
+        const SpanInk ink{&target, color, alpha, blend};
+        FillOutlines(area, shift, &ink, filled);
+        return filled;
+    }
     const std::size_t width = static_cast<std::size_t>(area.Width());
     const std::size_t cells = width * static_cast<std::size_t>(area.Height());
     if (mask_.size() < cells)
         mask_.resize(cells, 0);
     rowFrom_.assign(static_cast<std::size_t>(area.Height()), area.Width());
     rowTo_.assign(static_cast<std::size_t>(area.Height()), 0);
-    const PointF shift{offset.x - static_cast<float>(area.left), offset.y - static_cast<float>(area.top)};
-    bool filled = true;
-    FillOutlines(area, shift, filled);
+    FillOutlines(area, shift, nullptr, filled);
     FillSegments(area, shift);
 
     for (int y = 0; y < area.Height(); ++y) {
@@ -315,22 +431,23 @@ bool OutlineRaster::Fill(const RasterTarget& target, const PixelRect& clip, Poin
         if (from >= to)
             continue;
         std::uint8_t* coverage = mask_.data() + static_cast<std::size_t>(y) * width;
-        std::uint8_t* px = target.Row(area.top + y) + 3 * (area.left + from);
-        for (int x = from; x < to; ++x, px += 3) {
-            const unsigned c = coverage[x];
-            if (c == 0)
-                continue;
-            coverage[x] = 0;
-            const unsigned amount = (c * alpha + 127) / 255;
-            if (blend == InkBlend::Over) {
-                px[0] = Mix(px[0], color.blue, amount);
-                px[1] = Mix(px[1], color.green, amount);
-                px[2] = Mix(px[2], color.red, amount);
-            } else {
-                px[0] = Mix(px[0], static_cast<std::uint8_t>((px[0] * color.blue + 127) / 255), amount);
-                px[1] = Mix(px[1], static_cast<std::uint8_t>((px[1] * color.green + 127) / 255), amount);
-                px[2] = Mix(px[2], static_cast<std::uint8_t>((px[2] * color.red + 127) / 255), amount);
+        for (int x = from; x < to;) {
+            // The inside of an outline (a ring's hole) is skipped eight bytes at a time.
+            if (x + 8 <= to) {
+                std::uint64_t eight;
+                std::memcpy(&eight, coverage + x, sizeof eight);
+                if (eight == 0) {
+                    x += 8;
+                    continue;
+                }
             }
+            const unsigned c = coverage[x];
+            if (c != 0) {
+                coverage[x] = 0;
+                BlendPixel(target.Row(area.top + y) + 3 * (area.left + x), (c * alpha + 127) / 255, color,
+                           blend);
+            }
+            ++x;
         }
     }
     return filled;

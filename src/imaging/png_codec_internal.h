@@ -8,13 +8,16 @@
 // piece's last block to the bit (deflate_blocks.h), its "final" flag is cleared, and an empty stored
 // block brings the next piece to a byte boundary. A decoder sees one stream; no match reaches back
 // across a piece's start, which costs under 1 % of the size at 1 MiB a piece.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "imaging/deflate_blocks.h"
 #include "imaging/dib_section.h"
 #include "imaging/png_writer.h"
+#include "imaging/worker_pool.h"
 
 struct libdeflate_compressor;
 
@@ -61,12 +64,34 @@ struct Outcome {
     int step = 0; // DeflateFailed: 1 compressing, 2 walking; SetupFailed: 1 buffers, 2 compressor, 3 tables
 };
 
+// How the rows fall into pieces: rows a piece (whole rows, one at least, the picture at most) and
+// the number of pieces.
+struct PieceLayout {
+    std::size_t rowBytes;   // a filtered row: the type byte and 3 bytes a pixel
+    std::int32_t pieceRows; // rows compressed at a time
+    std::int32_t pieces;
+};
+PieceLayout LayOutPieces(std::int32_t width, std::int32_t height, const EncoderSettings& settings);
+
+// The Adler-32 of two byte strings one after the other, from the checksums of each (the second one's
+// counted from the start value 1) and the second one's length.
+std::uint32_t CombineAdler32(std::uint32_t first, std::uint32_t second, std::size_t secondBytes);
+
 // One picture's encoding: Prepare checks and allocates everything, so that a file is opened only
 // for a picture that can be encoded; Encode then streams the file's bytes to the sink.
+//
+// With a pool, the pieces are compressed on up to `maxLanes` of its threads at once, each thread
+// with buffers of its own (a lane): piece p in lane p % lanes, which takes its next piece only
+// once the caller has handed the last one on. The caller hands the pieces to the sink in order,
+// so the bytes are those of one thread alone, and the memory is one piece's buffers per lane
+// whatever the picture's size. Encode returns only when no lane runs any more.
 class Encoder {
   public:
-    Encoder(const DibRows& rows, const EncoderSettings& settings);
-    Encoder(const DibSection& dib, const EncoderSettings& settings) : Encoder(dib.Rows(), settings) {}
+    Encoder(const DibRows& rows, const EncoderSettings& settings, WorkerPool* pool = nullptr,
+            int maxLanes = 1);
+    Encoder(const DibSection& dib, const EncoderSettings& settings, WorkerPool* pool = nullptr,
+            int maxLanes = 1)
+        : Encoder(dib.Rows(), settings, pool, maxLanes) {}
     ~Encoder();
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
@@ -74,25 +99,57 @@ class Encoder {
     [[nodiscard]] Outcome Prepare();
     [[nodiscard]] Outcome Encode(IPngSink& sink);
 
+    // The lanes Prepare set up: 1 without a pool; fewer than asked for when memory ran short.
+    int Lanes() const { return laneCount_; }
+    // Tests: the piece whose compression fails, on whichever thread it runs, as a failed call of
+    // libdeflate would.
+    void FailPieceForTests(std::int32_t piece) { failingPiece_ = piece; }
+
   private:
+    // One thread's buffers and the piece they hold.
+    struct Lane {
+        ~Lane();
+        std::unique_ptr<std::uint8_t[]> memory; // filtered piece, compressed piece and slack, scratch
+        std::uint8_t* filtered = nullptr;
+        std::uint8_t* compressed = nullptr;
+        std::uint8_t* scratch = nullptr;
+        libdeflate_compressor* compressor = nullptr;
+        DeflateBlockWalker walker;
+        // Set by the thread that compressed the piece, read by the caller (under mutex_ in a pool).
+        std::int32_t piece = -1;
+        std::size_t size = 0;    // its compressed bytes, joinable to the next piece
+        std::uint32_t adler = 1; // its filtered bytes' Adler-32
+        Outcome outcome{Status::Ready};
+    };
+
+    [[nodiscard]] Outcome SetUpLane(Lane& lane);
+    // Filters and compresses piece `piece` into the lane's buffers; `in` is its filtered size.
+    [[nodiscard]] Outcome CompressPiece(Lane& lane, std::int32_t piece, std::size_t& in);
+    std::size_t FilteredBytes(std::int32_t piece) const;
     // Clears the final bit of the piece's last block and appends an empty stored block after it.
-    [[nodiscard]] Outcome MakeJoinable(std::size_t& size);
+    [[nodiscard]] static Outcome MakeJoinable(Lane& lane, std::size_t& size);
+    [[nodiscard]] Outcome EncodeAlone(IPngSink& sink, std::uint32_t& adler);
+    [[nodiscard]] Outcome EncodeInLanes(IPngSink& sink, std::uint32_t& adler);
+    static void RunLane(void* encoder, int lane);
     [[nodiscard]] bool Emit(IPngSink& sink, const std::uint8_t* data, std::size_t n);
     [[nodiscard]] bool EmitIdat(IPngSink& sink);
 
     const DibRows rows_;
     const EncoderSettings settings_;
-    std::size_t rowBytes_ = 0;               // a filtered row: the type byte and 3 bytes a pixel
-    std::int32_t pieceRows_ = 0;             // rows compressed at a time
-    std::size_t outCapacity_ = 0;            // room for one compressed piece and the stored block after it
-    std::unique_ptr<std::uint8_t[]> memory_; // filtered piece, compressed piece, zero row, scratch
-    std::uint8_t* filtered_ = nullptr;
-    std::uint8_t* compressed_ = nullptr;
-    std::uint8_t* zeros_ = nullptr;
-    std::uint8_t* scratch_ = nullptr;
-    libdeflate_compressor* compressor_ = nullptr;
-    DeflateBlockWalker walker_;
+    WorkerPool* const pool_;
+    const int maxLanes_;
+    PieceLayout layout_{};
+    std::size_t outCapacity_ = 0;           // room for one compressed piece and the stored block after it
+    std::unique_ptr<std::uint8_t[]> zeros_; // the row above the top one, shared by the lanes
+    std::unique_ptr<Lane[]> lanes_;
+    int laneCount_ = 0;
+    std::int32_t failingPiece_ = -1;
     bool ready_ = false;
+    // The lanes' hand-over: a lane's piece is ready, the caller has emitted up to a piece, or stop.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int32_t emitted_ = 0; // pieces handed to the sink
+    bool stop_ = false;
     // One IDAT chunk at a time: length and type, up to kPngPieceBytes - 12 bytes of data, CRC.
     std::uint8_t chunk_[kPngPieceBytes];
     std::size_t chunkFill_ = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 #include "core/failure_log.h"
 #include "platform/handles.h"
@@ -15,7 +16,7 @@ namespace tarnwick::trace {
 namespace {
 
 struct Sink {
-    HANDLE file = INVALID_HANDLE_VALUE;
+    unique_hfile file;
     std::wstring path;
     // The file's size as far as this process knows it (another process may append too).
     unsigned long long size = 0;
@@ -24,29 +25,29 @@ struct Sink {
 };
 Sink* g_sink = nullptr;
 
-HANDLE OpenTraceFile(const std::wstring& path, DWORD disposition) {
+unique_hfile OpenTraceFile(const std::wstring& path, DWORD disposition) {
     // Opened with FILE_APPEND_DATA, so every line lands at the end even when the bench reads along,
     // and shared for deleting, so the file can be moved aside while a reader has it open.
-    return ::CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    return unique_hfile(::CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-unsigned long long FileSize(HANDLE file) {
+unsigned long long FileSize(const unique_hfile& file) {
     LARGE_INTEGER size{};
-    return ::GetFileSizeEx(file, &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
+    return ::GetFileSizeEx(file.get(), &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
 }
 
 // The full file becomes the older one and a new file begins. Should the move fail (the older file
 // held open by a program that does not share it for deleting), the file starts again empty: the
 // cap holds either way. Without a file the trace is off.
 void StartNewFile() {
-    ::CloseHandle(g_sink->file);
+    g_sink->file.reset();
     const std::wstring older = g_sink->path + kOlderFileSuffix;
     const bool moved = ::MoveFileExW(g_sink->path.c_str(), older.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     g_sink->file = OpenTraceFile(g_sink->path, moved ? OPEN_ALWAYS : CREATE_ALWAYS);
-    g_sink->size = g_sink->file == INVALID_HANDLE_VALUE ? 0 : FileSize(g_sink->file);
-    if (g_sink->file == INVALID_HANDLE_VALUE)
+    g_sink->size = g_sink->file ? FileSize(g_sink->file) : 0;
+    if (!g_sink->file)
         g_sink = nullptr;
 }
 
@@ -60,7 +61,7 @@ void WriteLine(const char* text, int length) {
             return;
     }
     DWORD written = 0;
-    ::WriteFile(g_sink->file, text, static_cast<DWORD>(length), &written, nullptr);
+    ::WriteFile(g_sink->file.get(), text, static_cast<DWORD>(length), &written, nullptr);
     g_sink->size += written;
 }
 
@@ -116,21 +117,21 @@ void Init() {
     // The program calls this once. A test may call it again after changing the variable: the earlier
     // file is closed first, and without the variable the trace is off again.
     if (g_sink) {
-        ::CloseHandle(g_sink->file);
+        g_sink->file.reset();
         g_sink = nullptr;
     }
     wchar_t path[MAX_PATH];
     DWORD n = ::GetEnvironmentVariableW(L"TARNWICK_TRACE", path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return;
-    HANDLE file = OpenTraceFile(path, OPEN_ALWAYS);
-    if (file == INVALID_HANDLE_VALUE)
+    unique_hfile file = OpenTraceFile(path, OPEN_ALWAYS);
+    if (!file)
         return;
-    // Lives for the whole process, like the file handle it holds.
+    // Lives for the whole process, like the file it holds.
     static Sink sink;
-    sink.file = file;
-    sink.path = path;
     sink.size = FileSize(file);
+    sink.file = std::move(file);
+    sink.path = path;
     ::QueryPerformanceFrequency(&sink.frequency);
     sink.memoryAfterEvents = VariableSet(L"TARNWICK_TRACE_MEMORY");
     g_sink = &sink;

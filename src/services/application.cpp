@@ -24,9 +24,11 @@ WinApplication::WinApplication(std::wstring mutexName) : mutexName_(std::move(mu
 bool WinApplication::PrevInstance() {
     if (!prevInstance_) {
         ::SetLastError(ERROR_SUCCESS);
-        HANDLE mutex = ::CreateMutexW(nullptr, FALSE, mutexName_.c_str());
-        DWORD error = ::GetLastError();
-        mutex_.reset(mutex);
+        // Born in its owner. The wrapper is empty here (this runs once), so reset closes nothing and
+        // the last error is still CreateMutexW's.
+        mutex_.reset(::CreateMutexW(nullptr, FALSE, mutexName_.c_str()));
+        const DWORD error = ::GetLastError();
+        const bool mutex = static_cast<bool>(mutex_);
         // Access denied means the mutex exists but belongs to an instance we may not open (one
         // started elevated, say): that is another instance all the same. Any other failure is no
         // evidence of one, so the program runs.

@@ -7,7 +7,6 @@
 
 #include "platform/handles.h"
 #include "platform/trace.h"
-#include "platform/trace_events.h"
 
 namespace tarnwick {
 namespace {
@@ -15,26 +14,6 @@ namespace {
 constexpr char kClipboardStep[] = "clipboard";
 
 } // namespace
-
-bool WinClipboard::OpenWithRetry() {
-    // Without its window the clipboard still takes the DIB (opened for no window), but nobody
-    // could render the PNG: it is then not offered. The window's making has traced why.
-    const HWND owner = owner_.Make() ? owner_.hwnd() : nullptr;
-    const ULONGLONG deadline = ::GetTickCount64() + kOpenTimeoutMs;
-    for (bool first = true;; first = false) {
-        if (::OpenClipboard(owner))
-            return true;
-        const DWORD error = ::GetLastError();
-        // Another program holds it open; they usually let go within a few milliseconds.
-        if (first)
-            trace::Event(trace::kClipboardBusy);
-        if (::GetTickCount64() >= deadline) {
-            trace::Failure(kClipboardStep, "OpenClipboard", error);
-            return false;
-        }
-        ::Sleep(kOpenRetryMs);
-    }
-}
 
 bool WinClipboard::SetPicture(const DibSection& picture) {
     const std::uint8_t* bits = picture.Bits();
@@ -76,9 +55,12 @@ bool WinClipboard::SetPicture(const DibSection& picture) {
     try {
         rows.assign(bits, bits + h.biSizeImage);
     } catch (const std::bad_alloc&) {
-        trace::Failure(kClipboardStep, "rows for the PNG", h.biSizeImage);
+        trace::Failure(kClipboardStep, "operator new (the rows kept for the PNG)", ERROR_NOT_ENOUGH_MEMORY);
     }
-    const ClipboardGuard open(OpenWithRetry());
+    // Without its window the clipboard still takes the DIB (opened for no window), but nobody
+    // could render the PNG: it is then not offered. The window's making has traced why.
+    (void)owner_.Make();
+    const ClipboardGuard open(owner_.OpenClipboardWaiting(kClipboardStep));
     if (!open.is_open())
         return false;
     // Destroys what we offered before, with the rows kept for it (WM_DESTROYCLIPBOARD).

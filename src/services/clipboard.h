@@ -13,22 +13,15 @@ class IClipboard {
     // Empties the clipboard and puts a copy of the picture on it (the caller keeps its section): a
     // CF_DIB first, then "PNG", made only when a program asks for it. False for an empty section,
     // and when the clipboard stayed held by another program; the implementation has already
-    // retried for about a second by then.
+    // retried for about a second by then (ClipboardOwner::OpenClipboardWaiting).
     virtual bool SetPicture(const DibSection& picture) = 0;
 };
 
 class WinClipboard final : public IClipboard {
   public:
-    // How long another program may hold the clipboard open before we give up.
-    static constexpr DWORD kOpenTimeoutMs = 1000;
-    static constexpr DWORD kOpenRetryMs = 20;
-
     bool SetPicture(const DibSection& picture) override;
 
   private:
-    // OpenClipboard for the owner, retried until the timeout.
-    bool OpenWithRetry();
-
     // Made on first use and kept: it renders the PNG and, at the program's end, leaves it behind.
     ClipboardOwner owner_;
 };

@@ -1,5 +1,6 @@
 #include "services/clipboard_owner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -74,6 +75,16 @@ class GlobalSink final : public IPngSink {
     std::size_t capacity_ = 0;
 };
 
+// Waits up to `ms`, and less when a message is sent to this thread: every sent message pending is
+// answered first, and one that comes during the wait ends it.
+void AnswerSentMessagesWithin(DWORD ms) {
+    MSG msg;
+    // PM_QS_SENDMESSAGE: only sent messages are handled; nothing is taken off the queue.
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    if (::MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_SENDMESSAGE) == WAIT_OBJECT_0)
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
 } // namespace
 
 ClipboardOwner::~ClipboardOwner() {
@@ -99,6 +110,24 @@ UINT ClipboardOwner::PngFormat() {
     return pngFormat_;
 }
 
+bool ClipboardOwner::OpenClipboardWaiting(const char* step) {
+    const ULONGLONG deadline = ::GetTickCount64() + kOpenTimeoutMs;
+    for (bool first = true;; first = false) {
+        if (::OpenClipboard(hwnd()))
+            return true;
+        const DWORD error = ::GetLastError();
+        // Another program holds it open; they usually let go within a few milliseconds.
+        if (first)
+            trace::Event(trace::kClipboardBusy);
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= deadline) {
+            trace::Failure(step, "OpenClipboard", error);
+            return false;
+        }
+        AnswerSentMessagesWithin(static_cast<DWORD>(std::min<ULONGLONG>(kOpenRetryMs, deadline - now)));
+    }
+}
+
 void ClipboardOwner::Keep(std::vector<std::uint8_t> rows, std::int32_t width, std::int32_t height) {
     rows_ = std::move(rows);
     width_ = width;
@@ -118,9 +147,8 @@ void ClipboardOwner::RenderPng() {
     GlobalSink sink;
     const PngWriteResult encoded = EncodePng(DibRows{rows_.data(), width_, height_}, sink);
     if (encoded != PngWriteResult::Written) {
-        // The encoder or the sink has traced the call that failed; the program asking gets no PNG
-        // and can still take the DIB.
-        trace::Failure(kStep, "EncodePng", static_cast<unsigned long>(encoded));
+        // The encoder or the sink has traced the call that failed, with its code; the program
+        // asking gets no PNG and can still take the DIB.
         return;
     }
     unique_hglobal png = sink.Take();
@@ -140,16 +168,11 @@ void ClipboardOwner::RenderAllFormats() {
         return;
     // Unlike WM_RENDERFORMAT, nobody has the clipboard open for us here. Another program may have
     // it open for a moment; a short wait is worth the picture the user copied.
-    const ULONGLONG deadline = ::GetTickCount64() + kRenderAllTimeoutMs;
-    while (!::OpenClipboard(hwnd())) {
-        if (::GetTickCount64() >= deadline) {
-            trace::FailureLastError(kStep, "OpenClipboard");
-            Forget();
-            return;
-        }
-        ::Sleep(kOpenRetryMs);
+    const ClipboardGuard open(OpenClipboardWaiting(kStep));
+    if (!open.is_open()) {
+        Forget();
+        return;
     }
-    const ClipboardGuard open(true);
     // Someone else may have taken the clipboard over since; then its contents are theirs.
     if (::GetClipboardOwner() == hwnd())
         RenderPng();

@@ -23,8 +23,9 @@ class ClipboardOwner final : public Window {
     static constexpr const wchar_t* kClassName = L"TarnwickClipboardOwner";
     // The registered format's name, the one browsers, chat and office programs look for.
     static constexpr const wchar_t* kPngFormatName = L"PNG";
-    // How long the window's end waits for another program to let go of the clipboard.
-    static constexpr DWORD kRenderAllTimeoutMs = 1000;
+    // How long another program may hold the clipboard open before an open is given up, and how
+    // often it is tried again meanwhile.
+    static constexpr DWORD kOpenTimeoutMs = 1000;
     static constexpr DWORD kOpenRetryMs = 20;
 
     ClipboardOwner() = default;
@@ -35,6 +36,15 @@ class ClipboardOwner final : public Window {
     bool Make();
     // The "PNG" format's number; 0 when it could not be registered.
     UINT PngFormat();
+
+    // OpenClipboard for this window (for no window while it is not made), tried again while another
+    // program holds the clipboard, for up to kOpenTimeoutMs. Messages sent to this thread meanwhile
+    // are answered as they come: a program that holds the clipboard and asks for our "PNG"
+    // (WM_RENDERFORMAT) lets go only once it has its answer. Posted messages and input stay queued
+    // for the program's own loop; what else is sent meanwhile (the shell's notifications, say)
+    // meets a delivery under way, as inside the delivery's message boxes. False, with a trace line
+    // under `step`, when it stayed held; the caller closes the clipboard when true.
+    bool OpenClipboardWaiting(const char* step);
 
     // The picture the PNG is made from, kept until it is rendered or the clipboard changes hands.
     // Called once the clipboard holds our contents; replaces anything kept before.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """When things go wrong around the program: a folder it cannot write, names already taken on the
-desktop, and a clipboard that another program keeps open."""
+desktop, and a clipboard that another program keeps open (and asks for our PNG from meanwhile)."""
 
 import shutil
 import sys
@@ -10,7 +10,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import runner  # noqa: E402
 from harness.checks import check_capture, selection  # noqa: E402
-from harness.images import decode_jpeg, jpeg_size  # noqa: E402
+from harness.images import decode_jpeg, decode_png, jpeg_size  # noqa: E402
 from harness.tarnwick import MODE_ITEMS, Tarnwick  # noqa: E402
 from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
@@ -208,6 +208,39 @@ class ClipboardHeld(FailureTest):
                  what="the capture on the clipboard")
         self.assert_clipboard_holds(before, selection(start, end), "after the other program let go")
         self.assertTrue(stays(lambda: not app.message_boxes(), 1.5), "no message when the clipboard came free")
+
+    @runner.timing_sensitive
+    def test_a_program_that_asks_for_our_png_while_the_next_capture_waits_is_answered_and_it_lands(self):
+        # A clipboard-history tool: it holds the clipboard as the next capture ends and, once the
+        # program has been refused, asks for the PNG of the capture before. It lets go only when it
+        # has its answer, which the program gives while it waits to open the clipboard.
+        trace = self.case.dir / "trace.txt"
+        self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(trace)
+        app = self.start_program()
+        first, second = ((232, 172), (352, 262)), ((262, 192), (402, 302))
+        before_first = self.capture_in(app, "copy", *first)
+        app.wait_overlay_closed()
+        wait_for(lambda: self.case.probes.clipboard("first").picture is not None, timeout=10,
+                 what="the first capture on the clipboard")
+        held, asked = self.case.dir / "clipboard-held", self.case.dir / "asked.png"
+        holders = []
+
+        def hold():
+            args = [self.case.probes.exe("cliphold"), self.case.wine.windows_path(held), "60000",
+                    "--until-traced", self.case.wine.windows_path(trace), CLIPBOARD_BUSY,
+                    self.case.wine.windows_path(asked)]
+            holders.append(self.case.wine.spawn(args, self.case.dir / "cliphold.log"))
+            wait_for(held.exists, timeout=20, what="the other program to hold the clipboard")
+            self.case.log("another program holds the clipboard and asks for the PNG once the program is refused")
+
+        before = self.capture_in(app, "copy", *second, release=hold)
+        code = wait_for(lambda: holders[0].poll() is not None and (holders[0].returncode,), timeout=30,
+                        what="the other program to let go")[0]
+        self.assertEqual(code, 0, "the other program got a PNG once the program had been refused")
+        self.assertEqual(check_capture(decode_png(asked.read_bytes()), before_first, selection(*first), lossless=True),
+                         [], "the PNG it asked for is the capture before")
+        self.assertTrue(stays(lambda: not app.message_boxes(), 1.5), "no message: the capture was not lost")
+        self.assert_clipboard_holds(before, selection(*second), "the capture that waited")
 
     def test_a_clipboard_held_too_long_is_reported(self):
         app = self.start_program()

@@ -1,15 +1,24 @@
 // The PNG writer: pictures that come back exactly through decoders that are not ours, the joins of
-// the compressed pieces at every place they can fall, the file modes, and what a failure leaves.
+// the compressed pieces at every place they can fall, the same bytes from any number of threads,
+// the file modes, and what a failure leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <libdeflate.h>
+#include <string>
+#include <thread>
 
 #include "imaging/deflate_blocks.h"
 #include "imaging/file_io.h"
 #include "imaging/imaging_support.h"
 #include "imaging/png_codec_internal.h"
 #include "imaging/png_writer.h"
+#include "imaging/worker_pool.h"
 
 namespace tarnwick {
 namespace {
@@ -49,9 +58,10 @@ class VectorSink final : public IPngSink {
     std::vector<std::size_t> writes;
 };
 
-std::vector<std::uint8_t> EncodeWith(const DibSection& dib, const png_detail::EncoderSettings& settings) {
+std::vector<std::uint8_t> EncodeWith(const DibSection& dib, const png_detail::EncoderSettings& settings,
+                                     WorkerPool* pool = nullptr, int lanes = 1) {
     VectorSink sink;
-    png_detail::Encoder encoder(dib, settings);
+    png_detail::Encoder encoder(dib, settings, pool, lanes);
     if (encoder.Prepare().status != png_detail::Status::Ready ||
         encoder.Encode(sink).status != png_detail::Status::Ready)
         return {};
@@ -163,6 +173,152 @@ TEST_F(PngWriter, RowsCopiedOutOfTheSectionGiveTheSameFileAfterTheSectionIsGone)
     }
 }
 
+// ---- the pieces compressed on several threads ---------------------------------------------------------
+
+TEST_F(PngWriter, ThreadsWriteTheSameBytesAsOneThreadAtEverySize) {
+    // The writer's own settings (pieces of 1 MiB) through the calls the program makes. A row of 1024
+    // pixels is 3073 filtered bytes, so a piece holds 341 rows: 341 rows end exactly at a piece's
+    // end, 682 at the second's, 342 leave a piece of one row; 3000 rows are nine pieces, more than
+    // the threads, so every thread takes several. One column is 4 bytes a row (two pieces at
+    // 400000 rows), one row of 400000 pixels more than a piece on its own.
+    struct Case {
+        const char* what;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"one piece", 64, 64},
+        {"one piece to the row", 1024, 341},
+        {"a piece of one row after a whole one", 1024, 342},
+        {"two pieces to the row", 1024, 682},
+        {"nine pieces", 1024, 3000},
+        {"one column", 1, 400000},
+        {"one row", 400000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DibSection dib;
+        ASSERT_TRUE(dib.Create(c.width, c.height));
+        Paint(dib, ScreenColour);
+        const std::vector<std::uint8_t> alone = EncodePng(dib, 1);
+        ASSERT_FALSE(alone.empty());
+        EXPECT_TRUE(SamePixels(dib, DecodePng(alone)));
+        for (int threads : {2, kPngMaxThreads, kPngDefaultThreads}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            EXPECT_EQ(EncodePng(dib, threads), alone);
+            const std::wstring path = dir_.File(L"threads.png");
+            ASSERT_EQ(WritePngFile(dib, path, FileMode::Replace, threads), PngWriteResult::Written);
+            EXPECT_EQ(ReadBytes(path), alone);
+        }
+    }
+}
+
+TEST_F(PngWriter, LanesHandOnPiecesInOrderWhateverTheirNumber) {
+    // Small pieces make many joins and many rounds of the lanes: 1 to 5 lanes (one more than the pool
+    // has, which must fall back to what it has), over pictures of 1 to 61 pieces.
+    WorkerPool pool(4, std::chrono::minutes(1));
+    ASSERT_EQ(pool.Threads(), 4);
+    struct Picture {
+        const char* what;
+        int width, height;
+        Painter paint;
+    };
+    const Picture pictures[] = {
+        {"noise", 97, 61, NoiseColour},
+        {"screen", 150, 80, ScreenColour},
+        {"two rows", 300, 2, ScreenColour},
+    };
+    for (const Picture& p : pictures) {
+        DibSection dib;
+        ASSERT_TRUE(dib.Create(p.width, p.height));
+        Paint(dib, p.paint);
+        for (RowFilter filter : {RowFilter::Sub, RowFilter::Adaptive}) {
+            for (std::size_t piece : {std::size_t{1}, std::size_t{2000}, std::size_t{9000}}) {
+                const png_detail::EncoderSettings settings{6, filter, piece};
+                const std::vector<std::uint8_t> alone = EncodeWith(dib, settings);
+                ASSERT_FALSE(alone.empty());
+                for (int lanes = 2; lanes <= 5; ++lanes) {
+                    SCOPED_TRACE(testing::Message() << p.what << ", filter " << int(filter) << ", piece "
+                                                    << piece << ", " << lanes << " lanes");
+                    EXPECT_EQ(EncodeWith(dib, settings, &pool, lanes), alone);
+                }
+            }
+        }
+    }
+}
+
+// The bytes the sink took before a failure must be the start of the good file, and nothing of the
+// pieces after the failing one; the pool must serve the next picture as if nothing had happened.
+TEST_F(PngWriter, APieceFailingOnAThreadFailsTheEncodingAndStopsTheOthers) {
+    WorkerPool pool(4, std::chrono::minutes(1));
+    DibSection dib;
+    ASSERT_TRUE(dib.Create(97, 61));
+    Paint(dib, NoiseColour);
+    const png_detail::EncoderSettings settings{6, RowFilter::Sub, 2000}; // 61 rows, 6 a piece: 11 pieces
+    const std::vector<std::uint8_t> good = EncodeWith(dib, settings);
+    ASSERT_FALSE(good.empty());
+    for (int lanes : {1, 4}) {
+        for (std::int32_t failing : {0, 1, 3, 10}) {
+            SCOPED_TRACE(testing::Message() << lanes << " lanes, piece " << failing << " fails");
+            VectorSink sink;
+            {
+                png_detail::Encoder encoder(dib, settings, &pool, lanes);
+                ASSERT_EQ(encoder.Prepare().status, png_detail::Status::Ready);
+                ASSERT_EQ(encoder.Lanes(), lanes);
+                encoder.FailPieceForTests(failing);
+                const png_detail::Outcome outcome = encoder.Encode(sink);
+                EXPECT_EQ(outcome.status, png_detail::Status::DeflateFailed);
+                EXPECT_EQ(outcome.step, 1);
+            } // the encoder's buffers are gone: a lane still running would be caught here under ASan
+            ASSERT_LT(sink.bytes.size(), good.size());
+            EXPECT_TRUE(std::equal(sink.bytes.begin(), sink.bytes.end(), good.begin()));
+            EXPECT_EQ(EncodeWith(dib, settings, &pool, lanes), good);
+        }
+    }
+}
+
+#if defined(__linux__)
+// The process's threads, as the kernel counts them.
+int ThreadsOfThisProcess() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    return -1;
+}
+
+// Pictures of one piece, and of five on one thread, make no thread; of five on the default, the
+// pool's; the next picture reuses them. Ends the process with 0 when all of that holds.
+[[noreturn]] void CountThreadsAroundThePictures() {
+    DibSection small, large;
+    bool ok = small.Create(64, 64) && large.Create(1024, 1400); // one piece; five
+    Paint(small, ScreenColour);
+    Paint(large, ScreenColour);
+    const int before = ThreadsOfThisProcess();
+    ok = ok && !EncodePng(small).empty() && !EncodePng(large, 1).empty();
+    const int afterAlone = ThreadsOfThisProcess();
+    ok = ok && !EncodePng(large).empty();
+    const int afterPool = ThreadsOfThisProcess();
+    ok = ok && !EncodePng(large).empty();
+    const int afterSecond = ThreadsOfThisProcess();
+    std::fprintf(stderr, "threads %d, %d, %d, %d\n", before, afterAlone, afterPool, afterSecond);
+    const int pool =
+        std::min<int>(kPngMaxThreads, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    ok = ok && before > 0 && afterAlone == before && afterSecond == afterPool &&
+         afterPool == (pool > 1 ? before + pool : before);
+    std::exit(ok ? 0 : 1);
+}
+
+TEST(PngWriterPool, IsMadeAtTheFirstPictureOfSeveralPiecesAndNeverBefore) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer starts a thread of its own beside the first one the process makes";
+#endif
+    // A process of its own, so that no earlier test has made the pool already.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CountThreadsAroundThePictures(), testing::ExitedWithCode(0), "threads");
+}
+#endif
+
 TEST(DeflateBlockWalker, FindsTheLastBlockOfEveryKindOfStream) {
     DeflateBlockWalker walker;
     ASSERT_TRUE(walker.Allocate());
@@ -215,8 +371,9 @@ class PngWriterFile : public PngWriter {
     void SetUp() override {
         ASSERT_TRUE(small_.Create(16, 16));
         Paint(small_, PatchColour);
-        // Noise: a file of several of the writer's 64 KiB pieces.
-        ASSERT_TRUE(large_.Create(384, 384));
+        // Noise: a file of many of the writer's 64 KiB pieces, compressed in four pieces of rows on
+        // as many threads, so a failing file stops them mid-picture.
+        ASSERT_TRUE(large_.Create(1100, 1000));
         Paint(large_, NoiseColour);
     }
     DibSection small_;

@@ -1,16 +1,19 @@
 // Another program that keeps the clipboard open, to see how the program under test copes.
 //
 //   cliphold.exe HELD_FILE MILLISECONDS [RELEASE_FILE]
-//   cliphold.exe HELD_FILE MILLISECONDS --until-traced TRACE_FILE TEXT
+//   cliphold.exe HELD_FILE MILLISECONDS --until-traced TRACE_FILE TEXT [PNG_FILE]
 //   cliphold.exe --put-text TEXT
 //
 // Opens the clipboard, writes HELD_FILE once it holds it, and closes it again after MILLISECONDS, or
 // as soon as RELEASE_FILE exists when one is given. With --until-traced it lets go as soon as
 // TRACE_FILE (the program's trace, still being written) holds TEXT, so the program under test has
 // been refused at least once and gets the clipboard only by trying again; it answers 3 when
-// MILLISECONDS ran out first. With --put-text it puts TEXT on the clipboard instead, as a program
-// copying text would, and ends. Exit code 0 on success, 1 when the clipboard could not be opened or
-// written.
+// MILLISECONDS ran out first. Given PNG_FILE, it then first asks for the clipboard's "PNG" format,
+// as a clipboard-history tool does, while it still holds the clipboard, and writes what it got (the
+// whole memory) there: a format offered without data is made by its owner on request, so the read
+// waits until the program under test answers; it answers 4 when the read gave nothing. With --put-text it
+// puts TEXT on the clipboard instead, as a program copying text would, and ends. Exit code 0 on success, 1
+// when the clipboard could not be opened or written.
 #include <windows.h>
 
 #include <cstdio>
@@ -64,18 +67,35 @@ bool FileHolds(const wchar_t* path, const char* text) {
     return content.find(text) != std::string::npos;
 }
 
+// The clipboard's "PNG" (the clipboard is open already) written whole to `path`.
+bool ReadPngInto(const wchar_t* path) {
+    HANDLE data = GetClipboardData(RegisterClipboardFormatW(L"PNG"));
+    const void* bytes = data ? GlobalLock(data) : nullptr;
+    if (!bytes)
+        return false;
+    bool written = false;
+    if (FILE* f = _wfopen(path, L"wb")) {
+        const size_t size = GlobalSize(data);
+        written = std::fwrite(bytes, 1, size, f) == size;
+        std::fclose(f);
+    }
+    GlobalUnlock(data);
+    return written;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wcscmp(argv[1], L"--put-text") == 0)
         return PutText(argv[2]);
-    const bool untilTraced = argc == 6 && std::wcscmp(argv[3], L"--until-traced") == 0;
+    const bool untilTraced = (argc == 6 || argc == 7) && std::wcscmp(argv[3], L"--until-traced") == 0;
     if (argc != 3 && argc != 4 && !untilTraced) {
-        std::fputs("usage: cliphold HELD_FILE MILLISECONDS [RELEASE_FILE | --until-traced TRACE_FILE TEXT]"
-                   " | cliphold --put-text TEXT\n",
+        std::fputs("usage: cliphold HELD_FILE MILLISECONDS [RELEASE_FILE | --until-traced TRACE_FILE TEXT"
+                   " [PNG_FILE]] | cliphold --put-text TEXT\n",
                    stderr);
         return 2;
     }
+    const wchar_t* pngFile = argc == 7 ? argv[6] : nullptr;
     const DWORD holdMs = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
     const wchar_t* releaseFile = argc == 4 ? argv[3] : nullptr;
     const wchar_t* traceFile = untilTraced ? argv[4] : nullptr;
@@ -98,16 +118,21 @@ int wmain(int argc, wchar_t** argv) {
         std::fclose(f);
     }
     bool traced = false;
+    bool pngRead = false;
     while (GetTickCount() - start < holdMs) {
         if (releaseFile && GetFileAttributesW(releaseFile) != INVALID_FILE_ATTRIBUTES)
             break;
         if (traceFile && FileHolds(traceFile, traceText.c_str())) {
             traced = true;
+            if (pngFile)
+                pngRead = ReadPngInto(pngFile);
             break;
         }
         Sleep(5);
     }
     CloseClipboard();
     DestroyWindow(owner);
-    return untilTraced && !traced ? 3 : 0;
+    if (untilTraced && !traced)
+        return 3;
+    return pngFile && !pngRead ? 4 : 0;
 }

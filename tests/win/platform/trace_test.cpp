@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/handles.h"
 #include "platform/trace.h"
 #include "win/support/capture_test_support.h"
 
@@ -31,6 +32,15 @@ std::vector<std::string> Lines(const std::string& text) {
         lines.push_back(text.substr(start, end - start));
     EXPECT_EQ(start, text.size()) << "the file ends with a whole line";
     return lines;
+}
+
+// The file's size as the directory has it: read without opening the file, which the trace holds
+// open for appending meanwhile (a reader that does not share writing would be refused).
+unsigned long long SizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return ~0ull;
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 // Whole lines of filler, `bytes` in all.
@@ -81,19 +91,35 @@ TEST_F(TraceCap, ALineThatWouldPassTheCapStartsANewFileAndTheFullOneIsKept) {
     EXPECT_NE(fresh[0].find(" the first line of the new file"), std::string::npos) << fresh[0];
 }
 
-TEST_F(TraceCap, AFileFilledByEarlierRunsIsMovedAsideAtTheStartReplacingTheOlderOne) {
-    ASSERT_TRUE(WriteWholeFile(file_, Filler(trace::kFileCap + 100)));
-    ASSERT_TRUE(WriteWholeFile(older_, Filler(64)));
-    {
-        TraceOn trace(file_);
-        EXPECT_EQ(ReadWholeFile(older_).size(), trace::kFileCap + 100)
-            << "the full file, not the one before it";
-        EXPECT_TRUE(ReadWholeFile(file_).empty());
-        trace::Failure("print", "StartDocW", 1801);
+TEST_F(TraceCap, AFileFilledByEarlierRunsIsMovedAsideAtTheStartOrElseStartedAgainEmpty) {
+    struct Case {
+        const char* what;
+        // Another program has the older file open without sharing it for deleting: it cannot be
+        // replaced, so the full file cannot be moved aside.
+        bool olderHeld;
+    };
+    for (const Case& c : {Case{"the older file replaced", false}, Case{"the older file held open", true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteWholeFile(file_, Filler(trace::kFileCap + 100)));
+        ASSERT_TRUE(WriteWholeFile(older_, Filler(64)));
+        unique_hfile held;
+        if (c.olderHeld) {
+            held.reset(::CreateFileW(older_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(held);
+        }
+        {
+            TraceOn trace(file_);
+            EXPECT_EQ(ReadWholeFile(older_).size(), c.olderHeld ? 64u : trace::kFileCap + 100)
+                << (c.olderHeld ? "the held file is left as it was" : "the full file, not the one before it");
+            EXPECT_EQ(SizeOf(file_), 0u) << "the cap holds either way: the full file is not reopened";
+            trace::Failure("print", "StartDocW", 1801);
+        }
+        held.reset();
+        const std::vector<std::string> fresh = Lines(Text(file_));
+        ASSERT_EQ(fresh.size(), 1u);
+        EXPECT_NE(fresh[0].find(" print: StartDocW failed, error 1801"), std::string::npos) << fresh[0];
     }
-    const std::vector<std::string> fresh = Lines(Text(file_));
-    ASSERT_EQ(fresh.size(), 1u);
-    EXPECT_NE(fresh[0].find(" print: StartDocW failed, error 1801"), std::string::npos) << fresh[0];
 }
 
 TEST_F(TraceCap, ManyRunsWorthOfLinesNeverTakeEitherFilePastTheCapAndLoseNoneAtTheSeam) {

@@ -338,32 +338,34 @@ inline std::optional<Pixels> ReadClipboardDib() {
     return result;
 }
 
+// The PNG file at the start of `size` bytes of memory, up to its end chunk: clipboard memory may be
+// larger than the file. Empty when it holds no whole PNG.
+inline std::vector<std::uint8_t> PngFileIn(const std::uint8_t* data, std::size_t size) {
+    const auto big = [](const std::uint8_t* p) {
+        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+    };
+    for (std::size_t at = 8; data && at + 12 <= size;) {
+        const std::size_t next = at + 12 + big(data + at);
+        if (next > size)
+            break;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return std::vector<std::uint8_t>(data, data + next);
+        at = next;
+    }
+    return {};
+}
+
 // The bytes of the file under the clipboard's registered "PNG" format, as a program pasting a PNG
-// reads them (asking makes the owner render it): up to the end chunk, since the clipboard's memory
-// may be larger than the file. Empty when there is no such format or it holds no whole PNG.
+// reads them (asking makes the owner render it). Empty when there is no such format or it holds no
+// whole PNG.
 inline std::vector<std::uint8_t> ReadClipboardPng() {
     std::vector<std::uint8_t> bytes;
     const UINT png = ::RegisterClipboardFormatW(L"PNG");
     if (!::OpenClipboard(nullptr))
         return bytes;
     if (HANDLE h = ::GetClipboardData(png)) {
-        const auto* data = static_cast<const std::uint8_t*>(::GlobalLock(h));
-        const std::size_t size = ::GlobalSize(h);
-        if (data) {
-            const auto big = [](const std::uint8_t* p) {
-                return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
-                       p[3];
-            };
-            for (std::size_t at = 8; at + 12 <= size;) {
-                const std::size_t next = at + 12 + big(data + at);
-                if (next > size)
-                    break;
-                if (std::memcmp(data + at + 4, "IEND", 4) == 0) {
-                    bytes.assign(data, data + next);
-                    break;
-                }
-                at = next;
-            }
+        if (const auto* data = static_cast<const std::uint8_t*>(::GlobalLock(h))) {
+            bytes = PngFileIn(data, ::GlobalSize(h));
             ::GlobalUnlock(h);
         }
     }

@@ -1,0 +1,174 @@
+// Pointer move to repainted while an arrow is dragged across a marked band: a full-screen window of
+// the overlay's kind shows a snapshot with 50 marks on it (the band is the whole screen), and an
+// arrow is dragged from near one corner to near the other in `steps` equal moves. Each move
+// invalidates exactly what MarkupCanvas::ChangedCover names (the old arrow's and the new one's
+// pieces), and the window's WM_PAINT draws its update region's rectangles with DrawLive, as the
+// overlay does in markup. Timed from the first invalidation to the end of that WM_PAINT, the way
+// repaint_floor.exe times the overlay's own pointer move, which the bench runs in the same world.
+//
+//   markup_drag.exe <result file> [steps] [passes]
+#include <windows.h>
+
+#include <vector>
+
+#include "capture/markup_canvas.h"
+#include "floor_window.h"
+#include "markup_scene.h"
+#include "platform/handles.h"
+#include "probe_common.h"
+
+namespace {
+
+using namespace tarnwick;
+
+constexpr wchar_t kClassName[] = L"TarnwickMarkupDrag";
+
+// The markup's live view in a window: its WM_PAINT draws the update region's rectangles.
+class MarkedWindow final : public Window {
+  public:
+    bool Create(HINSTANCE instance, RECT screen) {
+        if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_CROSS), nullptr,
+                                 nullptr))
+            return false;
+        return CreateWindowObject(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kClassName, L"markup drag",
+                                  WS_POPUP | WS_VISIBLE, screen.left, screen.top, screen.right - screen.left,
+                                  screen.bottom - screen.top, nullptr, nullptr, instance);
+    }
+    void Show(HDC snapshot, const MarkupDocument* document, const Mark* inProgress) {
+        snapshot_ = snapshot;
+        document_ = document;
+        inProgress_ = inProgress;
+    }
+    // What a move of the mark being drawn repaints, as the overlay asks the canvas for it.
+    void ChangedCover(const Mark* before, const Mark* after, const PixelRect& band,
+                      std::vector<PixelRect>& out) {
+        canvas_.ChangedCover(before, after, band, out);
+    }
+    long long PaintEnded() const { return paintEnded_; }
+    long long Rectangles() const { return rectangles_; }
+    bool Failed() const { return failed_; }
+
+  private:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        switch (msg) {
+        case WM_PAINT: {
+            unique_hrgn update(::CreateRectRgn(0, 0, 0, 0));
+            const int kind = ::GetUpdateRgn(hwnd(), update.get(), FALSE);
+            std::vector<PixelRect> dirty;
+            if (kind != ERROR && kind != NULLREGION) {
+                const DWORD size = ::GetRegionData(update.get(), 0, nullptr);
+                std::vector<unsigned char> data(size);
+                auto* region = reinterpret_cast<RGNDATA*>(data.data());
+                if (size && ::GetRegionData(update.get(), size, region)) {
+                    const RECT* rects = reinterpret_cast<const RECT*>(region->Buffer);
+                    for (DWORD i = 0; i < region->rdh.nCount; ++i)
+                        dirty.push_back({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
+                }
+            }
+            {
+                PaintDC paint(hwnd());
+                if (snapshot_ && document_)
+                    failed_ =
+                        !canvas_.DrawLive(paint.get(), snapshot_, dirty, {0, 0}, *document_, inProgress_) ||
+                        failed_;
+            }
+            rectangles_ = static_cast<long long>(dirty.size());
+            paintEnded_ = clock_.NowMicroseconds();
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;
+        default:
+            return Window::HandleMessage(msg, wParam, lParam);
+        }
+    }
+    MarkupCanvas canvas_;
+    HDC snapshot_ = nullptr;
+    const MarkupDocument* document_ = nullptr;
+    const Mark* inProgress_ = nullptr;
+    probe::Clock clock_;
+    long long paintEnded_ = 0;
+    long long rectangles_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    auto args = probe::Arguments();
+    if (args.empty())
+        return 2;
+    probe::Results results(args[0]);
+    const long steps = probe::ArgumentOr(args, 1, 8);
+    const long passes = probe::ArgumentOr(args, 2, 2);
+    // 1: no marks on the band, 2: the arrow's pieces repainted but the arrow not drawn (what the
+    // copy in and out costs alone).
+    const long variant = probe::ArgumentOr(args, 3, 0);
+    probe::Clock clock;
+
+    const RECT screen = probe::VirtualScreen();
+    const int width = screen.right - screen.left;
+    const int height = screen.bottom - screen.top;
+    MarkedWindow window;
+    if (!window.Create(instance, screen))
+        return 1;
+
+    // The snapshot: the pattern, in a memory bitmap as the overlay's is.
+    DibSection pattern;
+    if (!pattern.Create(width, height))
+        return 1;
+    probe::PaintPattern(pattern);
+    WindowDC screenDC(::GetDesktopWindow());
+    unique_hdc memory(::CreateCompatibleDC(screenDC.get()));
+    unique_hbitmap bitmap(::CreateCompatibleBitmap(screenDC.get(), width, height));
+    if (!memory || !bitmap)
+        return 1;
+    SelectObjectGuard select(memory.get(), bitmap.get());
+    ::BitBlt(memory.get(), 0, 0, width, height, pattern.MemDC(), 0, 0, SRCCOPY);
+    pattern.Clear();
+
+    const MarkupDocument marks = probe::BuildScene(
+        width, height, 5,
+        {MarkTool::Rectangle, MarkTool::Ellipse, MarkTool::Arrow, MarkTool::Line, MarkTool::Pen,
+         MarkTool::Marker, MarkTool::Text, MarkTool::Step, MarkTool::Redact, MarkTool::Mosaic});
+    const PixelRect band{0, 0, width, height};
+    const PixelPoint from{width / 40, height - height / 20};
+    const PixelPoint to{width - width / 40, height / 20};
+    Mark arrow = StartMark(MarkTool::Arrow, MarkStyles().Of(MarkTool::Arrow), 96, from);
+    const MarkupDocument none(width, height);
+    window.Show(memory.get(), variant == 0 ? &marks : &none, variant == 2 ? nullptr : &arrow);
+    ::InvalidateRect(window.hwnd(), nullptr, FALSE);
+    ::UpdateWindow(window.hwnd());
+    probe::Pump();
+
+    std::vector<long long> paint, rects;
+    std::vector<PixelRect> changed;
+    for (long pass = 0; pass < passes; ++pass) {
+        arrow = StartMark(MarkTool::Arrow, MarkStyles().Of(MarkTool::Arrow), 96, from);
+        for (long k = 1; k <= steps; ++k) {
+            const Mark before = arrow;
+            DragMarkTo(arrow, {from.x + static_cast<int>((to.x - from.x) * k / steps),
+                               from.y + static_cast<int>((to.y - from.y) * k / steps)});
+            probe::Pump();
+            const long long t0 = clock.NowMicroseconds();
+            changed.clear();
+            window.ChangedCover(&before, &arrow, band, changed);
+            for (const PixelRect& r : changed) {
+                const RECT rect{r.left, r.top, r.right, r.bottom};
+                ::InvalidateRect(window.hwnd(), &rect, FALSE);
+            }
+            const long long painted = window.PaintEnded();
+            probe::Pump();
+            if (window.PaintEnded() == painted || window.Failed())
+                return 1;
+            paint.push_back(window.PaintEnded() - t0);
+            rects.push_back(window.Rectangles());
+        }
+    }
+    results.Add("width", width);
+    results.Add("height", height);
+    results.Add("marks", static_cast<long long>(marks.Count()));
+    results.AddSamples("drag_us", paint);
+    results.AddSamples("rects", rects);
+    return results.Write() ? 0 : 1;
+}
