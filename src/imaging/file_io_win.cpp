@@ -12,9 +12,9 @@ OpenOutcome OutputFile::Open(const std::wstring& path, FileMode mode) {
     const DWORD disposition = mode == FileMode::CreateNew ? CREATE_NEW : CREATE_ALWAYS;
     // DELETE access lets Discard remove the file through this handle, so a failed write can never
     // delete a different file that took the name in the meantime.
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, disposition,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    unique_hfile file(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         const DWORD err = ::GetLastError();
         if (mode == FileMode::CreateNew) {
             if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS)
@@ -25,13 +25,13 @@ OpenOutcome OutputFile::Open(const std::wstring& path, FileMode mode) {
                 (attrs & FILE_ATTRIBUTE_DIRECTORY))
                 return OpenOutcome::NameTaken;
         }
-        ReportFailure("jpeg file", "CreateFileW", err);
+        ReportFailure("picture file", "CreateFileW", err);
         return OpenOutcome::Failed;
     }
-    unique_hfile file(h);
+    const HANDLE h = file.get();
     // Device names such as NUL open fine but are no file to write a picture into.
     if (::GetFileType(h) != FILE_TYPE_DISK) {
-        ReportFailure("jpeg file", "GetFileType", ::GetFileType(h));
+        ReportFailure("picture file", "GetFileType", ::GetFileType(h));
         return OpenOutcome::Failed;
     }
     file_ = std::move(file);
@@ -47,7 +47,7 @@ bool OutputFile::Write(const std::uint8_t* data, std::size_t n) {
         const DWORD chunk = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
         DWORD done = 0;
         if (!::WriteFile(file_.get(), data, chunk, &done, nullptr) || done == 0) {
-            ReportFailure("jpeg file", "WriteFile", ::GetLastError());
+            ReportFailure("picture file", "WriteFile", ::GetLastError());
             return false;
         }
         data += done;
@@ -61,7 +61,7 @@ bool OutputFile::Close() {
         return false;
     if (::CloseHandle(file_.release()))
         return true;
-    ReportFailure("jpeg file", "CloseHandle", ::GetLastError());
+    ReportFailure("picture file", "CloseHandle", ::GetLastError());
     return false;
 }
 
@@ -90,13 +90,12 @@ InputFile::~InputFile() = default;
 bool InputFile::Open(const std::wstring& path) {
     if (file_)
         return false;
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    file_.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file_) {
         ReportFailure("jpeg read", "CreateFileW", ::GetLastError());
         return false;
     }
-    file_.reset(h);
     return true;
 }
 
