@@ -349,12 +349,21 @@ MarkupSession::Outcome MarkupSession::Wheel(int notches) {
     return Outcome::Stay;
 }
 
-void MarkupSession::Paint(HDC target, HDC snapshot, const PixelRect& dirty) {
-    if (!active_)
+void MarkupSession::Paint(HDC target, HDC snapshot, std::span<const PixelRect> dirty) {
+    if (!active_ || dirty.empty())
         return;
     const int saved = ::SaveDC(target);
     // Outside the band: the snapshot at half its light.
-    const std::vector<PixelRect> outside = Outside(dirty, band_);
+    std::vector<PixelRect> outside;
+    std::vector<PixelRect> onBand;
+    bool onToolbar = false;
+    for (const PixelRect& r : dirty) {
+        const std::vector<PixelRect> parts = Outside(r, band_);
+        outside.insert(outside.end(), parts.begin(), parts.end());
+        if (const PixelRect inside = Intersect(r, band_); !inside.IsEmpty())
+            onBand.push_back(inside);
+        onToolbar = onToolbar || !Intersect(r, toolbar_.box).IsEmpty();
+    }
     if (!outside.empty() && !dimDC_) {
         dimDC_.reset(::CreateCompatibleDC(target));
         dimBitmap_.reset(::CreateCompatibleBitmap(target, 1, 1));
@@ -371,21 +380,20 @@ void MarkupSession::Paint(HDC target, HDC snapshot, const PixelRect& dirty) {
         }
     }
     // The band: its pixels and the marks, drawn by the canvas.
-    const PixelRect onBand = Intersect(dirty, band_);
-    if (!onBand.IsEmpty()) {
-        const PixelRect rects[] = {onBand};
-        if (!Canvas().DrawLive(target, snapshot, rects, {band_.left, band_.top}, document_, InProgress()))
-            ::BitBlt(target, onBand.left, onBand.top, onBand.Width(), onBand.Height(), snapshot, onBand.left,
-                     onBand.top, SRCCOPY);
+    if (!onBand.empty()) {
+        if (!Canvas().DrawLive(target, snapshot, onBand, {band_.left, band_.top}, document_, InProgress()))
+            for (const PixelRect& r : onBand)
+                ::BitBlt(target, r.left, r.top, r.Width(), r.Height(), snapshot, r.left, r.top, SRCCOPY);
         if (Typing()) {
+            // Drawn whole: the paint's own clipping keeps it to what is repainted.
             const PixelRect caret =
-                Intersect(Offset(Canvas().TextCaret(*drawing_), {band_.left, band_.top}), onBand);
+                Intersect(Offset(Canvas().TextCaret(*drawing_), {band_.left, band_.top}), band_);
             if (!caret.IsEmpty())
                 FillColor(target, caret, ToColorRef(drawing_->color));
         }
     }
-    // The toolbar, over the dimmed screen.
-    if (!Intersect(dirty, toolbar_.box).IsEmpty()) {
+    // The toolbar, over the dimmed screen; the paint's clipping keeps it to what is repainted.
+    if (onToolbar) {
         const int height = ScaleAidLength(kLetterHeight, monitor_.dpi);
         if (!font_ || fontHeight_ != height) {
             fontHeight_ = height;

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "capture/markup_canvas.h"
@@ -77,9 +78,10 @@ class MarkupSession {
     // Wheel notches: positive away from the user (larger).
     Outcome Wheel(int notches);
 
-    // Paints `dirty` (client pixels): the snapshot, dimmed outside the band, the marks on the band
-    // and the toolbar.
-    void Paint(HDC target, HDC snapshot, const PixelRect& dirty);
+    // Paints the rectangles of `dirty` (client pixels; the update region's, so a long thin change
+    // repaints no more than it covers): the snapshot, dimmed outside the band, the marks on the
+    // band and the toolbar.
+    void Paint(HDC target, HDC snapshot, std::span<const PixelRect> dirty);
     // Every mark drawn into the band's cut-out (the picture every output is made from). False when
     // the canvas could not mark it (it has traced why; redactions are filled regardless).
     bool Flatten(DibSection& picture);

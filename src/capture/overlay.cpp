@@ -45,6 +45,26 @@ void Invalidate(HWND hwnd, const PixelRect& r) {
     ::InvalidateRect(hwnd, &rect, FALSE);
 }
 
+// The rectangles of the window's update region, read before BeginPaint empties it; none when it
+// cannot be read (the paint's bounding rectangle serves then).
+std::vector<PixelRect> UpdateRects(HWND hwnd) {
+    std::vector<PixelRect> rects;
+    unique_hrgn region(::CreateRectRgn(0, 0, 0, 0));
+    if (!region || ::GetUpdateRgn(hwnd, region.get(), FALSE) <= NULLREGION)
+        return rects;
+    const DWORD bytes = ::GetRegionData(region.get(), 0, nullptr);
+    if (bytes == 0)
+        return rects;
+    std::vector<DWORD> buffer((bytes + sizeof(DWORD) - 1) / sizeof(DWORD));
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    if (::GetRegionData(region.get(), bytes, data) != bytes)
+        return rects;
+    const RECT* r = reinterpret_cast<const RECT*>(data->Buffer);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i)
+        rects.push_back({r[i].left, r[i].top, r[i].right, r[i].bottom});
+    return rects;
+}
+
 } // namespace
 
 CaptureOverlay::CaptureOverlay(HINSTANCE instance, CaptureFlags& state, IMessageBox& messages,
@@ -461,10 +481,17 @@ void CaptureOverlay::CornerKey(bool ctrl) {
 
 void CaptureOverlay::Paint() {
     {
+        // The markup repaints each rectangle of what changed, not their bounding box: an arrow
+        // dragged across the band changes two thin strips, not the band.
+        std::vector<PixelRect> rects;
+        if (markup_.IsActive())
+            rects = UpdateRects(hwnd());
         PaintDC paint(hwnd());
         const RECT& dirty = paint.dirty();
         if (markup_.IsActive() && snapshot_.IsHeld()) {
-            markup_.Paint(paint.get(), snapshot_.DC(), {dirty.left, dirty.top, dirty.right, dirty.bottom});
+            if (rects.empty())
+                rects.push_back({dirty.left, dirty.top, dirty.right, dirty.bottom});
+            markup_.Paint(paint.get(), snapshot_.DC(), rects);
         } else if (snapshot_.IsHeld()) {
             ::BitBlt(paint.get(), dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top,
                      snapshot_.DC(), dirty.left, dirty.top, SRCCOPY);
