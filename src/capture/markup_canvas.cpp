@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "core/markup_geometry.h"
 #include "core/markup_mosaic.h"
 #include "imaging/outline_raster.h"
+#include "platform/bitmap_header.h"
 #include "platform/handles.h"
 #include "platform/trace.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 // The live view is drawn in tiles no larger than this, so its scratch picture stays small however
 // large the band.
-constexpr int kTileRows = 128;
+constexpr int kTileRows = 64;
 constexpr int kTileWidth = 4096;
 
 int FloorDiv(int a, int b) {
@@ -37,6 +39,48 @@ PixelRect Offset(const PixelRect& r, PixelPoint by) {
 PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
     return ClipToBand(a, b);
 }
+
+// The live view's scratch picture: 32 bits a pixel, top-down, as the window's surface and the
+// snapshot are, so the copies in and out are copies, not conversions.
+class ScratchTile {
+  public:
+    bool Create(int width, int height) {
+        select_.reset();
+        bitmap_.reset();
+        if (!dc_)
+            dc_.reset(::CreateCompatibleDC(nullptr));
+        if (!dc_)
+            return false;
+        BITMAPINFO info{};
+        info.bmiHeader = TopDown32BitHeader(width, height);
+        void* bits = nullptr;
+        bitmap_.reset(::CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (!bitmap_)
+            return false;
+        select_.emplace(dc_.get(), bitmap_.get());
+        bits_ = static_cast<std::uint8_t*>(bits);
+        width_ = width;
+        height_ = height;
+        return true;
+    }
+    int Width() const { return bitmap_ ? width_ : 0; }
+    int Height() const { return bitmap_ ? height_ : 0; }
+    HDC DC() const { return dc_.get(); }
+    // Its top-left `width` x `height` pixels.
+    RasterTarget Target(int width, int height) const {
+        return {bits_, std::min(width, width_), std::min(height, height_),
+                static_cast<std::ptrdiff_t>(width_) * 4, 4};
+    }
+
+  private:
+    unique_hdc dc_;
+    unique_hbitmap bitmap_;
+    // Destroyed first: the section is selected out before either goes.
+    std::optional<SelectObjectGuard> select_;
+    std::uint8_t* bits_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+};
 
 // The target's clip narrowed to a set of rectangles for as long as this lives.
 class ClipToRects {
@@ -87,8 +131,8 @@ struct Surface {
 void FillExact(const Surface& s, const PixelRect& rect, MarkColor color) {
     const PixelRect on = Intersect(rect, s.clip);
     for (int y = on.top; y < on.bottom; ++y) {
-        std::uint8_t* px = s.pixels.Row(y) + 3 * on.left;
-        for (int x = on.left; x < on.right; ++x, px += 3) {
+        std::uint8_t* px = s.pixels.Pixel(on.left, y);
+        for (int x = on.left; x < on.right; ++x, px += s.pixels.pixelBytes) {
             px[0] = color.blue;
             px[1] = color.green;
             px[2] = color.red;
@@ -199,7 +243,7 @@ class MarkupCanvas::Impl {
         const BandPixelReader read = [&](int x, int y, MarkColor& out) {
             if (x < s.clip.left || y < s.clip.top || x >= s.clip.right || y >= s.clip.bottom)
                 return false;
-            const std::uint8_t* px = s.pixels.Row(y) + 3 * x;
+            const std::uint8_t* px = s.pixels.Pixel(x, y);
             out = {px[2], px[1], px[0]};
             return true;
         };
@@ -357,14 +401,14 @@ class MarkupCanvas::Impl {
                 return false;
             }
         }
-        HDC dc = scratch_.MemDC();
+        HDC dc = scratch_.DC();
         if (!::BitBlt(dc, 0, 0, tile.Width(), tile.Height(), snapshot, tile.left, tile.top, SRCCOPY)) {
             trace::Failure("markup live view", "BitBlt", ::GetLastError());
             return false;
         }
         ::GdiFlush();
         Surface s;
-        s.pixels = TargetOf(scratch_, tile.Width(), tile.Height());
+        s.pixels = scratch_.Target(tile.Width(), tile.Height());
         s.dc = dc;
         s.bandAt = {bandOrigin.x - tile.left, bandOrigin.y - tile.top};
         s.clip = {0, 0, tile.Width(), tile.Height()};
@@ -605,7 +649,7 @@ class MarkupCanvas::Impl {
     std::map<int, unique_hfont> fonts_;
     unique_hdc measure_;
     OutlineRaster raster_;
-    DibSection scratch_;
+    ScratchTile scratch_;
     HDC snapshot_ = nullptr;
     PixelPoint snapshotBandOrigin_;
     std::vector<MosaicEntry> mosaics_;

@@ -35,8 +35,10 @@ class MarkupCanvas {
     // the band's pixels from `snapshot` (one client pixel is one snapshot pixel), the document's
     // marks and `inProgress` (the mark being drawn, or null) over them, all clipped to the band,
     // whose top-left pixel is `bandOrigin` (client pixels; the band's size is the document's).
-    // What lies off the band is left as it is. False when nothing could be drawn (a trace line
-    // says why).
+    // What lies off the band, and off the rectangles, is left as it is. False when nothing could be
+    // drawn (a trace line says why). In a WM_PAINT, hand it the update region's rectangles
+    // (GetUpdateRgn and GetRegionData before BeginPaint) rather than rcPaint: a moving arrow's
+    // region is a thin diagonal whose bounding box is most of the band.
     bool DrawLive(HDC target, HDC snapshot, std::span<const PixelRect> dirty, PixelPoint bandOrigin,
                   const MarkupDocument& document, const Mark* inProgress);
 
@@ -51,7 +53,8 @@ class MarkupCanvas {
     // Where the caret goes after the text's last character: a rectangle one line high.
     PixelRect TextCaret(const Mark& text);
     // As core's ChangedCover (core/markup_geometry.h), with text measured in its font: typing at the
-    // end of a long text repaints its last line's end, not the whole text.
+    // end of a long text repaints its last line's end, not the whole text. Band pixels: add the
+    // band's origin before invalidating them.
     void ChangedCover(const Mark* before, const Mark* after, const PixelRect& band,
                       std::vector<PixelRect>& out);
 

@@ -19,15 +19,17 @@
 
 namespace tarnwick {
 
-// A 24-bit bottom-up picture's rows (DibSection's layout), or a part of one: `width` x `height`
-// pixels whose top row starts at `top` and whose rows lie `stride` bytes apart going down (negative
-// for a bottom-up section).
+// A picture's rows, or a part of them: `width` x `height` pixels of blue, green, red (and a fourth
+// byte left alone when `pixelBytes` is 4), whose top row starts at `top` and whose rows lie `stride`
+// bytes apart going down (negative for a bottom-up section, such as a DibSection).
 struct RasterTarget {
     std::uint8_t* top = nullptr;
     int width = 0;
     int height = 0;
     std::ptrdiff_t stride = 0;
+    int pixelBytes = 3;
     std::uint8_t* Row(int y) const { return top + stride * y; }
+    std::uint8_t* Pixel(int x, int y) const { return Row(y) + static_cast<std::ptrdiff_t>(pixelBytes) * x; }
 };
 // The whole section as a target.
 RasterTarget TargetOf(DibSection& picture);

@@ -196,8 +196,9 @@ void AddSpans(int y, int count, const FT_Span* spans, void* user) {
     if (t->direct) {
         for (int i = 0; i < count; ++i) {
             const unsigned amount = (spans[i].coverage * t->alpha + 127u) / 255u;
-            std::uint8_t* px = t->direct->Row(t->at.y + y) + 3 * (t->at.x + spans[i].x);
-            for (unsigned n = 0; n < spans[i].len; ++n, px += 3)
+            std::uint8_t* px = t->direct->Pixel(t->at.x + spans[i].x, t->at.y + y);
+            const int step = t->direct->pixelBytes;
+            for (unsigned n = 0; n < spans[i].len; ++n, px += step)
                 BlendPixel(px, amount, t->color, t->blend);
         }
         return;
@@ -444,8 +445,7 @@ bool OutlineRaster::FillStrip(const RasterTarget& target, const PixelRect& area,
             const unsigned c = coverage[x];
             if (c != 0) {
                 coverage[x] = 0;
-                BlendPixel(target.Row(area.top + y) + 3 * (area.left + x), (c * alpha + 127) / 255, color,
-                           blend);
+                BlendPixel(target.Pixel(area.left + x, area.top + y), (c * alpha + 127) / 255, color, blend);
             }
             ++x;
         }
