@@ -1,21 +1,45 @@
 #include "core/tray_logic.h"
 
 #include "core/rounding.h"
+#include "core/user_texts.h"
 
 #include <cmath>
 #include <limits>
 
 namespace tarnwick {
 
-TrayAction TrayNotificationAction(std::int64_t mouseMessage) {
-    switch (mouseMessage) {
+TrayAction TrayEventReader::Read(std::int64_t event) {
+    switch (event) {
+    case kTrayMouseMove:
+        return TrayAction::None; // the pointer passing over leaves the last button as it was
     case kTrayLeftDown:
+        lastButton_ = event;
         return TrayAction::StartCapture;
     case kTrayRightUp:
+        lastButton_ = event;
         return TrayAction::ShowMenu;
+    case kTraySelect:
+    case kTrayKeySelect: {
+        // NIN_KEYSELECT is the keyboard's alone; NIN_SELECT right after a left release is that
+        // click's, whose press has captured already.
+        const bool afterClick = event == kTraySelect && lastButton_ == kTrayLeftUp;
+        lastButton_ = 0;
+        return afterClick ? TrayAction::None : TrayAction::StartCapture;
+    }
+    case kTrayContextMenu: {
+        const bool afterClick = lastButton_ == kTrayRightUp;
+        lastButton_ = 0;
+        return afterClick ? TrayAction::None : TrayAction::ShowMenuByKeyboard;
+    }
     case kTrayBalloonClick:
         return TrayAction::BalloonClicked;
+    case kTrayBalloonHide:
+    case kTrayBalloonTimeout:
+        return TrayAction::BalloonGone;
     default:
+        // The other buttons' events: the last one is what a select or context event follows.
+        if (event > kTrayMouseMove && event <= 0x20E)
+            lastButton_ = event;
         return TrayAction::None;
     }
 }
@@ -52,6 +76,14 @@ ModeTicks TicksForMode(std::optional<CaptureMode> mode) {
         ticks.both = *mode == CaptureMode::Both;
     }
     return ticks;
+}
+
+std::optional<std::wstring_view> PrintScreenKeyMessage(PrintScreenKeys ours, bool snippingTool) {
+    if (ours.printScreen)
+        return ours.lastRegion ? std::nullopt : std::optional(kMsgShiftPrintScreenInUse);
+    if (ours.lastRegion)
+        return snippingTool ? kMsgPrintScreenSnipping : kMsgPrintScreenInUse;
+    return snippingTool ? kMsgPrintScreenSnippingShiftInUse : kMsgPrintScreenKeysInUse;
 }
 
 std::wstring AutoStartData(std::wstring_view folder, std::wstring_view exeName) {

@@ -20,7 +20,16 @@ inline constexpr std::int64_t kTrayLeftUp = 0x202;
 inline constexpr std::int64_t kTrayLeftDoubleClick = 0x203;
 inline constexpr std::int64_t kTrayRightDown = 0x204;
 inline constexpr std::int64_t kTrayRightUp = 0x205;
-// NIN_BALLOONUSERCLICK: the user clicked the balloon the icon last showed.
+// The events the current layout (NOTIFYICON_VERSION_4) adds. NIN_SELECT: the icon chosen, after a
+// left click or with Enter once the mouse has selected it; NIN_KEYSELECT: chosen with Space or
+// Enter; WM_CONTEXTMENU: its menu asked for, after a right click or with Shift+F10 or the menu key.
+inline constexpr std::int64_t kTraySelect = 0x400;
+inline constexpr std::int64_t kTrayKeySelect = 0x401;
+inline constexpr std::int64_t kTrayContextMenu = 0x7B;
+// The balloon the icon last showed: hidden (the icon went, or quiet time held it back), timed out
+// or closed, and clicked.
+inline constexpr std::int64_t kTrayBalloonHide = 0x403;
+inline constexpr std::int64_t kTrayBalloonTimeout = 0x404;
 inline constexpr std::int64_t kTrayBalloonClick = 0x405;
 
 // The event a tray callback carries in its lParam. The icon asks for the shell's current layout
@@ -30,12 +39,23 @@ inline std::int64_t TrayCallbackEvent(std::int64_t lParam) {
     return lParam & 0xFFFF;
 }
 
-enum class TrayAction { None, StartCapture, ShowMenu, BalloonClicked };
+enum class TrayAction { None, StartCapture, ShowMenu, ShowMenuByKeyboard, BalloonClicked, BalloonGone };
 
-// Only a left press captures and only a right release opens the menu, so a double click starts one
-// capture (from its first press) and a right click opens one menu. A click on the balloon is told
-// (what it opens depends on what the balloon said).
-TrayAction TrayNotificationAction(std::int64_t mouseMessage);
+// What each event over the icon does, in the order the shell sends them. Only a left press captures
+// and only a right release opens the menu, so a double click starts one capture (from its first
+// press) and a right click opens one menu. The current layout follows a left click with NIN_SELECT
+// and a right click with WM_CONTEXTMENU, which then do nothing more; from the keyboard (no button
+// came just before) select captures as the left press does, and the context event opens the menu
+// for the keyboard. A click on the balloon is told (what it opens depends on what the balloon
+// said), and so is the balloon's going.
+class TrayEventReader {
+  public:
+    TrayAction Read(std::int64_t event);
+
+  private:
+    // The last button event since the last select or context event; 0 for none.
+    std::int64_t lastButton_ = 0;
+};
 
 struct MenuPoint {
     int x = 0;
@@ -68,6 +88,19 @@ struct ModeTicks {
 
 // Exactly the mode's item ticked; no mode, no tick.
 ModeTicks TicksForMode(std::optional<CaptureMode> mode);
+
+// Which of the two keys are Tarnwick's: Print Screen (a capture) and Shift+Print Screen (the last
+// region again). Each is registered on its own, so the one that is free works.
+struct PrintScreenKeys {
+    bool printScreen = false;
+    bool lastRegion = false;
+    bool operator==(const PrintScreenKeys&) const = default;
+};
+
+// What the Print Screen key's item says when it is turned on and `ours` are the keys it got: which
+// key is not Tarnwick's, and where Windows keeps Print Screen for itself when `snippingTool` (its
+// Snipping Tool has the key); nothing when both keys are ours.
+std::optional<std::wstring_view> PrintScreenKeyMessage(PrintScreenKeys ours, bool snippingTool);
 
 // The AutoStart value's data: the executable's full path, joined plainly from its folder and base
 // name, in double quotes so that a folder with blanks in its name cannot make Windows start some

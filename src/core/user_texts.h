@@ -40,15 +40,31 @@ inline constexpr std::wstring_view kMsgAutoStartNotStored =
 inline constexpr std::wstring_view kMsgAutoStartNotRemoved =
     L"AutoStart could not be turned off: the value could not be removed from the key "
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Run.";
+// The Print Screen key's item turned on while another program holds Print Screen, Shift+Print Screen
+// or both: each message says which key is not Tarnwick's. Windows 11 (and 10, when the user asks for
+// it) keeps Print Screen for its Snipping Tool; the user can give it back only in Windows' own
+// settings, whose page the two versions name differently, so the message names both.
 inline constexpr std::wstring_view kMsgPrintScreenInUse =
-    L"The Print Screen key is in use by another program. Your choice is kept: Tarnwick takes the key "
-    L"at its next start if the key is free then.";
-// Windows 11 (and 10, when the user asks for it) keeps the key for its Snipping Tool; the user can
-// give it back only in Windows' own settings, so the message says where.
+    L"The Print Screen key is in use by another program; Shift+Print Screen is Tarnwick's and captures "
+    L"the last region again. Your choice is kept: Tarnwick takes the Print Screen key at its next start "
+    L"if the key is free then.";
+inline constexpr std::wstring_view kMsgShiftPrintScreenInUse =
+    L"Shift+Print Screen is in use by another program; the Print Screen key is Tarnwick's, and "
+    L"\"Capture Last Region\" in this menu captures the last region again. Your choice is kept: Tarnwick "
+    L"takes Shift+Print Screen at its next start if it is free then.";
+inline constexpr std::wstring_view kMsgPrintScreenKeysInUse =
+    L"The Print Screen key and Shift+Print Screen are in use by another program. Your choice is kept: "
+    L"Tarnwick takes them at its next start if they are free then.";
 inline constexpr std::wstring_view kMsgPrintScreenSnipping =
-    L"Windows uses the Print Screen key to open its Snipping Tool. To let Tarnwick have the key, turn "
-    L"that off in Settings, Accessibility, Keyboard. Your choice is kept: Tarnwick takes the key at its "
-    L"next start if the key is free then.";
+    L"Windows uses the Print Screen key to open its Snipping Tool; Shift+Print Screen is Tarnwick's and "
+    L"captures the last region again. To let Tarnwick have the Print Screen key too, turn that off in "
+    L"Settings, Accessibility, Keyboard on Windows 11, or in Settings, Ease of Access, Keyboard on "
+    L"Windows 10. Your choice is kept: Tarnwick takes the key at its next start if the key is free then.";
+inline constexpr std::wstring_view kMsgPrintScreenSnippingShiftInUse =
+    L"Windows uses the Print Screen key to open its Snipping Tool, and Shift+Print Screen is in use by "
+    L"another program. To let Tarnwick have the Print Screen key, turn that off in Settings, "
+    L"Accessibility, Keyboard on Windows 11, or in Settings, Ease of Access, Keyboard on Windows 10. Your "
+    L"choice is kept: Tarnwick takes the keys at its next start if they are free then.";
 
 // A capture.
 inline constexpr std::wstring_view kMsgScreenNotCaptured = L"The screen could not be captured.";

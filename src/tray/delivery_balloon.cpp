@@ -33,23 +33,51 @@ void DeliveryBalloon::Show(const DeliveryReport& report) {
         return;
     }
     trace::Event(trace::kBalloonShown);
-    file_ = report.savedFile;
+    showing_ = true;
+    lastFile_ = report.savedFile;
+    if (!lastFile_.empty()) {
+        files_.push_back(lastFile_);
+        if (files_.size() > kFilesKept)
+            files_.erase(files_.begin());
+    }
 }
 
 void DeliveryBalloon::Clicked() {
-    if (file_.empty())
+    std::vector<std::wstring> files;
+    if (showing_) {
+        if (!lastFile_.empty())
+            files.push_back(lastFile_);
+    } else {
+        files = files_;
+    }
+    showing_ = false; // a click closes the balloon
+    if (files.empty())
         return;
-    switch (shell_.ShowInFolder(file_)) {
+    // The newest file names the folder, and the message when none could be shown.
+    const std::wstring& named = files.back();
+    switch (shell_.ShowInFolder(files)) {
     case INotificationShell::ShowResult::Shown:
         break;
     case INotificationShell::ShowResult::FileGone:
-        messages_.Show(std::wstring(kMsgSavedFileGoneBefore) + file_ + std::wstring(kMsgSavedFileGoneAfter));
+        messages_.Show(std::wstring(kMsgSavedFileGoneBefore) + named + std::wstring(kMsgSavedFileGoneAfter));
         break;
     case INotificationShell::ShowResult::Failed:
-        messages_.Show(std::wstring(kMsgFolderNotOpenedBefore) + file_ +
+        messages_.Show(std::wstring(kMsgFolderNotOpenedBefore) + named +
                        std::wstring(kMsgFolderNotOpenedAfter));
         break;
     }
+}
+
+void DeliveryBalloon::Gone() {
+    showing_ = false;
+}
+
+bool DeliveryBalloon::Withdraw() {
+    if (!showing_)
+        return false;
+    showing_ = false;
+    icon_.WithdrawBalloon();
+    return true;
 }
 
 } // namespace tarnwick

@@ -84,20 +84,22 @@ void TrayMenuWindow::ModeClick(CaptureMode mode) {
 }
 
 void TrayMenuWindow::PrintScreenClick() {
-    // The tick is the stored choice, not whether the key is ours: with the key held by another
-    // program the item could otherwise never be turned off, and each click would store "on" again.
-    // Turned on while the key is held elsewhere, the choice is kept and the key taken at the next
-    // start if it is free by then; the message says so. The tick is set before the message, so a
-    // box that lets other events run shows them the truth.
+    // The tick is the stored choice, not whether the keys are ours: with both held by other
+    // programs the item could otherwise never be turned off, and each click would store "on" again.
+    // Turned on while a key is held elsewhere, the choice is kept and the key taken at the next
+    // start if it is free by then; the message says which key is not Tarnwick's. The tick is set
+    // before the message, so a box that lets other events run shows them the truth.
     TrayChoices& choices = services_.choices;
     choices.printScreen = !choices.printScreen;
     services_.settings.Set(kPrintScreenSetting, choices.printScreen);
     ShowChoices();
-    const bool ours = host_.UsePrintScreenKey(choices.printScreen);
+    const PrintScreenKeys ours = host_.UsePrintScreenKey(choices.printScreen);
+    if (!choices.printScreen)
+        return;
     // Read now, not at start: the user may have just changed it in Windows' settings.
-    if (choices.printScreen && !ours)
-        services_.messages.Show(services_.snipping.HoldsPrintScreen() ? kMsgPrintScreenSnipping
-                                                                      : kMsgPrintScreenInUse);
+    const bool snippingTool = !ours.printScreen && services_.snipping.HoldsPrintScreen();
+    if (const std::optional<std::wstring_view> message = PrintScreenKeyMessage(ours, snippingTool))
+        services_.messages.Show(*message);
 }
 
 void TrayMenuWindow::NotificationsClick() {

@@ -43,8 +43,8 @@ class TrayMenuWindow final : public Window {
     // "Capture Last Region": the last band again, once the menu and its fade are gone.
     void LastRegionClick();
     void AboutClick();
-    // Unloads the host (removing the icon), TrayMenuWindow, the overlay, the printing window and the About
-    // box, in that order, then ends the program's message loop.
+    // Unloads the host (removing the icon), TrayMenuWindow, the overlay (which drops a capture under way)
+    // and the About box, in that order, then ends the program's message loop.
     void ExitClick();
 
   protected:

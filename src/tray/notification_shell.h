@@ -3,6 +3,7 @@
 // told anything at this moment, and a folder window that shows a file. Behind a seam, so tests can
 // say "not now" and see every folder asked for without opening one.
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -15,8 +16,9 @@ class INotificationShell {
     virtual bool UserTakesNotifications() = 0;
 
     enum class ShowResult { Shown, FileGone, Failed };
-    // Opens the folder of the file at `path` with the file selected.
-    virtual ShowResult ShowInFolder(const std::wstring& path) = 0;
+    // Opens the folder of the last of `paths` with each of them that is still there and in that
+    // folder selected; FileGone when none of them is there.
+    virtual ShowResult ShowInFolder(const std::vector<std::wstring>& paths) = 0;
 };
 
 class WinNotificationShell final : public INotificationShell {
@@ -29,9 +31,11 @@ class WinNotificationShell final : public INotificationShell {
 
     // SHQueryUserNotificationState; when it cannot answer, yes, and the shell's flags decide.
     bool UserTakesNotifications() override;
+    // Whether a QUERY_USER_NOTIFICATION_STATE lets the user be told now.
+    static bool TakesNotificationsIn(int state);
     // SHOpenFolderAndSelectItems, which needs COM on the calling thread: the first call starts it
     // there (the UI thread, single-threaded apartment) and this object ends it again.
-    ShowResult ShowInFolder(const std::wstring& path) override;
+    ShowResult ShowInFolder(const std::vector<std::wstring>& paths) override;
 
   private:
     bool comStarted_ = false; // this object's CoInitializeEx took, and is owed a CoUninitialize

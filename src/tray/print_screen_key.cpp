@@ -6,32 +6,37 @@
 
 namespace tarnwick {
 
-bool PrintScreenKey::Register(HWND owner) {
-    if (owner_ == owner && owner)
-        return true;
-    Unregister();
-    if (!owner || !::RegisterHotKey(owner, kHotKeyId, MOD_NOREPEAT, VK_SNAPSHOT)) {
-        // ERROR_HOTKEY_ALREADY_REGISTERED (1409) when another program holds it.
-        trace::FailureLastError("print screen key", "RegisterHotKey");
-        return false;
+PrintScreenKeys PrintScreenKey::Register(HWND owner) {
+    if (owner_ != owner)
+        Unregister();
+    if (!owner)
+        return ours_;
+    // ERROR_HOTKEY_ALREADY_REGISTERED (1409) when another program holds the key.
+    if (!ours_.printScreen) {
+        ours_.printScreen = ::RegisterHotKey(owner, kHotKeyId, MOD_NOREPEAT, VK_SNAPSHOT) != FALSE;
+        if (!ours_.printScreen)
+            trace::FailureLastError("print screen key", "RegisterHotKey(Print Screen)");
     }
-    owner_ = owner;
-    lastRegionKey_ =
-        ::RegisterHotKey(owner, kLastRegionHotKeyId, MOD_SHIFT | MOD_NOREPEAT, VK_SNAPSHOT) != FALSE;
-    if (!lastRegionKey_)
-        trace::FailureLastError("print screen key", "RegisterHotKey(Shift+Print Screen)");
-    return true;
+    if (!ours_.lastRegion) {
+        ours_.lastRegion =
+            ::RegisterHotKey(owner, kLastRegionHotKeyId, MOD_SHIFT | MOD_NOREPEAT, VK_SNAPSHOT) != FALSE;
+        if (!ours_.lastRegion)
+            trace::FailureLastError("print screen key", "RegisterHotKey(Shift+Print Screen)");
+    }
+    owner_ = ours_.printScreen || ours_.lastRegion ? owner : nullptr;
+    return ours_;
 }
 
 void PrintScreenKey::Unregister() {
     if (!owner_)
         return;
     // Each fails only when the window is already gone, which took the registrations with it.
-    if (lastRegionKey_)
+    if (ours_.lastRegion)
         (void)::UnregisterHotKey(owner_, kLastRegionHotKeyId);
-    (void)::UnregisterHotKey(owner_, kHotKeyId);
+    if (ours_.printScreen)
+        (void)::UnregisterHotKey(owner_, kHotKeyId);
     owner_ = nullptr;
-    lastRegionKey_ = false;
+    ours_ = {};
 }
 
 SnippingToolSetting::SnippingToolSetting(std::wstring keyPath) : keyPath_(std::move(keyPath)) {}

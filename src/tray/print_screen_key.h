@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/tray_logic.h"
+
 namespace tarnwick {
 
 class PrintScreenKey {
@@ -19,20 +21,19 @@ class PrintScreenKey {
     PrintScreenKey(const PrintScreenKey&) = delete;
     PrintScreenKey& operator=(const PrintScreenKey&) = delete;
 
-    // Makes Print Screen ours for `owner`, and Shift+Print Screen with it; false when another
-    // program holds Print Screen (or the window is gone), and then neither is ours. Shift+Print
-    // Screen held elsewhere leaves Print Screen ours all the same (traced): the menu's "Capture
-    // Last Region" still does what it would. A held key's auto-repeat sends nothing more
-    // (MOD_NOREPEAT).
-    [[nodiscard]] bool Register(HWND owner);
+    // Makes Print Screen and Shift+Print Screen ours for `owner`, each on its own: a key another
+    // program holds (traced) leaves the other ours all the same, and asked again, only the keys
+    // not yet ours are tried. None is ours when the window is gone. A held key's auto-repeat
+    // sends nothing more (MOD_NOREPEAT).
+    [[nodiscard]] PrintScreenKeys Register(HWND owner);
     // Gives both keys back; nothing when they are not ours.
     void Unregister();
-    bool IsRegistered() const { return owner_ != nullptr; }
-    bool LastRegionKeyRegistered() const { return lastRegionKey_; }
+    bool PrintScreenRegistered() const { return ours_.printScreen; }
+    bool LastRegionKeyRegistered() const { return ours_.lastRegion; }
 
   private:
     HWND owner_ = nullptr;
-    bool lastRegionKey_ = false;
+    PrintScreenKeys ours_;
 };
 
 // Windows' own use of the Print Screen key: with HKCU\Control Panel\Keyboard

@@ -15,13 +15,19 @@ std::optional<RECT> DesktopMenuPlatform::RaiseTaskbar() {
     return rect;
 }
 
-void DesktopMenuPlatform::TrackMenu(HMENU menu, int x, int y, HWND owner) {
-    // Without the foreground the menu would not close when the user clicks elsewhere; the WM_NULL
-    // afterwards makes the owner's thread leave the menu state cleanly.
+void DesktopMenuPlatform::TrackMenu(HMENU menu, int x, int y, HWND owner, bool byKeyboard) {
+    // Without the foreground the menu would not close when the user clicks elsewhere, nor hear the
+    // keys; the WM_NULL afterwards makes the owner's thread leave the menu state cleanly.
     ::SetForegroundWindow(owner);
-    // Flags 0: left-aligned, top-aligned, chosen with the left button. No TPM_RETURNCMD, so the
-    // command arrives as WM_COMMAND once the menu has closed.
-    (void)::TrackPopupMenu(menu, 0, x, y, 0, owner, nullptr);
+    // The menu's own loop takes the key from the queue as its first: the first item is selected,
+    // as in every menu opened from the keyboard.
+    if (byKeyboard)
+        ::PostMessageW(owner, WM_KEYDOWN, VK_DOWN, 0);
+    // Top-aligned, chosen with the left button, on the side the user's menus drop to (read at each
+    // opening: the setting can change meanwhile). No TPM_RETURNCMD, so the command arrives as
+    // WM_COMMAND once the menu has closed.
+    const UINT align = ::GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+    (void)::TrackPopupMenu(menu, align, x, y, 0, owner, nullptr);
     ::PostMessageW(owner, WM_NULL, 0, 0);
 }
 

@@ -13,9 +13,11 @@ class IMenuPlatform {
     // Finds the taskbar, shows it above all windows that are not topmost and gives its rectangle;
     // nullopt when there is no taskbar.
     virtual std::optional<RECT> RaiseTaskbar() = 0;
-    // Shows the menu with its top-left corner asked for at (x, y) and returns when it closes; the
-    // chosen item's WM_COMMAND reaches the owner afterwards, through its queue.
-    virtual void TrackMenu(HMENU menu, int x, int y, HWND owner) = 0;
+    // Shows the menu with its corner asked for at (x, y), its top-left one or, where the user's
+    // menus drop to the left (SM_MENUDROPALIGNMENT), its top-right one, and returns when it closes;
+    // the chosen item's WM_COMMAND reaches the owner afterwards, through its queue. Opened from the
+    // keyboard, the menu has its first item selected, so the arrows and Enter go on from there.
+    virtual void TrackMenu(HMENU menu, int x, int y, HWND owner, bool byKeyboard) = 0;
     // Whether a closed menu is still fading out on the screen. With the menu fade (a Windows
     // default) the chosen item lingers for a fraction of a second in a layered window of class
     // "SysFader" after its command has arrived; a snapshot taken meanwhile would hold it.
@@ -33,7 +35,7 @@ class IMenuPlatform {
 class DesktopMenuPlatform final : public IMenuPlatform {
   public:
     std::optional<RECT> RaiseTaskbar() override;
-    void TrackMenu(HMENU menu, int x, int y, HWND owner) override;
+    void TrackMenu(HMENU menu, int x, int y, HWND owner, bool byKeyboard) override;
     bool MenuFadeShowing() override;
     bool MenuOpen() override;
     void CloseMenu() override;

@@ -19,8 +19,8 @@ LRESULT TrayCallbackWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam
     // The callback message is WM_LBUTTONDOWN itself; the window is never shown, so every one that
     // arrives comes from the shell and carries the event over the icon in lParam.
     if (msg == kTrayCallbackMessage) {
-        if (onMouse_)
-            onMouse_(TrayCallbackEvent(static_cast<std::int64_t>(lParam)));
+        if (onEvent_)
+            onEvent_(TrayCallbackEvent(static_cast<std::int64_t>(lParam)));
         return 0;
     }
     return Window::HandleMessage(msg, wParam, lParam);

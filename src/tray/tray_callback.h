@@ -13,17 +13,18 @@ namespace tarnwick {
 class TrayCallbackWindow final : public Window {
   public:
     // Hears the event of every notification over the icon (WM_MOUSEMOVE, WM_LBUTTONDOWN and their
-    // siblings, and the balloon's NIN_ messages).
-    using MouseHandler = std::function<void(std::int64_t mouseMessage)>;
+    // siblings, the keyboard's NIN_SELECT, NIN_KEYSELECT and WM_CONTEXTMENU, and the balloon's NIN_
+    // messages).
+    using EventHandler = std::function<void(std::int64_t event)>;
 
-    explicit TrayCallbackWindow(MouseHandler onMouse) : onMouse_(std::move(onMouse)) {}
+    explicit TrayCallbackWindow(EventHandler onEvent) : onEvent_(std::move(onEvent)) {}
     bool Load(HINSTANCE instance, HWND parent);
 
   protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   private:
-    MouseHandler onMouse_;
+    EventHandler onEvent_;
 };
 
 } // namespace tarnwick

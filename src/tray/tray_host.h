@@ -3,6 +3,8 @@
 // capture chosen from the menu, the Print Screen key its item turns on and off, and the unload that is
 // Exit's first step. TrayMenuWindow knows its host by this alone, so the host can hold TrayMenuWindow
 // without the two depending on each other.
+#include "core/tray_logic.h"
+
 namespace tarnwick {
 
 class ITrayHost {
@@ -15,8 +17,9 @@ class ITrayHost {
     // nothing reads the screen before the menu and its fade have gone. The last band falls back to
     // the overlay when there is none on today's screen.
     virtual void CaptureFromMenu(MenuCapture what) = 0;
-    // Takes the Print Screen key (true when it is now ours) or gives it back (false).
-    [[nodiscard]] virtual bool UsePrintScreenKey(bool on) = 0;
+    // Takes Print Screen and Shift+Print Screen, each that is free, and says which are now ours; or
+    // gives both back (none is ours then).
+    [[nodiscard]] virtual PrintScreenKeys UsePrintScreenKey(bool on) = 0;
     // Unloads the host, which removes the tray icon and gives the key back; nothing when it is not
     // loaded.
     virtual void Unload() = 0;

@@ -89,6 +89,18 @@ bool TrayIcon::ShowBalloon(std::wstring_view title, std::wstring_view text) {
     return shell_.Notify(NIM_MODIFY, MakeTrayBalloonRecord(owner_, title, text));
 }
 
+void TrayIcon::WithdrawBalloon() {
+    if (!owner_ || !shownIcon_)
+        return;
+    (void)shell_.Notify(NIM_MODIFY, MakeTrayBalloonWithdrawRecord(owner_));
+}
+
+bool TrayIcon::HideTip() {
+    if (!owner_ || !shownIcon_)
+        return false;
+    return shell_.PopTip();
+}
+
 void TrayIcon::Switch(CaptureMode mode) {
     if (!owner_)
         return;

@@ -46,6 +46,12 @@ class TrayIcon {
     // A balloon above the icon (MakeTrayBalloonRecord); false when the icon is not in the tray, or
     // the shell refused it. The icon itself stays as it is.
     [[nodiscard]] bool ShowBalloon(std::wstring_view title, std::wstring_view text);
+    // Takes the balloon away again, shown or still waiting to be shown; nothing when the icon is
+    // not in the tray.
+    void WithdrawBalloon();
+    // Takes down the shell's tip over the tray, which shows our icon's name while the pointer rests
+    // on it; true when one was showing.
+    bool HideTip();
     // NIM_DELETE naming the window the icon was added with; stops the retries and lets go of both
     // windows. Nothing when the icon was never added.
     void Delete();
@@ -56,9 +62,9 @@ class TrayIcon {
     // and setting changes, also after the icon has followed them).
     bool OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
-    // imgJpg (the program's icon), imgCopy, imgPrint and imgBoth: the monitor alone, with a
-    // clipboard, with a printer, with a clipboard and a disk, at the small-icon size of the
-    // current DPI.
+    // The icon of each mode: for jpg the program's own icon, the monitor alone; for copy, print and
+    // both the monitor with a clipboard, with a printer, with a clipboard and a disk; at the
+    // small-icon size of the current DPI.
     HICON ModeIcon(CaptureMode mode) const { return icons_.ForMode(mode); }
     CaptureMode mode() const { return mode_; }
     // Whether the shell took the icon at the last add or modify.

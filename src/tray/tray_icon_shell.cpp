@@ -1,6 +1,9 @@
 #include "tray/tray_icon_shell.h"
 
+#include <commctrl.h>
+
 #include <cwchar>
+#include <string_view>
 
 #include "platform/trace.h"
 
@@ -62,6 +65,12 @@ NOTIFYICONDATAW MakeTrayBalloonRecord(HWND owner, std::wstring_view title, std::
     return record;
 }
 
+NOTIFYICONDATAW MakeTrayBalloonWithdrawRecord(HWND owner) {
+    NOTIFYICONDATAW record = RecordOf(owner);
+    record.uFlags = NIF_INFO;
+    return record;
+}
+
 NOTIFYICONDATAW MakeTrayDeleteRecord(HWND owner) {
     NOTIFYICONDATAW record = RecordOf(owner);
     return record;
@@ -73,6 +82,31 @@ bool ShellTrayIcon::Notify(DWORD message, const NOTIFYICONDATAW& record) {
         return true;
     trace::FailureLastError("tray icon", CallName(message));
     return false;
+}
+
+bool ShellTrayIcon::PopTip() {
+    HWND taskbar = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (!taskbar)
+        return false;
+    DWORD shellProcess = 0;
+    ::GetWindowThreadProcessId(taskbar, &shellProcess);
+    if (shellProcess == 0)
+        return false;
+    bool popped = false;
+    // The tip windows alone (the search by class is the window system's own), so a capture's start
+    // pays for no walk over every window of the desktop.
+    for (HWND tip = ::FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); tip;
+         tip = ::FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr)) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(tip, &process);
+        if (process != shellProcess || !::IsWindowVisible(tip))
+            continue;
+        // Bounded: a shell that hangs keeps no capture waiting.
+        DWORD_PTR unused = 0;
+        if (::SendMessageTimeoutW(tip, TTM_POP, 0, 0, SMTO_ABORTIFHUNG, 200, &unused) != 0)
+            popped = true;
+    }
+    return popped;
 }
 
 } // namespace tarnwick

@@ -30,16 +30,26 @@ NOTIFYICONDATAW MakeTrayBalloonRecord(HWND owner, std::wstring_view title, std::
 // The delete record: size, owner and id; every other field zero.
 NOTIFYICONDATAW MakeTrayDeleteRecord(HWND owner);
 
+// NIM_MODIFY that takes the icon's balloon away, shown or still waiting to be shown (NIF_INFO with
+// an empty text, as the shell documents it).
+NOTIFYICONDATAW MakeTrayBalloonWithdrawRecord(HWND owner);
+
 class ITrayIconShell {
   public:
     virtual ~ITrayIconShell() = default;
     // NIM_ADD, NIM_MODIFY, NIM_SETVERSION or NIM_DELETE; false when the shell refused.
     virtual bool Notify(DWORD message, const NOTIFYICONDATAW& record) = 0;
+    // Takes down the tip the shell shows over its tray while the pointer rests there (ours, when it
+    // rests on our icon); true when one was showing.
+    virtual bool PopTip() = 0;
 };
 
 class ShellTrayIcon final : public ITrayIconShell {
   public:
     bool Notify(DWORD message, const NOTIFYICONDATAW& record) override;
+    // TTM_POP to each visible tip window of the taskbar's process: a message without data, so it
+    // may cross to the shell's process.
+    bool PopTip() override;
 };
 
 } // namespace tarnwick

@@ -1,8 +1,8 @@
 #pragma once
-// The tray's four mode icons (imgJpg, imgCopy, imgPrint, imgBoth), loaded at the small-icon size of one
-// DPI. They are the program's own copies, not the shared ones the system caches per size, so a
-// reload after a DPI or taskbar change gives new handles drawn for the new size; the old ones are
-// destroyed once replaced, which is why the shell must be handed the new icon right after Reload.
+// The tray's four mode icons (IDI_TARNWICK for jpg, IDI_MODE_COPY, IDI_MODE_PRINT, IDI_MODE_BOTH), loaded at
+// the small-icon size of one DPI. They are the program's own copies, not the shared ones the system caches
+// per size, so a reload after a DPI or taskbar change gives new handles drawn for the new size; the old ones
+// are destroyed once replaced, which is why the shell must be handed the new icon right after Reload.
 #include <windows.h>
 
 #include "core/capture_mode.h"

@@ -35,8 +35,7 @@ static_assert(SnapshotWait::kTimerId != TrayIcon::kRetryTimer);
 TrayWindow::TrayWindow(const TrayServices& services, TrayIcon& trayIcon, LastDelivery& lastDelivery,
                        DeliveryBalloon& balloon, TrayMenuWindow& menuWindow)
     : services_(services), trayIcon_(trayIcon), lastDelivery_(lastDelivery), balloon_(balloon),
-      menuWindow_(menuWindow),
-      callbackWindow_([this](std::int64_t mouseMessage) { OnTrayNotification(mouseMessage); }),
+      menuWindow_(menuWindow), callbackWindow_([this](std::int64_t event) { OnTrayNotification(event); }),
       snapshotWait_(services.menus) {}
 
 TrayWindow::~TrayWindow() {
@@ -79,7 +78,7 @@ StartResult TrayWindow::Load() {
     // in the choices alone.
     services_.flags.ClearAtStartup();
 
-    // 3. The tray icon, always with imgJpg whatever mode was saved.
+    // 3. The tray icon, always with the program's own icon (the jpg mode's) whatever mode was saved.
     if (!CreateWindows())
         return StartResult::NoWindows;
     trayIcon_.Add();
@@ -90,39 +89,42 @@ StartResult TrayWindow::Load() {
         return StartResult::NoWindows;
     }
 
-    // 4. AutoStart: on when the Run value exists, whatever it holds.
+    // 4. The stored choices, all of them before anything can start a capture: a message box below
+    // runs its own loop, which hears the icon and the key.
     TrayChoices& choices = services_.choices;
     UserSettings& settings = services_.settings;
-    const AutoStartKey::Presence autostart = services_.autostart.Query();
-    choices.autoStart = autostart == AutoStartKey::Presence::Present;
-    if (autostart == AutoStartKey::Presence::KeyMissing)
-        services_.messages.Show(kMsgNoRunKey);
-
-    // 5. The saved mode, compared exactly; an unrecognised text is no mode and is left as it is.
+    // The saved mode, compared exactly; an unrecognised text is no mode and is left as it is.
     choices.mode = settings.Mode();
     // Save as PNG, off unless the user turned it on; an unrecognised text is off and left as it is.
     choices.output.savePng = settings.Get(kSavePngSetting);
-    // The Print Screen key, unless the user turned it off. The tick shows the choice; held by
-    // another program the key is silently not ours (the trace has the refusal), and turning the
-    // item off and on again tries it once more.
+    // The Print Screen keys, unless the user turned them off. The tick shows the choice; a key
+    // held by another program is silently not ours (the trace has the refusal), the other one
+    // works, and turning the item off and on again tries both once more.
     choices.printScreen = settings.Get(kPrintScreenSetting);
     // The balloons after each delivery, unless the user turned them off.
     choices.output.notifications = settings.Get(kNotificationsSetting);
     // Markup at every release, off unless the user turned it on.
     choices.output.markUp = settings.Get(kMarkUpSetting);
+    // AutoStart: on when the Run value exists, whatever it holds.
+    const AutoStartKey::Presence autostart = services_.autostart.Query();
+    choices.autoStart = autostart == AutoStartKey::Presence::Present;
     menuWindow_.ShowChoices();
     if (choices.printScreen)
         (void)UsePrintScreenKey(true);
+
+    // 5. What the start-up has to say, once every choice holds.
+    if (autostart == AutoStartKey::Presence::KeyMissing)
+        services_.messages.Show(kMsgNoRunKey);
 
     // 6. Hidden, and never shown again.
     ::ShowWindow(hwnd(), SW_HIDE);
     return StartResult::Running;
 }
 
-bool TrayWindow::UsePrintScreenKey(bool on) {
+PrintScreenKeys TrayWindow::UsePrintScreenKey(bool on) {
     if (!on) {
         printScreen_.Unregister();
-        return false;
+        return {};
     }
     return printScreen_.Register(hwnd());
 }
@@ -146,15 +148,21 @@ void TrayWindow::StartCapture(CaptureStart how, bool fromMenu) {
     } else if (lastRegion) {
         return; // the band of the open capture is the user's to finish
     }
+    // Our own balloon and the icon's tip are windows of the shell's process, which a snapshot would
+    // hold as it holds anything on the screen: they are taken down, and the screen under them is
+    // given its moment as under a closed menu.
+    const bool withdrawn = balloon_.Withdraw();
+    const bool tipHidden = trayIcon_.HideTip();
+    bool settle = fromMenu || withdrawn || tipHidden;
     if (!fromMenu && services_.menus.MenuOpen()) {
         // Here inside a menu's own loop, which dispatches the key and the icon's messages: a
         // snapshot now would hold the menu, and the menu would keep the mouse and the keys meant
         // for aiming. The menu closes, and the capture opens once it and its fade have gone.
         trace::Event(trace::kMenuClosedForCapture);
         services_.menus.CloseMenu();
-        fromMenu = true;
+        settle = true;
     }
-    if (fromMenu) {
+    if (settle) {
         snapshotWait_.Start(hwnd(), [this, how] { OpenCapture(how); });
         return;
     }
@@ -186,25 +194,32 @@ void TrayWindow::CaptureFromMenu(MenuCapture what) {
                  true);
 }
 
-void TrayWindow::OnTrayNotification(std::int64_t mouseMessage) {
-    if (mouseMessage == kTrayLeftDown)
+void TrayWindow::OnTrayNotification(std::int64_t event) {
+    const TrayAction action = events_.Read(event);
+    if (event == kTrayLeftDown)
         trace::Event(trace::kNotificationReceived);
-    switch (TrayNotificationAction(mouseMessage)) {
+    switch (action) {
     case TrayAction::StartCapture:
         StartCapture(CaptureStart::Overlay);
         break;
     case TrayAction::ShowMenu:
-        ShowTrayMenu();
+        ShowMenu(std::nullopt);
+        break;
+    case TrayAction::ShowMenuByKeyboard:
+        ShowMenu(std::nullopt, true);
         break;
     case TrayAction::BalloonClicked:
         balloon_.Clicked();
+        break;
+    case TrayAction::BalloonGone:
+        balloon_.Gone();
         break;
     case TrayAction::None:
         break;
     }
 }
 
-void TrayWindow::ShowMenu(std::optional<PointF> overlayPress) {
+void TrayWindow::ShowMenu(std::optional<PointF> overlayPress, bool byKeyboard) {
     // The menu's owner takes the foreground while the overlay still holds it: otherwise closing the
     // overlay hands the activation to whatever window lies below, which may then be raised over the
     // menu.
@@ -223,7 +238,7 @@ void TrayWindow::ShowMenu(std::optional<PointF> overlayPress) {
         taskbar ? std::optional<MenuPoint>(MenuPoint{taskbar->right, taskbar->bottom}) : std::nullopt);
     if (!at)
         return; // no taskbar and no press in the overlay to open at
-    services_.menus.TrackMenu(menu, at->x, at->y, menuWindow_.hwnd());
+    services_.menus.TrackMenu(menu, at->x, at->y, menuWindow_.hwnd(), byKeyboard);
 }
 
 LRESULT TrayWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

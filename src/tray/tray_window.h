@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "capture/overlay_control.h"
+#include "core/tray_logic.h"
 #include "platform/window.h"
 #include "tray/print_screen_key.h"
 #include "tray/snapshot_wait.h"
@@ -44,9 +45,9 @@ class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
     // ITrayHost. Unloading removes the tray icon; unloading what is not loaded does nothing.
     void Unload() override { Destroy(); }
     void CaptureFromMenu(MenuCapture what) override;
-    [[nodiscard]] bool UsePrintScreenKey(bool on) override;
+    [[nodiscard]] PrintScreenKeys UsePrintScreenKey(bool on) override;
 
-    bool PrintScreenKeyOurs() const { return printScreen_.IsRegistered(); }
+    bool PrintScreenKeyOurs() const { return printScreen_.PrintScreenRegistered(); }
     bool LastRegionKeyOurs() const { return printScreen_.LastRegionKeyRegistered(); }
     // A capture waiting for a menu, its fade and the screen to settle before its snapshot.
     bool CaptureWaiting() const { return snapshotWait_.Waiting(); }
@@ -56,8 +57,9 @@ class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
     // ITrayMenu: the menu above a right press in the overlay.
     void ShowTrayMenuAt(PointF screenPoint) override { ShowMenu(screenPoint); }
 
-    // TrayCallbackWindow's callback: the event the shell reports over the icon.
-    void OnTrayNotification(std::int64_t mouseMessage);
+    // TrayCallbackWindow's callback: the event the shell reports over the icon, from the mouse, the
+    // keyboard or the balloon.
+    void OnTrayNotification(std::int64_t event);
 
     HWND callbackWindow() const { return callbackWindow_.hwnd(); }
 
@@ -73,7 +75,9 @@ class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
     // The capture itself, once nothing of ours is on the screen.
     void OpenCapture(CaptureStart how);
     bool CreateWindows();
-    void ShowMenu(std::optional<PointF> overlayPress);
+    // The tray menu, above the overlay's right press or at the taskbar's corner; opened from the
+    // keyboard, with its first item selected.
+    void ShowMenu(std::optional<PointF> overlayPress, bool byKeyboard = false);
 
     TrayServices services_;
     TrayIcon& trayIcon_;
@@ -81,6 +85,7 @@ class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
     DeliveryBalloon& balloon_;
     TrayMenuWindow& menuWindow_;
     TrayCallbackWindow callbackWindow_;
+    TrayEventReader events_;
     PrintScreenKey printScreen_;
     SnapshotWait snapshotWait_;
     // The window class's icons (LR_SHARED): the system owns them, nobody destroys them.

@@ -1,9 +1,11 @@
 #include "core/rounding.h"
 #include "core/tray_logic.h"
+#include "core/user_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace tarnwick {
 namespace {
@@ -22,19 +24,57 @@ TEST(TrayNotification, OnlyLeftPressCapturesAndOnlyRightReleaseOpensTheMenu) {
         {kTrayRightUp, TrayAction::ShowMenu},
         {0x206, TrayAction::None}, // right double click
         {0x207, TrayAction::None}, // middle press
-        {0x400, TrayAction::None}, // NIN_SELECT
-        {0x401, TrayAction::None}, // NIN_KEYSELECT
         {0x402, TrayAction::None}, // NIN_BALLOONSHOW
-        {0x403, TrayAction::None}, // NIN_BALLOONHIDE
-        {0x404, TrayAction::None}, // NIN_BALLOONTIMEOUT
+        {kTrayBalloonHide, TrayAction::BalloonGone},
+        {kTrayBalloonTimeout, TrayAction::BalloonGone},
         {kTrayBalloonClick, TrayAction::BalloonClicked},
-        {0x7B, TrayAction::None},    // WM_CONTEXTMENU, which the current layout adds after a right release
         {0x10201, TrayAction::None}, // not the bare message: no capture
         {0, TrayAction::None},
         {-1, TrayAction::None},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TrayNotificationAction(c.lParam), c.action) << "lParam " << std::hex << c.lParam;
+        EXPECT_EQ(TrayEventReader().Read(c.lParam), c.action) << "lParam " << std::hex << c.lParam;
+}
+
+TEST(TrayNotification, SelectAndContextDoWhatTheButtonsDoUnlessTheyFollowTheirClick) {
+    using enum TrayAction;
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> events;
+        std::vector<TrayAction> actions;
+    };
+    const Case cases[] = {
+        {"a left click", {kTrayLeftDown, kTrayLeftUp, kTraySelect}, {StartCapture, None, None}},
+        {"a left click, the pointer moving on",
+         {kTrayLeftDown, kTrayLeftUp, kTrayMouseMove, kTraySelect},
+         {StartCapture, None, None, None}},
+        {"a double click",
+         {kTrayLeftDown, kTrayLeftUp, kTraySelect, kTrayLeftDoubleClick, kTrayLeftUp, kTraySelect},
+         {StartCapture, None, None, None, None, None}},
+        {"a right click", {kTrayRightDown, kTrayRightUp, kTrayContextMenu}, {None, ShowMenu, None}},
+        {"Space or Enter", {kTrayKeySelect}, {StartCapture}},
+        {"Enter after a click",
+         {kTrayLeftDown, kTrayLeftUp, kTraySelect, kTraySelect},
+         {StartCapture, None, None, StartCapture}},
+        {"Enter on an icon the mouse selected", {kTraySelect}, {StartCapture}},
+        {"Space after a left release", {kTrayLeftUp, kTrayKeySelect}, {None, StartCapture}},
+        {"Shift+F10 or the menu key", {kTrayContextMenu}, {ShowMenuByKeyboard}},
+        {"the menu key after a right click",
+         {kTrayRightUp, kTrayContextMenu, kTrayContextMenu},
+         {ShowMenu, None, ShowMenuByKeyboard}},
+        {"the menu key after a left click",
+         {kTrayLeftDown, kTrayLeftUp, kTrayContextMenu},
+         {StartCapture, None, ShowMenuByKeyboard}},
+        {"Enter after a right click", {kTrayRightUp, kTraySelect}, {ShowMenu, StartCapture}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrayEventReader reader;
+        std::vector<TrayAction> actions;
+        for (std::int64_t event : c.events)
+            actions.push_back(reader.Read(event));
+        EXPECT_EQ(actions, c.actions);
+    }
 }
 
 TEST(TrayNotification, TheEventIsTheLowWordInEitherCallbackLayout) {
@@ -58,8 +98,9 @@ TEST(TrayNotification, DoubleClickSequenceStartsOneCapture) {
     // What the shell reports for a double click on the icon.
     const std::int64_t sequence[] = {kTrayLeftDown, kTrayLeftUp, kTrayLeftDoubleClick, kTrayLeftUp};
     int captures = 0;
+    TrayEventReader reader;
     for (std::int64_t m : sequence)
-        captures += TrayNotificationAction(m) == TrayAction::StartCapture;
+        captures += reader.Read(m) == TrayAction::StartCapture;
     EXPECT_EQ(captures, 1);
 }
 
@@ -158,6 +199,27 @@ TEST(ModeTicks, SavedTextsOutsideTheFourTickNothing) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(text)));
         EXPECT_EQ(TicksForMode(ModeFromText(text)), ModeTicks{});
     }
+}
+
+TEST(PrintScreenKeyMessage, NamesTheKeyThatIsNotOursAndWhereWindowsKeepsPrintScreen) {
+    struct Case {
+        PrintScreenKeys ours;
+        bool snippingTool;
+        std::optional<std::wstring_view> message;
+    };
+    const Case cases[] = {
+        {{true, true}, false, std::nullopt},
+        {{true, true}, true, std::nullopt},
+        {{true, false}, false, kMsgShiftPrintScreenInUse},
+        {{true, false}, true, kMsgShiftPrintScreenInUse}, // Print Screen is ours: Windows keeps nothing
+        {{false, true}, false, kMsgPrintScreenInUse},
+        {{false, true}, true, kMsgPrintScreenSnipping},
+        {{false, false}, false, kMsgPrintScreenKeysInUse},
+        {{false, false}, true, kMsgPrintScreenSnippingShiftInUse},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrintScreenKeyMessage(c.ours, c.snippingTool), c.message)
+            << c.ours.printScreen << c.ours.lastRegion << c.snippingTool;
 }
 
 TEST(AutoStartValue, FullPathInQuotesJoinedPlainly) {

@@ -11,7 +11,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 from harness import runner  # noqa: E402
 from harness.checks import check_capture, selection  # noqa: E402
 from harness.images import decode_jpeg, decode_png, jpeg_size  # noqa: E402
-from harness.tarnwick import MODE_ITEMS, Tarnwick  # noqa: E402
+from harness.tarnwick import MODE_ITEMS, RUN_KEY, SETTINGS_KEY, Tarnwick  # noqa: E402
 from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
@@ -19,6 +19,7 @@ SAVE_FAILED = "Failed to save to JPG"
 PNG_SAVE_FAILED = "Failed to save to PNG"
 CLIPBOARD_FAILED = "Failed to put the picture on the clipboard."
 CANNOT_PRINT = "The form can't be printed."
+NO_RUN_KEY = r"Unable to find Software\Microsoft\Windows\CurrentVersion\Run key"
 # The program's trace line when its first open of the clipboard is refused and it starts retrying.
 CLIPBOARD_BUSY = EVENTS.clipboard_busy
 
@@ -144,6 +145,28 @@ class WriteFailures(FailureTest):
         self.assertEqual(app.collect_messages(quiet=1.0), [])
         self.assert_clipboard_holds(before, selection(start, end), "the copy mode without a desktop folder")
         self.assertEqual(stray(), [])
+
+
+class MissingRunKey(FailureTest):
+    def test_a_capture_made_while_the_start_up_message_shows_honours_the_stored_mode(self):
+        # A profile without the Run key, and the copy mode chosen in an earlier run.
+        self.case.wine.run(["reg", "delete", RUN_KEY, "/f"])
+        self.case.wine.reg_add(SETTINGS_KEY, "function", "copy")
+        app = self.start_program()
+        box = app.wait_message()
+        self.assertEqual(" ".join(box.texts), NO_RUN_KEY)
+        # The box's own loop hears the icon: a capture while it shows.
+        start, end = (232, 172), (352, 262)
+        before = self.case.screen.settle()
+        app.open_overlay()
+        app.drag(start, end)
+        app.wait_overlay_closed()
+        wait_for(lambda: self.case.desktop_files() or self.case.probes.clipboard().picture is not None, timeout=15,
+                 what="the capture on the clipboard or on the desktop")
+        self.assertEqual(self.case.desktop_files(), [], "a file on the desktop: the default mode, not the stored one")
+        self.assert_clipboard_holds(before, selection(start, end), "a capture in the stored copy mode")
+        app.dismiss(box)
+        self.assertTrue(app.running())
 
 
 class TakenNames(FailureTest):

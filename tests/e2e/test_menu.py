@@ -3,7 +3,8 @@
 choice kept across a restart; an unrecognised saved mode), Save as PNG's tick, the overlay's own ways
 out (a right press, Esc), AutoStart, the Print Screen key (also while the menu is open, and while
 another program holds it) and About; the user's clipboard kept through captures that do not use
-it; a capture chosen from the menu waiting for the menu's fade."""
+it; a capture chosen from the menu waiting for the menu's fade; the program's own menu and balloon
+never in a capture; the shell's keyboard events on the icon."""
 
 import shutil
 import sys
@@ -13,17 +14,22 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import runner  # noqa: E402
 from harness.checks import check_capture, check_quantisation, selection  # noqa: E402
-from harness.display import WIDTH  # noqa: E402
+from harness.display import HEIGHT, WIDTH  # noqa: E402
 from harness.images import decode_jpeg, jpeg_size  # noqa: E402
-from harness.tarnwick import EMPTY_DESKTOP_POINT, MODE_ITEMS, PRINT_SCREEN_ITEM, SAVE_PNG_ITEM, Tarnwick  # noqa: E402
+from harness.tarnwick import (  # noqa: E402
+    EMPTY_DESKTOP_POINT, LAST_REGION_ITEM, MODE_ITEMS, PRINT_SCREEN_ITEM, SAVE_PNG_ITEM, TRAY_CALLBACK, TRAY_ICON_ID,
+    Tarnwick,
+)
 from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
 
-# The message of turning "Print Screen Key" on while another program holds the key.
+# The message of turning "Print Screen Key" on while another program holds Print Screen (Shift+Print
+# Screen is free, and the program's).
 KEY_IN_USE = (
-    "The Print Screen key is in use by another program. Your choice is kept: Tarnwick takes the key at "
-    "its next start if the key is free then."
+    "The Print Screen key is in use by another program; Shift+Print Screen is Tarnwick's and captures the "
+    "last region again. Your choice is kept: Tarnwick takes the Print Screen key at its next start if the "
+    "key is free then."
 )
 
 
@@ -51,6 +57,20 @@ class MenuTest(runner.E2ETest):
         app.exit()
         app.wait_icon_gone()
         app.start()
+
+    def pointer_off_the_icon(self) -> None:
+        # The shell's tip for the icon comes up while the pointer rests on the icon, and would be in
+        # a picture of the screen as it is on the screen.
+        self.case.screen.move(*EMPTY_DESKTOP_POINT)
+        wait_for(lambda: not [w for w in self.case.probes.windows() if w.cls == "tooltips_class32" and w.visible],
+                 timeout=15, what="the icon's tip to go")
+
+    def trace_events(self):
+        """Has the program trace into the case's folder; returns a reader of the events so far."""
+        path = self.case.dir / "trace.txt"
+        self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(path)
+        return lambda: [line.split(" ", 1)[1] for line in path.read_text().splitlines() if " " in line] \
+            if path.exists() else []
 
     def assert_clipboard_holds(self, before, rect, what: str) -> None:
         clipboard = self.case.probes.clipboard()
@@ -301,9 +321,10 @@ class AutoStart(MenuTest):
 # Windows' own use of the key for its Snipping Tool, and what the program says when it is on.
 KEYBOARD_KEY = r"HKCU\Control Panel\Keyboard"
 KEY_FOR_SNIPPING = (
-    "Windows uses the Print Screen key to open its Snipping Tool. To let Tarnwick have the key, turn that off "
-    "in Settings, Accessibility, Keyboard. Your choice is kept: Tarnwick takes the key at its next start if the "
-    "key is free then."
+    "Windows uses the Print Screen key to open its Snipping Tool; Shift+Print Screen is Tarnwick's and "
+    "captures the last region again. To let Tarnwick have the Print Screen key too, turn that off in "
+    "Settings, Accessibility, Keyboard on Windows 11, or in Settings, Ease of Access, Keyboard on Windows 10. "
+    "Your choice is kept: Tarnwick takes the key at its next start if the key is free then."
 )
 
 
@@ -366,6 +387,10 @@ class PrintScreenKey(MenuTest):
             app.close_menu()
             self.press_print_screen()
             self.assertTrue(stays(lambda: app.overlay() is None, 1.0), "the other program's key is not ours")
+            # Shift+Print Screen is ours all the same: with no band kept yet it opens the overlay.
+            self.case.focus_desktop()
+            self.case.screen.key("shift+Print")
+            self.escape_the_capture(app)
         finally:
             release.write_text("")
             holder.wait(timeout=30)
@@ -385,13 +410,7 @@ class PrintScreenKey(MenuTest):
         # The copy mode, so the capture is compared pixel for pixel.
         app = self.start_program(settings={"function": "copy"})
 
-        def pointer_off_the_icon():
-            # The shell's tip for the icon comes up over the menu's corner while the pointer rests on
-            # the icon, and would be in the snapshot as it is on the screen.
-            self.case.screen.move(*EMPTY_DESKTOP_POINT)
-            wait_for(lambda: not [w for w in self.case.probes.windows() if w.cls == "tooltips_class32" and w.visible],
-                     timeout=10, what="the icon's tip to go")
-
+        pointer_off_the_icon = self.pointer_off_the_icon
         pointer_off_the_icon()
         before = self.case.screen.settle()
         menu = app.open_menu(shot="menu-before-the-key")
@@ -484,6 +503,89 @@ class MenuFade(MenuTest):
         magenta = sum(1 for y in range(picture.height) for x in range(picture.width)
                       if picture.pixel(x, y) == (255, 0, 255))
         self.assertEqual(magenta, 0, "the capture holds the fading menu")
+
+
+# The shell's keyboard events over the icon under the current callback layout (Wine's tray sends none).
+NIN_SELECT, NIN_KEYSELECT, WM_CONTEXTMENU = 0x400, 0x401, 0x7B
+
+
+class OurOwnWindowsOutOfTheCapture(MenuTest):
+    """A capture never holds the program's own menu, balloon or tip, and the keyboard reaches the
+    icon."""
+
+    # The snapshot follows by the program's short settle, which a loaded machine could outrun with
+    # its repaint of what lay under our window.
+    @runner.timing_sensitive
+    def test_capture_last_region_from_the_menu_holds_the_screen_under_the_menu(self):
+        app = self.start_program(settings={"function": "copy"})
+        self.pointer_off_the_icon()
+        before = self.case.screen.settle()
+        menu = app.open_menu(shot="menu-over-the-band")
+        left, top, right, bottom = menu.window.rect
+        # The band the menu lies over, kept by an "earlier run"; read at its first use.
+        band = (max(left - 16, 0), max(top - 16, 0), min(right + 4, WIDTH), min(bottom, HEIGHT - 32))
+        app.store_setting("lastregion", ",".join(map(str, band)))
+        app.choose(menu, LAST_REGION_ITEM)
+        wait_for(lambda: self.case.probes.clipboard().picture is not None, timeout=15,
+                 what="the last band on the clipboard")
+        self.assertIsNone(app.overlay(), "the band was captured without the overlay")
+        self.assert_clipboard_holds(before, (band[0], band[1], band[2] - band[0], band[3] - band[1]),
+                                    "the band under the closed menu")
+
+    # The snapshot follows by the program's short settle, which a loaded machine could outrun with
+    # its repaint of what lay under our window.
+    @runner.timing_sensitive
+    def test_shift_print_screen_while_our_balloon_shows_captures_the_screen_without_it(self):
+        events = self.trace_events()
+        app = self.start_program(settings={"function": "copy", "notifications": "on"})
+        self.pointer_off_the_icon()
+        before = self.case.screen.settle()
+        # A band over the corner where the balloon comes, captured before it comes.
+        start, end = (420, 460), (WIDTH - 1, HEIGHT - 31)
+        app.open_overlay()
+        app.drag(start, end)
+        app.wait_overlay_closed()
+        self.pointer_off_the_icon()
+        width, height = selection(start, end)[2:]
+        app.wait_balloon(f"Copied {width} \u00d7 {height} pixels to the clipboard.", shot="balloon-over-the-band")
+        balloon = next(w for w in self.case.probes.windows() if w.cls == "tooltips_class32" and w.visible)
+        bx0, by0, bx1, by1 = balloon.rect
+        # Most of it over the band (which stays above the taskbar, where the icon changes with the mode).
+        over = max(0, min(bx1, end[0] + 1) - max(bx0, start[0])) * max(0, min(by1, end[1] + 1) - max(by0, start[1]))
+        self.assertGreater(over * 2, (bx1 - bx0) * (by1 - by0),
+                           f"the balloon {balloon.rect} lies outside the band: the case proves nothing")
+        copies = events().count(EVENTS.clipboard_set)
+        self.case.focus_desktop()
+        self.case.screen.key("shift+Print")
+        wait_for(lambda: events().count(EVENTS.clipboard_set) > copies, timeout=15, what="the band again")
+        self.assertIn(EVENTS.last_region_capture, events())
+        self.assert_clipboard_holds(before, selection(start, end), "the band again, without the balloon")
+
+    def test_the_shells_keyboard_events_capture_and_open_the_menu_with_its_first_item_selected(self):
+        app = self.start_program()
+        x, y = app.icon_point
+
+        def shell_sends(event: int) -> None:
+            # As the shell sends them for Space, Enter, Shift+F10 or the menu key on the focused icon:
+            # the event and the icon's id in lParam, the icon's place in wParam.
+            self.case.log(f"the shell's event 0x{event:x} to the icon's window")
+            self.case.probes.post("Tarnwick.Form1", "Tarnwick.Picture1", TRAY_CALLBACK, (y << 16) | x,
+                                  (TRAY_ICON_ID << 16) | event)
+
+        for event in (NIN_KEYSELECT, NIN_SELECT):
+            with self.subTest(event=hex(event)):
+                shell_sends(event)
+                self.escape_the_capture(app)
+        shell_sends(WM_CONTEXTMENU)
+        window = wait_for(app.menu_window, timeout=15, what="the menu from the keyboard")
+        self.case.screen.settle()
+        self.case.shot("menu-from-the-keyboard")
+        left, top, right, bottom = window.rect
+        screen = self.case.screen.grab()
+        # The first row, AutoStart, in the selection's colour; the last, Exit, in the menu's own.
+        first, last = screen.pixel(right - 6, top + 10), screen.pixel(right - 6, bottom - 10)
+        self.assertNotEqual(first, last, "the first item is not selected")
+        app.close_menu()
 
 
 class About(MenuTest):

@@ -75,8 +75,17 @@ class RecordingTrayShell final : public ITrayIconShell {
                                                                              : "icon delete");
         return result;
     }
+    bool PopTip() override {
+        const bool popped = tipShowing;
+        if (popped)
+            log_.push_back("tip popped");
+        tipShowing = false;
+        return popped;
+    }
     // What the shell answers; false as when the taskbar is not there.
     bool result = true;
+    // Whether the shell's tip shows over the tray.
+    bool tipShowing = false;
 
   private:
     EventLog& log_;
@@ -90,6 +99,7 @@ class RecordingMenuPlatform final : public IMenuPlatform {
         HMENU menu;
         int x, y;
         HWND owner;
+        bool byKeyboard;
     };
     std::vector<Track> tracks;
     // Runs while the menu is "open", as the user's choice would, or a key dispatched inside the
@@ -104,9 +114,9 @@ class RecordingMenuPlatform final : public IMenuPlatform {
         log_.push_back("taskbar");
         return taskbar;
     }
-    void TrackMenu(HMENU menu, int x, int y, HWND owner) override {
-        log_.push_back("menu");
-        tracks.push_back({menu, x, y, owner});
+    void TrackMenu(HMENU menu, int x, int y, HWND owner, bool byKeyboard) override {
+        log_.push_back(byKeyboard ? "menu by keyboard" : "menu");
+        tracks.push_back({menu, x, y, owner, byKeyboard});
         const bool before = open;
         open = true;
         if (whileOpen)
@@ -176,10 +186,10 @@ class RecordingNotificationShell final : public INotificationShell {
     explicit RecordingNotificationShell(EventLog& log) : log_(log) {}
     bool takesNotifications = true;
     ShowResult showResult = ShowResult::Shown;
-    std::vector<std::wstring> shown; // the paths asked for, in order
+    std::vector<std::vector<std::wstring>> shown; // the paths of each folder asked for, in order
     bool UserTakesNotifications() override { return takesNotifications; }
-    ShowResult ShowInFolder(const std::wstring& path) override {
-        shown.push_back(path);
+    ShowResult ShowInFolder(const std::vector<std::wstring>& paths) override {
+        shown.push_back(paths);
         log_.push_back("show in folder");
         return showResult;
     }

@@ -81,26 +81,48 @@ TEST_F(BalloonTest, NoBalloonWhenTurnedOffWhenTheUserIsBusyOrWithoutAnIcon) {
         notificationShell.shown.clear();
         ClickBalloon(trayWindow);
         EXPECT_EQ(notificationShell.shown.size(), c.balloon ? 1u : 0u);
+        EXPECT_TRUE(overlay.opens.empty()) << "a click on the balloon is no press on the icon";
         trayWindow.Unload();
         menuWindow.Unload();
     }
 }
 
-TEST_F(BalloonTest, AClickOnTheBalloonOfASavedFileShowsTheFileInItsFolder) {
-    ASSERT_EQ(Start(), StartResult::Running);
-    lastDelivery.Delivered(Report({0, 0, 20, 20}, kSaved, 20, 20, L""));
-    ClickBalloon(trayWindow);
-    EXPECT_EQ(notificationShell.shown, std::vector<std::wstring>{kSaved});
-    EXPECT_TRUE(messages.texts.empty());
-    EXPECT_TRUE(overlay.opens.empty()) << "a click on the balloon is no press on the icon";
+void BalloonGone(TrayWindow& trayWindow, UINT how = NIN_BALLOONTIMEOUT) {
+    ::SendMessageW(trayWindow.callbackWindow(), kTrayCallbackMessage, MAKEWPARAM(1010, 758),
+                   MAKELPARAM(how, TrayIconId));
+}
 
-    // A later balloon that names no file replaces it: its click opens nothing.
+TEST_F(BalloonTest, AClickOnTheBalloonShowsTheFilesItsNoticesNamedAndNeverAnotherInItsPlace) {
+    const std::wstring first = L"C:\\users\\ann\\Desktop\\Tarnwick1.jpg";
+    const std::wstring second = L"C:\\users\\ann\\Desktop\\Tarnwick2.png";
+    using Paths = std::vector<std::vector<std::wstring>>;
+    ASSERT_EQ(Start(), StartResult::Running);
+
+    // The balloon on the screen is the one clicked: its file alone.
+    lastDelivery.Delivered(Report({0, 0, 20, 20}, first, 20, 20, L""));
+    ClickBalloon(trayWindow);
+    EXPECT_EQ(notificationShell.shown, (Paths{{first}}));
+    EXPECT_TRUE(messages.texts.empty());
+
+    // A balloon on the screen that named no file opens nothing, whatever an older one named.
     notificationShell.shown.clear();
     lastDelivery.Delivered(Report({0, 0, 20, 20}, L"", 20, 20, L""));
     ClickBalloon(trayWindow);
     EXPECT_TRUE(notificationShell.shown.empty());
 
-    // A file gone since, or a shell that cannot show it, says so with the file's path.
+    // Gone from the screen, the notices wait in Windows' notification centre, and a click may come
+    // from any of them: every file they named is selected, the clicked one among them.
+    lastDelivery.Delivered(Report({0, 0, 20, 20}, second, 0, 0, L""));
+    for (UINT how : {NIN_BALLOONTIMEOUT, NIN_BALLOONHIDE}) {
+        SCOPED_TRACE(how);
+        notificationShell.shown.clear();
+        BalloonGone(trayWindow, how);
+        ClickBalloon(trayWindow);
+        EXPECT_EQ(notificationShell.shown, (Paths{{first, second}}))
+            << "the newest file in the old ones' place";
+    }
+
+    // A file gone since, or a shell that cannot show it, says so with the newest file's path.
     struct Case {
         INotificationShell::ShowResult result;
         const wchar_t* message;
@@ -118,6 +140,80 @@ TEST_F(BalloonTest, AClickOnTheBalloonOfASavedFileShowsTheFileInItsFolder) {
         ClickBalloon(trayWindow);
         EXPECT_EQ(messages.texts, std::vector<std::wstring>{c.message});
     }
+}
+
+TEST_F(BalloonTest, OnlyTheLastNoticesOfTheRunAreKeptForAClick) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    std::vector<std::wstring> named;
+    for (std::size_t i = 0; i < DeliveryBalloon::kFilesKept + 3; ++i) {
+        named.push_back(L"C:\\users\\ann\\Desktop\\Tarnwick" + std::to_wstring(i) + L".jpg");
+        lastDelivery.Delivered(Report({0, 0, 20, 20}, named.back(), 0, 0, L""));
+    }
+    BalloonGone(trayWindow);
+    ClickBalloon(trayWindow);
+    ASSERT_EQ(notificationShell.shown.size(), 1u);
+    EXPECT_EQ(notificationShell.shown[0],
+              std::vector<std::wstring>(named.end() - DeliveryBalloon::kFilesKept, named.end()));
+}
+
+TEST_F(BalloonTest, ACaptureTakesOurBalloonAndTipOffTheScreenAndGivesItItsMomentFirst) {
+    struct Case {
+        const char* what;
+        bool balloon;
+        bool tip;
+        bool byKey; // Print Screen; else Shift+Print Screen
+    };
+    const Case cases[] = {
+        {"the balloon up, Print Screen", true, false, true},
+        {"the balloon up, Shift+Print Screen", true, false, false},
+        {"the icon's tip up, Print Screen", false, true, true},
+        {"both, Shift+Print Screen", true, true, false},
+    };
+    ASSERT_EQ(Start(), StartResult::Running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        overlay.loaded = false;
+        overlay.opens.clear();
+        regionCapture.captures.clear();
+        if (c.balloon)
+            lastDelivery.Delivered(Report({10, 10, 50, 50}, kSaved, 0, 0, L""));
+        trayShell.tipShowing = c.tip;
+        log.clear();
+        ::SendMessageW(trayWindow.hwnd(), WM_HOTKEY,
+                       c.byKey ? PrintScreenKey::kHotKeyId : PrintScreenKey::kLastRegionHotKeyId,
+                       MAKELPARAM(c.byKey ? 0 : MOD_SHIFT, VK_SNAPSHOT));
+        EXPECT_TRUE(overlay.opens.empty() && regionCapture.captures.empty())
+            << "the screen was read with our own windows on it";
+        ASSERT_TRUE(WaitFor([&] { return !overlay.opens.empty() || !regionCapture.captures.empty(); }));
+        std::vector<std::string> before; // what came before the snapshot
+        for (const std::string& e : log) {
+            if (e == "overlay open focused" || e == "capture region")
+                break;
+            before.push_back(e);
+        }
+        std::vector<std::string> expected;
+        if (c.balloon)
+            expected.push_back("icon balloon");
+        if (c.tip)
+            expected.push_back("tip popped");
+        EXPECT_EQ(before, expected);
+        if (c.balloon) {
+            const RecordingTrayShell::Call* withdraw = trayShell.Last(NIM_MODIFY);
+            ASSERT_NE(withdraw, nullptr);
+            EXPECT_TRUE(withdraw->record.uFlags & NIF_INFO);
+            EXPECT_STREQ(withdraw->record.szInfo, L"") << "an empty text takes the balloon away";
+        }
+        EXPECT_EQ(c.byKey, overlay.opens == std::vector<bool>{true});
+    }
+    // Once the balloon has gone by itself, nothing is withdrawn and nothing waits.
+    lastDelivery.Delivered(Report({10, 10, 50, 50}, kSaved, 0, 0, L""));
+    BalloonGone(trayWindow);
+    overlay.loaded = false;
+    overlay.opens.clear();
+    trayShell.calls.clear();
+    ::SendMessageW(trayWindow.hwnd(), WM_HOTKEY, PrintScreenKey::kHotKeyId, MAKELPARAM(0, VK_SNAPSHOT));
+    EXPECT_EQ(overlay.opens, std::vector<bool>{true});
+    EXPECT_TRUE(trayShell.calls.empty());
 }
 
 } // namespace

@@ -25,6 +25,7 @@ TEST_F(LastRegionTest, TheLastBandIsCapturedAgainInTheTickedModeWithoutTheOverla
         {"the menu, jpg", true, CaptureMode::Jpg},
     };
     ASSERT_EQ(Start(), StartResult::Running);
+    options.notifications = false; // no balloon to take off the screen first: the key captures at once
     const PixelRect band{240, 170, 404, 298};
     lastDelivery.Delivered(Report(band, kSaved, 0, 0, L""));
     for (const Case& c : cases) {
@@ -212,6 +213,7 @@ TEST_F(LastRegionTest, ShiftPrintScreenInsideTheMenusLoopClosesTheMenuAndCapture
 
 TEST_F(LastRegionTest, ABandCapturedAgainStaysTheLastOneUntilAnotherReplacesIt) {
     ASSERT_EQ(Start(), StartResult::Running);
+    options.notifications = false; // no balloon to take off the screen first: the captures come at once
     lastDelivery.Delivered(Report({1, 2, 30, 40}, L"", 29, 38, L""));
     // The capture tells the observer of the band it delivered, as any delivery does.
     HotKeyLastRegion(trayWindow);

@@ -290,6 +290,7 @@ TEST_F(CommandTest, ExitRemovesTheIconBeforeTheMenuWindowGoes) {
                 *alive = menuWindow->IsLoaded();
             return true;
         }
+        bool PopTip() override { return false; }
     };
     // Build a second pair of windows over the probe: the order of the two unloads is what is checked.
     trayWindow.Unload();
@@ -309,7 +310,7 @@ TEST_F(CommandTest, ExitRemovesTheIconBeforeTheMenuWindowGoes) {
 
 TEST_F(CommandTest, ClosingEitherHiddenWindowFromOutsideExitsLikeTheMenu) {
     for (bool viaTrayWindow : {true, false}) {
-        SCOPED_TRACE(viaTrayWindow ? "Form1" : "Form2");
+        SCOPED_TRACE(viaTrayWindow ? "TrayWindow" : "TrayMenuWindow");
         ASSERT_EQ(Start(), StartResult::Running);
         ::SendMessageW(viaTrayWindow ? trayWindow.hwnd() : menuWindow.hwnd(), WM_CLOSE, 0, 0);
         EXPECT_EQ(log, (EventLog{"icon delete", "overlay unload"}));

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <string>
 
 #include "tray/notification_shell.h"
@@ -17,7 +19,27 @@ TEST(NotificationShellTest, AFileGoneSinceItWasSavedIsToldApart) {
         std::wstring(temp) + L"tarnwick-gone-" + std::to_wstring(::GetCurrentProcessId()) + L".jpg";
     ::DeleteFileW(gone.c_str());
     WinNotificationShell shell;
-    EXPECT_EQ(shell.ShowInFolder(gone), INotificationShell::ShowResult::FileGone);
+    EXPECT_EQ(shell.ShowInFolder({gone}), INotificationShell::ShowResult::FileGone);
+}
+
+TEST(NotificationShellTest, OnlyAStateThatAsksNotToBeDisturbedHoldsTheBalloonBack) {
+    struct Case {
+        int state;
+        bool takes;
+    };
+    const Case cases[] = {
+        {QUNS_NOT_PRESENT, false},
+        {QUNS_BUSY, false},
+        {QUNS_RUNNING_D3D_FULL_SCREEN, false},
+        {QUNS_PRESENTATION_MODE, false},
+        {QUNS_ACCEPTS_NOTIFICATIONS, true},
+        {QUNS_QUIET_TIME, false},
+        {7, true},  // QUNS_APP: a Store app runs, nothing more
+        {8, false}, // a state newer than these
+        {0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WinNotificationShell::TakesNotificationsIn(c.state), c.takes) << "state " << c.state;
 }
 
 } // namespace

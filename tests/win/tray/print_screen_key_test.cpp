@@ -14,16 +14,18 @@ using PrintScreenKeyTest = TrayFixture;
 class HeldPrintScreen {
   public:
     explicit HeldPrintScreen(UINT modifiers = 0)
-        : held_(::RegisterHotKey(nullptr, 0x7001, modifiers | MOD_NOREPEAT, VK_SNAPSHOT) != FALSE) {}
+        : id_(0x7001 + static_cast<int>(modifiers)),
+          held_(::RegisterHotKey(nullptr, id_, modifiers | MOD_NOREPEAT, VK_SNAPSHOT) != FALSE) {}
     ~HeldPrintScreen() { Release(); }
     void Release() {
         if (held_)
-            ::UnregisterHotKey(nullptr, 0x7001);
+            ::UnregisterHotKey(nullptr, id_);
         held_ = false;
     }
     bool held() const { return held_; }
 
   private:
+    int id_;
     bool held_;
 };
 
@@ -55,14 +57,56 @@ TEST_F(PrintScreenKeyTest, ThePrintScreenKeyIsOursAtStartAndItsItemTurnsItOffAnd
     EXPECT_TRUE(HeldPrintScreen(MOD_SHIFT).held());
 }
 
-TEST_F(PrintScreenKeyTest, ShiftPrintScreenHeldElsewhereLeavesPrintScreenOurs) {
-    HeldPrintScreen other(MOD_SHIFT);
-    ASSERT_TRUE(other.held());
-    ASSERT_EQ(Start(), StartResult::Running);
-    EXPECT_TRUE(Ticked(IDM_PRINTSCREEN));
-    EXPECT_TRUE(trayWindow.PrintScreenKeyOurs());
-    EXPECT_FALSE(trayWindow.LastRegionKeyOurs());
-    EXPECT_TRUE(messages.texts.empty()) << "the menu item still captures the last region";
+TEST_F(PrintScreenKeyTest, EachKeyIsRegisteredOnItsOwnAndTheMessageNamesTheOneThatIsNotOurs) {
+    struct Case {
+        const char* what;
+        bool printScreenHeld, shiftHeld;
+        std::optional<std::wstring_view> message;
+    };
+    const Case cases[] = {
+        {"Shift+Print Screen held elsewhere", false, true, kMsgShiftPrintScreenInUse},
+        // The everyday case on Windows 11, whose Snipping Tool holds Print Screen.
+        {"Print Screen held elsewhere", true, false, kMsgPrintScreenInUse},
+        {"both held elsewhere", true, true, kMsgPrintScreenKeysInUse},
+        {"both free", false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<HeldPrintScreen> printScreen, shift;
+        if (c.printScreenHeld) {
+            ASSERT_TRUE(printScreen.emplace().held());
+        }
+        if (c.shiftHeld) {
+            ASSERT_TRUE(shift.emplace(MOD_SHIFT).held());
+        }
+        scratch.DeleteKey(kSettingKeySub);
+        messages.texts.clear();
+        ASSERT_EQ(Start(), StartResult::Running);
+        EXPECT_TRUE(Ticked(IDM_PRINTSCREEN));
+        EXPECT_EQ(trayWindow.PrintScreenKeyOurs(), !c.printScreenHeld);
+        EXPECT_EQ(trayWindow.LastRegionKeyOurs(), !c.shiftHeld) << "the free key is ours all the same";
+        EXPECT_TRUE(messages.texts.empty()) << "silent at start";
+        // Really ours: nobody else can take the free one now.
+        if (!c.shiftHeld) {
+            EXPECT_FALSE(HeldPrintScreen(MOD_SHIFT).held());
+        }
+        if (!c.printScreenHeld) {
+            EXPECT_FALSE(HeldPrintScreen().held());
+        }
+
+        // Off and on again: the message says which key is not Tarnwick's.
+        Command(IDM_PRINTSCREEN);
+        EXPECT_TRUE(messages.texts.empty());
+        Command(IDM_PRINTSCREEN);
+        std::vector<std::wstring> expected;
+        if (c.message)
+            expected.emplace_back(*c.message);
+        EXPECT_EQ(messages.texts, expected);
+        EXPECT_EQ(trayWindow.PrintScreenKeyOurs(), !c.printScreenHeld);
+        EXPECT_EQ(trayWindow.LastRegionKeyOurs(), !c.shiftHeld);
+        trayWindow.Unload();
+        menuWindow.Unload();
+    }
 }
 
 TEST_F(PrintScreenKeyTest, TheChoiceOfThePrintScreenKeyIsKeptAcrossStarts) {
@@ -117,7 +161,11 @@ TEST_F(PrintScreenKeyTest, APrintScreenKeyHeldElsewhereCanBeTurnedOffAndTheItemS
 TEST_F(PrintScreenKeyTest, AKeyHeldWhileWindowsKeepsItForTheSnippingToolSaysWhereToTurnThatOff) {
     const std::wstring snipping(kMsgPrintScreenSnipping);
     const std::wstring other(kMsgPrintScreenInUse);
-    ASSERT_NE(snipping.find(L"Settings, Accessibility, Keyboard"), std::wstring::npos);
+    // Windows 11 and Windows 10 name the page differently.
+    for (std::wstring_view text : {kMsgPrintScreenSnipping, kMsgPrintScreenSnippingShiftInUse}) {
+        EXPECT_NE(text.find(L"Settings, Accessibility, Keyboard on Windows 11"), std::wstring::npos);
+        EXPECT_NE(text.find(L"Settings, Ease of Access, Keyboard on Windows 10"), std::wstring::npos);
+    }
     constexpr wchar_t kName[] = L"PrintScreenKeyForSnippingEnabled";
     struct Case {
         const char* what;
@@ -153,6 +201,16 @@ TEST_F(PrintScreenKeyTest, AKeyHeldWhileWindowsKeepsItForTheSnippingToolSaysWher
         // Off again, silently, for the next case.
         Command(IDM_PRINTSCREEN);
         EXPECT_EQ(messages.texts.size(), 1u);
+    }
+    // With Shift+Print Screen held too, the message says so.
+    {
+        HeldPrintScreen shift(MOD_SHIFT);
+        ASSERT_TRUE(shift.held());
+        messages.texts.clear();
+        scratch.SetRaw(kKeyboardSub, kName, REG_DWORD, &cases[0].dword.value(), sizeof(DWORD));
+        Command(IDM_PRINTSCREEN);
+        EXPECT_EQ(messages.texts, std::vector<std::wstring>{std::wstring(kMsgPrintScreenSnippingShiftInUse)});
+        Command(IDM_PRINTSCREEN);
     }
     // A key that is free is taken without a word, whatever Windows' setting says.
     held.Release();

@@ -32,6 +32,10 @@ class ScriptedShell final : public ITrayIconShell {
     const TrayIcon* icon = nullptr;
     HWND owner = nullptr;
 
+    bool PopTip() override {
+        calls.push_back("pop tip");
+        return false;
+    }
     bool Notify(DWORD message, const NOTIFYICONDATAW& record) override {
         const bool balloon = message == NIM_MODIFY && (record.uFlags & NIF_INFO);
         std::string name = balloon                     ? "balloon"

@@ -197,6 +197,38 @@ TEST_F(StartupTest, AutoStartTickFollowsTheRunValue) {
     }
 }
 
+TEST_F(StartupTest, ACaptureMadeWhileTheStartUpMessageShowsHonoursEveryStoredChoice) {
+    // The message box's loop hears the icon and the key: the choices must hold by then.
+    scratch.DeleteKey(kRunSub);
+    scratch.SetText(kSettingKeySub, L"function", L"copy");
+    scratch.SetText(kSettingKeySub, L"png", L"on");
+    scratch.SetText(kSettingKeySub, L"notifications", L"off");
+    struct Seen {
+        bool copy = false, saveFile = true, savePng = false, notifications = true, keyOurs = false;
+        ModeTicks ticks;
+    };
+    std::optional<Seen> seen;
+    messages.onShow = [&] {
+        Notify(WM_LBUTTONDOWN);
+        seen = Seen{state.copy,
+                    state.saveFile,
+                    options.savePng,
+                    options.notifications,
+                    trayWindow.PrintScreenKeyOurs(),
+                    TicksShown()};
+    };
+    ASSERT_EQ(Start(), StartResult::Running);
+    messages.onShow = nullptr;
+    EXPECT_EQ(messages.texts, std::vector<std::wstring>{kNoRunKeyMessage});
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_TRUE(seen->copy && !seen->saveFile) << "the capture took the default mode, not the stored copy";
+    EXPECT_TRUE(seen->savePng);
+    EXPECT_FALSE(seen->notifications);
+    EXPECT_TRUE(seen->keyOurs) << "the Print Screen key was not ours yet";
+    EXPECT_EQ(seen->ticks, (ModeTicks{true, false, false})) << "the menu showed no mode";
+    EXPECT_EQ(overlay.opens, std::vector<bool>{true});
+}
+
 TEST_F(StartupTest, SecondInstanceSaysSoAndMakesNothing) {
     app.prevInstance = true;
     state.saveFile = true;
@@ -391,16 +423,50 @@ TEST_F(NotificationTest, OnlyALeftPressStartsACaptureAndOnlyARightReleaseOpensTh
         // The same two in the layout the icon asks the shell for: the icon's id in the high word.
         {MAKELPARAM(WM_LBUTTONDOWN, TrayIconId), {"overlay open focused"}},
         {MAKELPARAM(WM_RBUTTONUP, TrayIconId), {"overlay unload", "taskbar", "menu"}},
-        {MAKELPARAM(WM_CONTEXTMENU, TrayIconId), {}}, // sent after the right release: one menu
-        {MAKELPARAM(NIN_SELECT, TrayIconId), {}},     // sent after the left release: one capture
         // No balloon was shown, so its click has nothing to open.
         {MAKELPARAM(NIN_BALLOONUSERCLICK, TrayIconId), {}},
     };
     for (const Case& c : cases) {
         log.clear();
+        overlay.loaded = false;
         Notify(c.lParam);
         EXPECT_EQ(log, c.events) << "lParam 0x" << std::hex << c.lParam;
     }
+}
+
+TEST_F(NotificationTest, TheKeyboardOnTheIconSelectsAsTheLeftPressAndOpensTheMenuAsTheRightClick) {
+    // The current layout's events as the shell sends them (Wine's tray sends none of them): the
+    // event in the low word, the icon's id in the high word, the anchor in wParam.
+    ASSERT_EQ(Start(), StartResult::Running);
+    struct Case {
+        const char* what;
+        std::vector<UINT> events;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"a left click", {WM_LBUTTONDOWN, WM_LBUTTONUP, NIN_SELECT}, {"overlay open focused"}},
+        {"a right click",
+         {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU},
+         {"overlay unload", "taskbar", "menu"}},
+        {"Space or Enter", {NIN_KEYSELECT}, {"overlay open focused"}},
+        {"Enter on the icon the mouse selected", {NIN_SELECT}, {"overlay open focused"}},
+        {"Shift+F10 or the menu key", {WM_CONTEXTMENU}, {"overlay unload", "taskbar", "menu by keyboard"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        overlay.loaded = false;
+        for (UINT event : c.events)
+            ::SendMessageW(trayWindow.callbackWindow(), kTrayCallbackMessage, MAKEWPARAM(1010, 758),
+                           MAKELPARAM(event, TrayIconId));
+        EXPECT_EQ(log, c.log);
+    }
+    // The menu for the keyboard opens where the right click's does.
+    ASSERT_EQ(menuPlatform.tracks.size(), 2u);
+    EXPECT_EQ(menuPlatform.tracks[1].x, menuPlatform.tracks[0].x);
+    EXPECT_EQ(menuPlatform.tracks[1].y, menuPlatform.tracks[0].y);
+    EXPECT_TRUE(menuPlatform.tracks[1].byKeyboard);
+    EXPECT_FALSE(menuPlatform.tracks[0].byKeyboard);
 }
 
 TEST_F(NotificationTest, LeftPressCapturesInTheTickedModeAndSwitchesTheIconWhenItChanges) {
@@ -504,12 +570,14 @@ TEST_F(NotificationTest, AKeyOrAPressInsideTheMenusLoopClosesTheMenuAndCapturesO
     struct Case {
         const char* name;
         bool byKey;
-        int fadeLooks; // how often the closed menu is still seen fading out
+        int fadeLooks;        // how often the closed menu is still seen fading out
+        bool balloon = false; // our balloon is up as well, and is taken down for the capture
     };
     const Case cases[] = {
         {"Print Screen", true, 0},
         {"left press on the icon", false, 0},
         {"Print Screen, then the menu's fade", true, 3},
+        {"Print Screen with our balloon up", true, 0, true},
     };
     ASSERT_EQ(Start(), StartResult::Running);
     for (const Case& c : cases) {
@@ -519,6 +587,8 @@ TEST_F(NotificationTest, AKeyOrAPressInsideTheMenusLoopClosesTheMenuAndCapturesO
         overlay.opens.clear();
         overlay.loaded = false;
         menuPlatform.closes = 0;
+        if (c.balloon)
+            lastDelivery.Delivered(Report({10, 10, 50, 50}, kSaved, 0, 0, L""));
         size_t opensInsideTheMenu = 0;
         menuPlatform.whileOpen = [&] {
             menuPlatform.fadeLooks = c.fadeLooks;
