@@ -60,6 +60,7 @@ TEST_F(LastRegionTest, TheLastBandIsCapturedAgainInTheTickedModeWithoutTheOverla
 TEST_F(LastRegionTest, WithMarkUpBeforeDeliveringTheLastBandOpensForItsMarksInsteadOfBeingDelivered) {
     scratch.SetText(kSettingKeySub, L"markup", L"on");
     ASSERT_EQ(Start(), StartResult::Running);
+    options.notifications = false; // no balloon to take off the screen first: the key opens at once
     const PixelRect band{240, 170, 404, 298};
     lastDelivery.Delivered(Report(band, kSaved, 0, 0, L""));
     HotKeyLastRegion(trayWindow);
