@@ -239,8 +239,9 @@ class Ksnip:
     def version() -> str:
         result = subprocess.run(["ksnip", "--version"], capture_output=True, text=True, timeout=30,
                                 env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-        lines = [l for l in (result.stdout + result.stderr).splitlines() if "ksnip" in l.lower()]
-        return lines[0].strip() if lines else "ksnip"
+        found = [l.split(":", 1)[1].strip() for l in (result.stdout + result.stderr).splitlines()
+                 if l.startswith("Version:")]
+        return f"Ksnip {found[0]}" if found else "Ksnip"
 
     def start(self) -> None:
         env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
@@ -286,6 +287,7 @@ class SizeRun:
     height: int
     pointer: tuple[int, int] = (0, 0)
     pixel: tuple[int, int] = (0, 0)
+    ksnip_pixel: tuple[int, int] = (0, 0)
     ours: list[int] = field(default_factory=list)  # key -> first pixel, us
     peer: list[int] = field(default_factory=list)  # Flameshot: launch -> first pixel, us
     ksnip: list[int] = field(default_factory=list)  # Ksnip: launch -> first pixel, us
@@ -331,6 +333,19 @@ class Peers:
     def stop(self) -> None:
         self.ksnip.stop()
         self.flameshot.stop()
+
+
+def choose_ksnip_pixel(shot, pointer: tuple[int, int]) -> tuple[int, int]:
+    """Ksnip's magnifier, a disc about 200 pixels across, opens below and right of the pointer and
+    shows the screen undimmed, so its pixel is taken above and left of the pointer, off Ksnip's
+    cross-hair lines through it, where the busy screen is bright and the dimming changes it."""
+    px, py = pointer
+    for d in range(30, 90):
+        x, y = px - d, py - d
+        r, g, b = shot.pixel(x, y)
+        if r + g + b >= BRIGHT:
+            return x, y
+    raise RuntimeError(f"no bright pixel above and left of the pointer {pointer} for Ksnip")
 
 
 def quiet_pause(world: BenchWorld, peers: Peers) -> None:
@@ -382,7 +397,10 @@ def flameshot_run(world: BenchWorld, watch: Pixelwatch, peers: Peers, run: SizeR
         run.peer.append(round((result["seen_ns"] - result["trigger_ns"]) / 1000))
 
 
-def ksnip_run(world: BenchWorld, watch: Pixelwatch, peers: Peers, run: SizeRun | None) -> None:
+def ksnip_run(world: BenchWorld, watch: Pixelwatch, peers: Peers, pointer: tuple[int, int],
+              run: SizeRun | None) -> None:
+    # Ksnip's magnifier opens at the pointer too; its watched pixel is clear of it there.
+    world.screen.move(*pointer)
     quiet_pause(world, peers)
     # `ksnip -r` ends as soon as the instance has the request; the capture is closed with Esc and
     # gone from the screen before the next run.
@@ -437,19 +455,22 @@ def measure_size(args, width: int, height: int) -> SizeRun:
         program = world.start_program(build / "tarnwick.exe", trace.path)
         peers.start()
         idle_memory(world, program, busy, peers, run, "at start")
-        run.pointer, run.pixel = choose_point(world.screen.grab(), width, height)
+        shot = world.screen.grab()
+        run.pointer, run.pixel = choose_point(shot, width, height)
+        run.ksnip_pixel = choose_ksnip_pixel(shot, run.pointer)
         watch = Pixelwatch(Path(args.pixelwatch), world.xvfb.name, *run.pixel)
-        log(f"== {run.label}: pointer at {run.pointer}, watching {run.pixel}")
+        ksnip_watch = Pixelwatch(Path(args.pixelwatch), world.xvfb.name, *run.ksnip_pixel)
+        log(f"== {run.label}: pointer at {run.pointer}, watching {run.pixel} ({run.ksnip_pixel} for Ksnip)")
         # One untimed run of each first: it pages in the code of all three, which their users' first
         # capture pays once.
         tarnwick_run(world, trace, watch, peers, run.pointer, None)
         flameshot_run(world, watch, peers, None)
-        ksnip_run(world, watch, peers, None)
+        ksnip_run(world, ksnip_watch, peers, run.pointer, None)
         log(f"== {run.label}: {args.runs} rounds")
         for i in range(args.runs):
             sides = [lambda: tarnwick_run(world, trace, watch, peers, run.pointer, run),
                      lambda: flameshot_run(world, watch, peers, run),
-                     lambda: ksnip_run(world, watch, peers, run)]
+                     lambda: ksnip_run(world, ksnip_watch, peers, run.pointer, run)]
             # Each program goes first, second and third in turn.
             for side in sides[i % 3:] + sides[:i % 3]:
                 side()
