@@ -433,6 +433,7 @@ def main() -> int:
     parser.add_argument("--memory-captures", type=int, default=3)
     parser.add_argument("--soak", type=int, default=300, help="captures in the soak (0: no soak)")
     parser.add_argument("--only", choices=("latency", "footprint", "soak"), action="append")
+    parser.add_argument("--size", action="append", help="only this size, as WxH (default: both)")
     parser.add_argument("--format", choices=("text", "goals"), default="text")
     args = parser.parse_args()
     OUTPUT["format"] = args.format
@@ -443,7 +444,8 @@ def main() -> int:
     started = time.monotonic()
     runs = []
     if only & {"latency", "footprint"}:
-        for width, height in SIZES if "latency" in only else SIZES[:1]:
+        sizes = [s for s in SIZES if not args.size or f"{s[0]}x{s[1]}" in args.size]
+        for width, height in sizes if "latency" in only else SIZES[:1]:
             runs.append(measure_size(args, width, height))
             if "latency" in only:
                 lines += report_size(runs[-1])
