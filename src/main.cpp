@@ -12,6 +12,7 @@
 #include "core/output_options.h"
 #include "platform/monitors.h"
 #include "platform/trace.h"
+#include "platform/wine_quirks.h"
 #include "services/application.h"
 #include "services/clipboard.h"
 #include "services/file_system.h"
@@ -123,6 +124,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Before anything else can make the loader look for a DLL.
     RestrictDllSearchToSystem32();
     trace::Init();
+    LeaveInputMethodOffOnWine();
 
     TarnwickApp app(instance);
     return app.Run();
