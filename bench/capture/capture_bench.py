@@ -27,7 +27,7 @@ sys.path.insert(0, str(HERE))
 import footprint  # noqa: E402
 import procmem  # noqa: E402
 from tracelog import Trace, counts_of, interval, median  # noqa: E402
-from world import BenchWorld, capture  # noqa: E402
+from world import PNG_THREADS_VARIABLE, BenchWorld, capture  # noqa: E402
 
 from harness.tarnwick import SETTINGS_KEY  # noqa: E402
 from harness.trace_events import EVENTS  # noqa: E402
@@ -100,6 +100,12 @@ class PngRelease:
     hot: list[int] = field(default_factory=list)
     release_cold: ReleaseFloor = field(default_factory=ReleaseFloor)
     release_hot: ReleaseFloor = field(default_factory=ReleaseFloor)
+    # The program started with the default environment (the pool) and with TARNWICK_PNG_THREADS=1,
+    # in alternating blocks: release to file closed, and the process's threads after a PNG.
+    pool_us: list[int] = field(default_factory=list)
+    single_us: list[int] = field(default_factory=list)
+    pool_threads: list[int] = field(default_factory=list)
+    single_threads: list[int] = field(default_factory=list)
 
 
 @dataclass
@@ -240,6 +246,47 @@ def measure_png_release(args, world: BenchWorld, run: SizeRun, trace: Trace, pro
     world.end(program)
 
 
+# The pool against the single-threaded writer in the real program, at the largest size only: the
+# program is single-instance, so the two cannot run side by side; blocks of each take turns instead,
+# the program restarted for each (its environment is read once), each block's first capture untimed.
+PNG_THREAD_BLOCKS = 3
+PNG_THREAD_CAPTURES = 2
+
+
+def measure_png_threads(args, world: BenchWorld, run: SizeRun) -> None:
+    """Release to PNG file closed from the program started with the default environment (the pool's
+    threads) and from the program started with TARNWICK_PNG_THREADS=1, in alternating blocks."""
+    exe = Path(args.build_win32) / "tarnwick.exe"
+    log(f"== {run.label}: {args.png_thread_blocks} blocks each of {PNG_THREAD_CAPTURES} PNG captures on the pool"
+        " and on one thread, alternating")
+    for block in range(2 * args.png_thread_blocks):
+        # one, pool, pool, one, one, pool: the sides take turns at coming first after the other.
+        single = block % 2 == (block // 2) % 2
+        trace = Trace(world.run_dir / f"trace-png-threads-{block}.txt")
+        program = world.start_program(exe, trace.path, png_threads=1 if single else None)
+        try:
+            for i in range(PNG_THREAD_CAPTURES + 1):
+                world.clear_desktop()
+                world.wait_quiet()
+                lines = capture(world, trace)
+                if not (world.desktop / "Tarnwick.png").exists():
+                    raise RuntimeError(f"PNG capture wrote no Tarnwick.png: {[l.name for l in lines]}")
+                if i == 0:
+                    # The pool's threads, made by the first picture, wait 10 s for the next one.
+                    (run.png.single_threads if single else run.png.pool_threads).append(
+                        procmem.thread_count(program.pid))
+                    continue  # pages in the writer's code and, on the pool, makes its threads
+                elapsed = interval(lines, EVENTS.release_received, EVENTS.file_closed)
+                (run.png.single_us if single else run.png.pool_us).append(elapsed)
+        finally:
+            world.end(program)
+    # Both sides write the same picture; only the environment differs. A pool that never came shows
+    # the variable did not reach the program (or the pool did not start), which would void the figure.
+    if median(run.png.pool_threads) < median(run.png.single_threads) + 2:
+        raise RuntimeError(f"the pool's program had {run.png.pool_threads} threads after a PNG, the single"
+                           f" thread's {run.png.single_threads}: {PNG_THREADS_VARIABLE} did not take effect")
+
+
 # The footprint a capture leaves: private bytes this long after the first capture has unloaded, when
 # whatever the capture loaded and freed has settled.
 AFTER_CAPTURE_S = 30
@@ -342,6 +389,8 @@ def measure_size(args, width: int, height: int) -> SizeRun:
 
         world.clear_desktop()
         measure_png_release(args, world, run, trace, program)
+        if (width, height) == SIZES[-1] and args.png_thread_blocks:
+            measure_png_threads(args, world, run)
     finally:
         world.stop()
     return run
@@ -401,6 +450,14 @@ def report_size(run: SizeRun) -> list[str]:
                              release / median(png.cold)))
         out.append(f"    cold floor without the hide {ms(png.cold)} ms (crop {ms(png.crop)} + encode {ms(png.encode)});"
                    f" in a tight loop {ms(png.hot)} ms")
+    if run.png.pool_us and run.png.single_us:
+        png = run.png
+        pool, single = median(png.pool_us), median(png.single_us)
+        out.append(figure(f"release to PNG file {run.label} with the pool against one thread", pool / single, 0.5))
+        out.append(f"    release -> PNG file closed: the program's default (pool) median {pool / 1000:.2f} ms of"
+                   f" {len(png.pool_us)} captures (quartiles {quartiles(png.pool_us)}), {PNG_THREADS_VARIABLE}=1"
+                   f" median {single / 1000:.2f} ms of {len(png.single_us)} (quartiles {quartiles(png.single_us)});"
+                   f" threads after a PNG {median(png.pool_threads):.0f} against {median(png.single_threads):.0f}")
     move = median(run.move_us)
     out.append(figure(f"pointer move to repainted {run.label}", move / median(hot.repaint), 1.5))
     out.append(f"    pointer move received -> repainted: median {move / 1000:.3f} ms of {len(run.move_us)} moves"
@@ -431,6 +488,8 @@ def main() -> int:
     parser.add_argument("--reps", type=int, default=2, help="samples of each floor per round and idle")
     parser.add_argument("--captures", type=int, default=11, help="rounds (timed captures) per size")
     parser.add_argument("--memory-captures", type=int, default=3)
+    parser.add_argument("--png-thread-blocks", type=int, default=PNG_THREAD_BLOCKS,
+                        help="blocks of PNG captures on the pool and on one thread at 3840x2160 (0: none)")
     parser.add_argument("--soak", type=int, default=300, help="captures in the soak (0: no soak)")
     parser.add_argument("--only", choices=("latency", "footprint", "soak"), action="append")
     parser.add_argument("--size", action="append", help="only this size, as WxH (default: both)")
