@@ -57,8 +57,9 @@ class ClipboardContents:
 
 
 class ResidentProbe:
-    """`winlist serve`: one Wine process for the life of a desktop that answers the suite's many
-    listings and posts over a pipe, so none of them starts a Wine process of its own.
+    """A probe's resident form (`winlist serve`, `clipdump serve`): one Wine process for the life of
+    a desktop that answers the suite's many questions over a pipe, so none of them starts a Wine
+    process of its own.
 
     A request is one line (an id and the command's words, separated by tabs); its answer is the
     command's lines and then `end ID STATUS`. Its Wine output goes to a log file of the case, so
@@ -70,6 +71,7 @@ class ResidentProbe:
     def __init__(self, wine: Wine, exe: str, log_path: Path, log):
         self.wine = wine
         self.exe = exe
+        self.name = Path(exe).stem
         self.log_path = Path(log_path)
         self.log = log
         self.process: subprocess.Popen | None = None
@@ -96,7 +98,7 @@ class ResidentProbe:
     def _ask(self, words: tuple[str, ...], timeout: float) -> tuple[int, list[str]]:
         if not self.running():
             if self.process is not None:
-                self.log(f"the resident winlist ended with {self.process.returncode} after {self.answered} answers"
+                self.log(f"the resident {self.name} ended with {self.process.returncode} after {self.answered} answers"
                          f" ({self._log_tail()}); starting another")
             self.start()
         request_id = str(self.next_id)
@@ -105,7 +107,7 @@ class ResidentProbe:
             self.process.stdin.write(("\t".join((request_id, *words)) + "\n").encode())
             self.process.stdin.flush()
         except (BrokenPipeError, OSError) as error:
-            raise RuntimeError(f"the resident winlist took no request ({error}; {self._log_tail()})") from None
+            raise RuntimeError(f"the resident {self.name} took no request ({error}; {self._log_tail()})") from None
         deadline = time.monotonic() + timeout
         lines = []
         while True:
@@ -116,16 +118,16 @@ class ResidentProbe:
                     # Stuck: it is ours, so it is ended (the end of its input lets the probe itself
                     # go once it can), and the next request starts another.
                     self._end(kill=True)
-                    raise TimeoutError(f"winlist {' '.join(words)}: no answer within {timeout:.0f} s"
+                    raise TimeoutError(f"{self.name} {' '.join(words)}: no answer within {timeout:.0f} s"
                                        f" ({self._log_tail()})")
-                raise RuntimeError(f"winlist {' '.join(words)}: the resident winlist ended with {ended}"
+                raise RuntimeError(f"{self.name} {' '.join(words)}: the resident {self.name} ended with {ended}"
                                    f" before its answer ({self._log_tail()})")
             if line.startswith("end "):
                 parts = line.split()
                 if len(parts) == 3 and parts[1] == request_id:
                     self.answered += 1
                     return int(parts[2]), lines
-                raise RuntimeError(f"winlist {' '.join(words)}: answer {line!r} to request {request_id}")
+                raise RuntimeError(f"{self.name} {' '.join(words)}: answer {line!r} to request {request_id}")
             lines.append(line)
 
     def _read_line(self, deadline: float) -> str | None:
@@ -175,7 +177,7 @@ class Probes:
         self.log = log or (lambda message: None)
         self.dir = Path(probe_dir)
         self.scratch = Path(scratch)
-        self.resident: ResidentProbe | None = None
+        self.resident: dict[str, ResidentProbe] = {}
         for name in ("winlist", "clipdump", "cliphold", "pattern"):
             if not (self.dir / f"{name}.exe").exists():
                 raise FileNotFoundError(f"probe {name}.exe is missing from {self.dir}: build the project first")
@@ -183,23 +185,26 @@ class Probes:
     def exe(self, name: str) -> str:
         return str(self.dir / f"{name}.exe")
 
-    # ---- through the resident winlist (start_resident, stop_resident) -----------------------------
-    def start_resident(self, log_path: Path) -> None:
-        """Starts the resident winlist; only once the desktop exists, like every Wine process of a
-        case."""
-        self.resident = ResidentProbe(self.wine, self.exe("winlist"), log_path, self.log)
-        self.resident.start()
+    # ---- through the resident probes (start_resident, stop_resident) ------------------------------
+    RESIDENT = ("winlist", "clipdump")
+
+    def start_resident(self, log_dir: Path) -> None:
+        """Starts the resident winlist and clipdump, their Wine output in `log_dir`; only once the
+        desktop exists, like every Wine process of a case."""
+        for name in self.RESIDENT:
+            self.resident[name] = ResidentProbe(self.wine, self.exe(name), Path(log_dir) / f"{name}.log", self.log)
+            self.resident[name].start()
 
     def stop_resident(self) -> None:
-        if self.resident is not None:
-            self.resident.stop()
-            self.log(f"resident winlist: {self.resident.answered} answers, started {self.resident.starts} time(s)")
-            self.resident = None
+        for name, probe in self.resident.items():
+            probe.stop()
+            self.log(f"resident {name}: {probe.answered} answers, started {probe.starts} time(s)")
+        self.resident = {}
 
-    def _ask(self, *words: str) -> tuple[int, list[str]]:
-        if self.resident is None:
-            raise RuntimeError("no resident winlist: the case starts it once its desktop exists")
-        return self.resident.ask(*words)
+    def _ask(self, *words: str, probe: str = "winlist") -> tuple[int, list[str]]:
+        if probe not in self.resident:
+            raise RuntimeError(f"no resident {probe}: the case starts it once its desktop exists")
+        return self.resident[probe].ask(*words)
 
     def _lines(self, *args: str) -> list[dict]:
         status, lines = self._ask(*args)
@@ -254,15 +259,15 @@ class Probes:
         png_target = self.scratch / f"{name}.png"
         target.unlink(missing_ok=True)
         png_target.unlink(missing_ok=True)
-        args = [self.exe("clipdump"), self.wine.windows_path(target)]
+        args = [self.wine.windows_path(target)]
         if png:
             args.append(self.wine.windows_path(png_target))
-        result = self.wine.run(args, timeout=60)
-        line = next((l for l in result.stdout.splitlines() if l.startswith("{")), None)
+        status, lines = self._ask(*args, probe="clipdump")
+        line = next((l for l in lines if l.startswith("{")), None)
         if line is None:
-            raise RuntimeError(f"clipdump printed nothing (exit {result.returncode}): {result.stderr[-500:]}")
+            raise RuntimeError(f"clipdump answered {status} with nothing: {lines[-5:]}")
         raw = json.loads(line)
-        picture = Image.load(target) if result.returncode == 0 and target.exists() else None
+        picture = Image.load(target) if status == 0 and target.exists() else None
         png_bytes = png_target.read_bytes() if png and raw.get("png", -1) >= 0 and png_target.exists() else None
         return ClipboardContents(raw.get("open", False), raw.get("formats", []), picture, raw, png_bytes)
 

@@ -219,8 +219,9 @@ class Case:
         copy_prefix(self.world.pristine, self.wine.prefix)
         self.wine.spawn(["explorer", f"/desktop=shell,{WIDTH}x{HEIGHT}"], self.dir / "explorer.log")
         self.desktop_window = wait_for_desktop(self.screen)
-        # The case's listings all go through one winlist that lives as long as the desktop.
-        self.probes.start_resident(self.dir / "winlist.log")
+        # The case's listings and clipboard readings go to one winlist and one clipdump that live
+        # as long as the desktop.
+        self.probes.start_resident(self.dir)
         wait_for(
             lambda: any(w.cls == "Shell_TrayWnd" and w.visible for w in self.probes.windows()),
             timeout=60,

@@ -13,11 +13,8 @@
 //                                  posts MSG to the first child of class CHILD of the first top-level
 //                                  window of class CLASS (CHILD "-": to that window itself), as
 //                                  the shell would send it; numbers in decimal or 0x hex
-//   winlist.exe serve              stays and answers requests, one a line on stdin: an id, the
-//                                  words of one of the commands above, all separated by tabs; the
-//                                  answer is the command's lines on stdout, then "end ID STATUS"
-//                                  (STATUS its exit code), so a listing costs no process start.
-//                                  Ends at the end of stdin.
+//   winlist.exe serve              stays and answers the commands above, one a line on stdin
+//                                  (probe_server.h), so a listing costs no process start
 #include <windows.h>
 
 #include <shlobj.h>
@@ -27,6 +24,8 @@
 #include <cwchar>
 #include <string>
 #include <vector>
+
+#include "probe_server.h"
 
 namespace {
 
@@ -249,77 +248,11 @@ int Run(const std::vector<std::wstring>& words, std::string& out, std::string& e
     return 2;
 }
 
-std::wstring Wide(const std::string& utf8) {
-    std::wstring wide;
-    if (!utf8.empty()) {
-        const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-        wide.resize(static_cast<size_t>(n));
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    }
-    return wide;
-}
-
-// Writes all of `text` to a standard handle in as many writes as it takes; false when the reader
-// has gone.
-bool WriteAll(HANDLE handle, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        DWORD written = 0;
-        if (!WriteFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &written,
-                       nullptr) ||
-            written == 0)
-            return false;
-        done += written;
-    }
-    return true;
-}
-
-// The resident form: one process for the whole life of a desktop, so that the suite's many
-// listings start no Wine process each. Reads with ReadFile and writes each answer whole with
-// WriteFile, so no C runtime buffer holds back part of one.
-int Serve() {
-    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    HANDLE outHandle = GetStdHandle(STD_OUTPUT_HANDLE);
-    HANDLE errHandle = GetStdHandle(STD_ERROR_HANDLE);
-    std::string pending;
-    char buffer[4096];
-    for (;;) {
-        size_t newline;
-        while ((newline = pending.find('\n')) == std::string::npos) {
-            DWORD got = 0;
-            if (!ReadFile(in, buffer, sizeof buffer, &got, nullptr) || got == 0)
-                return 0; // the suite closed the pipe: the desktop's life is over
-            pending.append(buffer, got);
-        }
-        std::string line = pending.substr(0, newline);
-        pending.erase(0, newline + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::vector<std::wstring> words;
-        for (size_t start = 0;;) {
-            const size_t tab = line.find('\t', start);
-            words.push_back(
-                Wide(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
-            if (tab == std::string::npos)
-                break;
-            start = tab + 1;
-        }
-        const std::string id = line.substr(0, line.find('\t'));
-        words.erase(words.begin());
-        std::string out, errors;
-        const int status = Run(words, out, errors);
-        if (!errors.empty())
-            WriteAll(errHandle, errors);
-        if (!WriteAll(outHandle, out + "end " + id + " " + std::to_string(status) + "\n"))
-            return 1;
-    }
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 2 && std::wstring(argv[1]) == L"serve")
-        return Serve();
+        return probe_server::Serve(Run);
     const std::vector<std::wstring> words(argv + 1, argv + argc);
     std::string out, errors;
     const int status = Run(words, out, errors);
