@@ -100,6 +100,7 @@ class ResidentProbe:
             if self.process is not None:
                 self.log(f"the resident {self.name} ended with {self.process.returncode} after {self.answered} answers"
                          f" ({self._log_tail()}); starting another")
+                self._end(kill=False)  # its pipes closed, so nothing of it waits for a next request
             self.start()
         request_id = str(self.next_id)
         self.next_id += 1
