@@ -190,11 +190,12 @@ class Probes:
     RESIDENT = ("winlist", "clipdump")
 
     def start_resident(self, log_dir: Path) -> None:
-        """Starts the resident winlist and clipdump, their Wine output in `log_dir`; only once the
-        desktop exists, like every Wine process of a case."""
+        """Starts the resident winlist, which the case asks at once; the clipdump starts at the
+        case's first reading of the clipboard (about half the cases read none). Their Wine output
+        goes to `log_dir`. Only once the desktop exists, like every Wine process of a case."""
         for name in self.RESIDENT:
             self.resident[name] = ResidentProbe(self.wine, self.exe(name), Path(log_dir) / f"{name}.log", self.log)
-            self.resident[name].start()
+        self.resident["winlist"].start()
 
     def stop_resident(self) -> None:
         for name, probe in self.resident.items():
