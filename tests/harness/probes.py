@@ -172,6 +172,7 @@ class ResidentProbe:
             self.process.wait()
         self.process = None
 
+
 class Probes:
     def __init__(self, wine: Wine, probe_dir: Path, scratch: Path, log=None):
         self.wine = wine
