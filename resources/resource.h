@@ -23,6 +23,7 @@
 #define IDM_BOTH 109
 #define IDM_NOTIFICATIONS 110
 #define IDM_LASTREGION 111
+#define IDM_MARKUP 112
 
 // The About box. Its OK button is IDOK, so Enter and Esc reach it through the dialog manager.
 #define IDD_ABOUT 200

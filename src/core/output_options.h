@@ -9,6 +9,8 @@ struct OutputOptions {
     bool savePng = false;
     // "Notifications": a balloon from the tray icon after each delivery.
     bool notifications = true;
+    // "Mark Up Before Delivering": every release opens markup, as a release with Ctrl held does.
+    bool markUp = false;
 };
 
 } // namespace tarnwick

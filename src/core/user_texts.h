@@ -9,6 +9,7 @@
 #define TARNWICK_MENU_PRINTSCREEN "Print Screen Key"
 #define TARNWICK_MENU_SAVEPNG "Save as PNG"
 #define TARNWICK_MENU_NOTIFICATIONS "Notifications"
+#define TARNWICK_MENU_MARKUP "Mark Up Before Delivering"
 #define TARNWICK_MENU_COPY "Send to ClipBoard"
 #define TARNWICK_MENU_JPG "Save to Desktop"
 #define TARNWICK_MENU_BOTH "Save and Copy"

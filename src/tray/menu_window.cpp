@@ -64,6 +64,7 @@ void TrayMenuWindow::ShowChoices() {
     Tick(IDM_PRINTSCREEN, choices.printScreen);
     Tick(IDM_SAVEPNG, choices.output.savePng);
     Tick(IDM_NOTIFICATIONS, choices.output.notifications);
+    Tick(IDM_MARKUP, choices.output.markUp);
     const ModeTicks ticks = TicksForMode(choices.mode);
     Tick(IDM_COPY, ticks.copy);
     Tick(IDM_PRINT, ticks.print);
@@ -120,6 +121,13 @@ void TrayMenuWindow::SavePngClick() {
     OutputOptions& output = services_.choices.output;
     output.savePng = !output.savePng;
     services_.settings.Set(kSavePngSetting, output.savePng);
+    ShowChoices();
+}
+
+void TrayMenuWindow::MarkUpClick() {
+    OutputOptions& output = services_.choices.output;
+    output.markUp = !output.markUp;
+    services_.settings.Set(kMarkUpSetting, output.markUp);
     ShowChoices();
 }
 
@@ -185,6 +193,9 @@ void TrayMenuWindow::OnCommand(UINT id) {
         break;
     case IDM_NOTIFICATIONS:
         NotificationsClick();
+        break;
+    case IDM_MARKUP:
+        MarkUpClick();
         break;
     case IDM_LASTREGION:
         LastRegionClick();

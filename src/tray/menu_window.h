@@ -38,6 +38,8 @@ class TrayMenuWindow final : public Window {
     void PrintScreenClick();
     void SavePngClick();
     void NotificationsClick();
+    // "Mark Up Before Delivering": every release opens markup, as one with Ctrl held does.
+    void MarkUpClick();
     // "Capture Last Region": the last band again, once the menu and its fade are gone.
     void LastRegionClick();
     void AboutClick();

@@ -649,6 +649,7 @@ TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
                                  L"Print Screen Key",
                                  L"Save as PNG",
                                  L"Notifications",
+                                 L"Mark Up Before Delivering",
                                  nullptr,
                                  L"Send to ClipBoard",
                                  L"Save to Desktop",
