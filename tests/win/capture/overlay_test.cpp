@@ -702,12 +702,28 @@ TEST_F(Overlay, ArrowKeysMoveThePointerOneOrTenPixelsAndSteerTheDrag) {
     OpenIn(CaptureMode::Copy);
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
     Send(WM_MOUSEMOVE, MK_LBUTTON, 150, 130);
+    // A key as a hand presses one after another: what the window system still reports of its move
+    // (under Wine its own report of the new place, and a late one of the place left) is handled
+    // before the next key, as a hand gives it time to; else a report of an earlier key's place
+    // comes after a later key and counts as the mouse. The test puts the pointer nowhere itself:
+    // where it ends is the overlay's doing.
     const auto key = [&](WPARAM vk, bool shift) {
         BYTE keys[256]{};
         ::GetKeyboardState(keys);
         keys[VK_SHIFT] = shift ? 0x80 : 0;
         ::SetKeyboardState(keys);
         ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, vk, 0);
+        const ULONGLONG pressed = ::GetTickCount64();
+        POINT last{};
+        ::GetCursorPos(&last);
+        int steady = 0;
+        PumpUntil([&] {
+            POINT now{};
+            ::GetCursorPos(&now);
+            steady = now.x == last.x && now.y == last.y ? steady + 1 : 0;
+            last = now;
+            return steady >= 5 && ::GetTickCount64() - pressed >= 100;
+        });
     };
     key(VK_RIGHT, false);
     EXPECT_EQ(overlay_.Selection().currentX, 151.0f);
