@@ -12,6 +12,7 @@
 #include "core/output_options.h"
 #include "platform/monitors.h"
 #include "platform/trace.h"
+#include "platform/wine_quirks.h"
 #include "services/application.h"
 #include "services/clipboard.h"
 #include "services/file_system.h"
@@ -48,7 +49,7 @@ class TarnwickApp {
         : delivery_(shell_, files_, clipboard_, messages_, app_, choices_.output),
           printWindow_(instance, printer_, files_, messages_, pump_, app_),
           output_(snapshot_, delivery_, printWindow_),
-          overlay_(instance, captureFlags_, messages_, pump_, snapshot_, output_, monitors_),
+          overlay_(instance, captureFlags_, messages_, pump_, snapshot_, output_, monitors_, markup_),
           about_(instance), trayIcon_(instance, trayShell_),
           balloon_(trayIcon_, choices_.output, notificationShell_, messages_),
           lastDelivery_(settings_, output_, balloon_), trayServices_{instance,      app_,       messages_,
@@ -103,6 +104,8 @@ class TarnwickApp {
     CaptureDelivery delivery_;
     PrintJob printWindow_;
     CaptureOutput output_;
+    // Marks a band before its delivery; the tools' styles are the user's, the tick the menu's.
+    MarkupSession markup_{settings_, choices_.output};
     CaptureOverlay overlay_;
     AboutBox about_;
     TrayIcon trayIcon_;
@@ -123,6 +126,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Before anything else can make the loader look for a DLL.
     RestrictDllSearchToSystem32();
     trace::Init();
+    LeaveInputMethodOffOnWine();
 
     TarnwickApp app(instance);
     return app.Run();

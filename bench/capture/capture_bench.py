@@ -27,7 +27,7 @@ sys.path.insert(0, str(HERE))
 import footprint  # noqa: E402
 import procmem  # noqa: E402
 from tracelog import Trace, counts_of, interval, median  # noqa: E402
-from world import BenchWorld, capture  # noqa: E402
+from world import PNG_THREADS_VARIABLE, BenchWorld, capture  # noqa: E402
 
 from harness.tarnwick import SETTINGS_KEY  # noqa: E402
 from harness.trace_events import EVENTS  # noqa: E402
@@ -65,6 +65,9 @@ class Floors:
     file: list[int] = field(default_factory=list)
     crop: list[int] = field(default_factory=list)
     encode: list[int] = field(default_factory=list)
+    # file_floor.exe with "hide": a shown window of the overlay's kind hidden first, then the same
+    # cut and encode.
+    release: "ReleaseFloor" = field(default_factory=lambda: ReleaseFloor())
     repaint: list[int] = field(default_factory=list)
 
 
@@ -73,13 +76,36 @@ def ms(values: list[int]) -> str:
 
 
 @dataclass
+class ReleaseFloor:
+    """The release's floor: a shown window hidden, then the cut and the encode (file_floor "hide")."""
+    total: list[int] = field(default_factory=list)
+    hide: list[int] = field(default_factory=list)
+    crop: list[int] = field(default_factory=list)
+    encode: list[int] = field(default_factory=list)
+
+    def add(self, values: dict) -> None:
+        self.total += samples(values, "floor_us")
+        self.hide += samples(values, "hide_us")
+        self.crop += samples(values, "crop_us")
+        self.encode += samples(values, "encode_us")
+
+
+@dataclass
 class PngRelease:
-    """Release to file with "Save as PNG" ticked, against the same floor writing a PNG."""
+    """Release to file with "Save as PNG" ticked, against the same floors writing a PNG."""
     file_us: list[int] = field(default_factory=list)
     cold: list[int] = field(default_factory=list)
     crop: list[int] = field(default_factory=list)
     encode: list[int] = field(default_factory=list)
     hot: list[int] = field(default_factory=list)
+    release_cold: ReleaseFloor = field(default_factory=ReleaseFloor)
+    release_hot: ReleaseFloor = field(default_factory=ReleaseFloor)
+    # The program started with the default environment (the pool) and with TARNWICK_PNG_THREADS=1,
+    # in alternating blocks: release to file closed, and the process's threads after a PNG.
+    pool_us: list[int] = field(default_factory=list)
+    single_us: list[int] = field(default_factory=list)
+    pool_threads: list[int] = field(default_factory=list)
+    single_threads: list[int] = field(default_factory=list)
 
 
 @dataclass
@@ -87,6 +113,11 @@ class SizeRun:
     width: int
     height: int
     overlay_us: list[int] = field(default_factory=list)
+    # The same opening from the Print Screen key, in the same rounds: its arrival ("print screen
+    # key") to the first paint, and each start to the snapshot.
+    key_overlay_us: list[int] = field(default_factory=list)
+    tray_snapshot_us: list[int] = field(default_factory=list)
+    key_snapshot_us: list[int] = field(default_factory=list)
     file_us: list[int] = field(default_factory=list)
     move_us: list[int] = field(default_factory=list)
     cold: "Floors" = field(default_factory=lambda: Floors())
@@ -97,6 +128,7 @@ class SizeRun:
     crop_bytes: int = 0
     idle_private: int | None = None
     bare_private: int | None = None
+    after_capture_private: int | None = None
     png: PngRelease = field(default_factory=PngRelease)
 
     @property
@@ -169,6 +201,8 @@ def run_floors(world: BenchWorld, run: SizeRun, reps: int) -> None:
         side.file += samples(files, "floor_us")
         side.crop += samples(files, "crop_us")
         side.encode += samples(files, "encode_us")
+        world.wait_quiet()
+        side.release.add(world.run_probe("file_floor", [jpeg, *size, str(reps), str(idle), temperature, "hide"]))
     # A drag repaints from memory in use and in a burst, so its floor is taken once, without idling.
     world.wait_quiet()
     repaint = world.run_probe("repaint_floor", [*map(str, world.drag_path), str(DRAG_STEPS), str(reps)])
@@ -199,6 +233,9 @@ def measure_png_release(args, world: BenchWorld, run: SizeRun, trace: Trace, pro
                     run.png.encode += samples(files, "encode_us")
                 else:
                     run.png.hot += samples(files, "floor_us")
+                world.wait_quiet()
+                hidden = world.run_probe("file_floor", [png, *size, str(args.reps), str(idle), temperature, "hide"])
+                (run.png.release_cold if temperature == "cold" else run.png.release_hot).add(hidden)
         world.clear_desktop()
         world.wait_quiet()
         lines = capture(world, trace)
@@ -207,6 +244,81 @@ def measure_png_release(args, world: BenchWorld, run: SizeRun, trace: Trace, pro
         if i:  # the first pages in the PNG writer's code
             run.png.file_us.append(interval(lines, EVENTS.release_received, EVENTS.file_closed))
     world.end(program)
+
+
+# The pool against the single-threaded writer in the real program, at the largest size only: the
+# program is single-instance, so the two cannot run side by side; blocks of each take turns instead,
+# the program restarted for each (its environment is read once), each block's first capture untimed.
+PNG_THREAD_BLOCKS = 3
+PNG_THREAD_CAPTURES = 2
+
+
+def measure_png_threads(args, world: BenchWorld, run: SizeRun) -> None:
+    """Release to PNG file closed from the program started with the default environment (the pool's
+    threads) and from the program started with TARNWICK_PNG_THREADS=1, in alternating blocks."""
+    exe = Path(args.build_win32) / "tarnwick.exe"
+    log(f"== {run.label}: {args.png_thread_blocks} blocks each of {PNG_THREAD_CAPTURES} PNG captures on the pool"
+        " and on one thread, alternating")
+    for block in range(2 * args.png_thread_blocks):
+        # one, pool, pool, one, one, pool: the sides take turns at coming first after the other.
+        single = block % 2 == (block // 2) % 2
+        trace = Trace(world.run_dir / f"trace-png-threads-{block}.txt")
+        program = world.start_program(exe, trace.path, png_threads=1 if single else None)
+        try:
+            for i in range(PNG_THREAD_CAPTURES + 1):
+                world.clear_desktop()
+                world.wait_quiet()
+                lines = capture(world, trace)
+                if not (world.desktop / "Tarnwick.png").exists():
+                    raise RuntimeError(f"PNG capture wrote no Tarnwick.png: {[l.name for l in lines]}")
+                if i == 0:
+                    # The pool's threads, made by the first picture, wait 10 s for the next one.
+                    (run.png.single_threads if single else run.png.pool_threads).append(
+                        procmem.thread_count(program.pid))
+                    continue  # pages in the writer's code and, on the pool, makes its threads
+                elapsed = interval(lines, EVENTS.release_received, EVENTS.file_closed)
+                (run.png.single_us if single else run.png.pool_us).append(elapsed)
+        finally:
+            world.end(program)
+    # Both sides write the same picture; only the environment differs. A pool that never came shows
+    # the variable did not reach the program (or the pool did not start), which would void the figure.
+    if median(run.png.pool_threads) < median(run.png.single_threads) + 2:
+        raise RuntimeError(f"the pool's program had {run.png.pool_threads} threads after a PNG, the single"
+                           f" thread's {run.png.single_threads}: {PNG_THREADS_VARIABLE} did not take effect")
+
+
+# The footprint a capture leaves: private bytes this long after the first capture has unloaded, when
+# whatever the capture loaded and freed has settled.
+AFTER_CAPTURE_S = 30
+
+
+def private_after_first_capture(program, lines: list) -> int:
+    """Private bytes AFTER_CAPTURE_S after the first capture's unload (its counts line)."""
+    unloaded = next(l.us for l in reversed(lines) if l.name == "counts")
+    # The trace's clock is the program's QueryPerformanceCounter, CLOCK_MONOTONIC_RAW here.
+    elapsed = time.clock_gettime(time.CLOCK_MONOTONIC_RAW) - unloaded / 1e6
+    time.sleep(max(0.0, AFTER_CAPTURE_S - elapsed))
+    return procmem.settled_private_bytes(program.pid)
+
+
+def key_capture(world: BenchWorld, trace: Trace, run: SizeRun) -> None:
+    """One capture from the Print Screen key (the desktop's X window has the keyboard, as on a desktop
+    where no other program holds it), closed with Esc once painted; no drag, no file."""
+    world.focus_desktop()
+    world.wait_quiet()
+    done = trace.count("counts")
+    painted = trace.count(EVENTS.overlay_first_painted)
+    world.screen.key("Print")
+    trace.wait_count(EVENTS.overlay_first_painted, painted + 1, 60)
+    world.screen.key("Escape")
+    from tracelog import captures
+
+    lines = captures(trace.wait_count("counts", done + 1, 60))[done]
+    opened = interval(lines, EVENTS.print_screen_key, EVENTS.overlay_first_painted)
+    if opened is None:
+        raise RuntimeError(f"a capture from the key traced no key or no paint: {[l.name for l in lines]}")
+    run.key_overlay_us.append(opened)
+    run.key_snapshot_us.append(interval(lines, EVENTS.print_screen_key, EVENTS.snapshot_taken))
 
 
 def measure_size(args, width: int, height: int) -> SizeRun:
@@ -232,28 +344,38 @@ def measure_size(args, width: int, height: int) -> SizeRun:
         if run.bare_private is not None:
             run.idle_private = procmem.settled_private_bytes(program.pid)
 
-        log(f"== {run.label}: {args.captures} rounds of floors and a capture from the tray (full screen)")
+        log(f"== {run.label}: {args.captures} rounds of floors, a capture from the tray (full screen) and one"
+            " from the Print Screen key")
         for i in range(args.captures + 1):
             # Floors and captures take turns, so a slow spell of the machine weighs on both alike.
             if i:
                 run_floors(world, run, args.reps)
-            world.clear_desktop()
-            world.wait_quiet()
-            lines = capture(world, trace, drag=lambda: world.stepped_full_screen_drag(trace, DRAG_STEPS))
-            if not any(l.name == EVENTS.file_closed for l in lines):
-                raise RuntimeError(f"capture {i + 1} wrote no file: {[l.name for l in lines]}")
-            if i == 0:
-                continue  # the first capture pages in the overlay's code; the program's start-up cost
-            run.overlay_us.append(interval(lines, EVENTS.notification_received, EVENTS.overlay_first_painted))
-            run.file_us.append(interval(lines, EVENTS.release_received, EVENTS.file_closed))
-            moves = move_intervals(lines)
-            if len(moves) != DRAG_STEPS:
-                raise RuntimeError(f"capture {i + 1}: {len(moves)} timed moves, expected {DRAG_STEPS}")
-            run.move_us += moves
-            for a, b in zip(PHASES, PHASES[1:]):
-                d = interval(lines, a, b)
-                if d is not None:
-                    run.phases.setdefault(f"{a} -> {b}", []).append(d)
+            # The tray's capture and the key's take turns at going first after the floors.
+            for start in (("tray", "key") if i % 2 == 0 else ("key", "tray")):
+                if start == "key":
+                    if i:
+                        key_capture(world, trace, run)
+                    continue
+                world.clear_desktop()
+                world.wait_quiet()
+                lines = capture(world, trace, drag=lambda: world.stepped_full_screen_drag(trace, DRAG_STEPS))
+                if not any(l.name == EVENTS.file_closed for l in lines):
+                    raise RuntimeError(f"capture {i + 1} wrote no file: {[l.name for l in lines]}")
+                if i == 0:
+                    if run.bare_private is not None:
+                        run.after_capture_private = private_after_first_capture(program, lines)
+                    continue  # the first capture pages in the overlay's code; the program's start-up cost
+                run.overlay_us.append(interval(lines, EVENTS.notification_received, EVENTS.overlay_first_painted))
+                run.tray_snapshot_us.append(interval(lines, EVENTS.notification_received, EVENTS.snapshot_taken))
+                run.file_us.append(interval(lines, EVENTS.release_received, EVENTS.file_closed))
+                moves = move_intervals(lines)
+                if len(moves) != DRAG_STEPS:
+                    raise RuntimeError(f"capture {i + 1}: {len(moves)} timed moves, expected {DRAG_STEPS}")
+                run.move_us += moves
+                for a, b in zip(PHASES, PHASES[1:]):
+                    d = interval(lines, a, b)
+                    if d is not None:
+                        run.phases.setdefault(f"{a} -> {b}", []).append(d)
 
         if (width, height) == SIZES[-1]:
             log(f"== {run.label}: peak memory of {args.memory_captures} captures")
@@ -267,41 +389,75 @@ def measure_size(args, width: int, height: int) -> SizeRun:
 
         world.clear_desktop()
         measure_png_release(args, world, run, trace, program)
+        if (width, height) == SIZES[-1] and args.png_thread_blocks:
+            measure_png_threads(args, world, run)
     finally:
         world.stop()
     return run
+
+
+def reference(name: str, ratio: float) -> str:
+    """A ratio printed for comparison, with no goal: bench/run prints it and counts nothing."""
+    return f"{name}: ratio {ratio:.3f} (reference, no goal)"
 
 
 def report_size(run: SizeRun) -> list[str]:
     out = []
     cold, hot = run.cold, run.hot
     overlay = median(run.overlay_us)
-    out.append(figure(f"capture to overlay {run.label}", overlay / median(cold.capture), 1.3))
-    out.append(f"    tray press -> overlay first painted: median {overlay / 1000:.2f} ms of {len(run.overlay_us)}"
-               f" captures (quartiles {quartiles(run.overlay_us)}); cold floor ({IDLE_MS} ms idle, new memory) {ms(cold.capture)} ms"
-               f" (copy {ms(cold.copy)} + paint {ms(cold.paint)}) of {len(cold.capture)} samples; in a tight loop"
-               f" {ms(hot.capture)} ms (ratio {overlay / median(hot.capture):.3f})")
-    # What the design allows: the window waits hidden between captures, so every capture pays a show
-    # and a first paint into the surface the show makes; the goal above stays printed as the aim.
-    out.append(figure(f"capture to overlay {run.label} against a hidden window shown",
+    key = median(run.key_overlay_us)
+    # The window waits hidden between captures, so every capture pays a show and a first paint into
+    # the surface the show makes: that is the floor of the design. The floor of a window that never
+    # hides stays printed beside it.
+    out.append(figure(f"capture to overlay {run.label} from the tray press against a hidden window shown",
                       overlay / median(cold.shown), 1.1))
+    out.append(figure(f"capture to overlay {run.label} from the key against a hidden window shown",
+                      key / median(cold.shown), 1.1))
+    out.append(f"    tray press -> overlay first painted: median {overlay / 1000:.2f} ms of {len(run.overlay_us)}"
+               f" captures (quartiles {quartiles(run.overlay_us)}); Print Screen key -> overlay first painted:"
+               f" median {key / 1000:.2f} ms of {len(run.key_overlay_us)} (quartiles {quartiles(run.key_overlay_us)})")
+    out.append(f"    to the snapshot: from the tray press {ms(run.tray_snapshot_us)} ms, from the key"
+               f" {ms(run.key_snapshot_us)} ms, the floor's copy {ms(cold.shown_copy)} ms")
     out.append(f"    cold floor with a hidden window shown {ms(cold.shown)} ms (copy {ms(cold.shown_copy)} + show"
                f" {ms(cold.shown_show)} + paint {ms(cold.shown_paint)}) of {len(cold.shown)} samples; in a tight loop"
-               f" {ms(hot.shown)} ms (ratio {overlay / median(hot.shown):.3f})")
+               f" {ms(hot.shown)} ms (ratios {overlay / median(hot.shown):.3f} from the tray,"
+               f" {key / median(hot.shown):.3f} from the key)")
+    out.append(reference(f"capture to overlay {run.label} from the tray press against a window already shown",
+                         overlay / median(cold.capture)))
+    out.append(f"    cold floor ({IDLE_MS} ms idle, new memory) {ms(cold.capture)} ms (copy {ms(cold.copy)} + paint"
+               f" {ms(cold.paint)}) of {len(cold.capture)} samples; in a tight loop {ms(hot.capture)} ms (ratio"
+               f" {overlay / median(hot.capture):.3f})")
     release = median(run.file_us)
-    out.append(figure(f"release to file {run.label}", release / median(cold.file), 1.15))
+    floor = cold.release
+    out.append(figure(f"release to file {run.label}", release / median(floor.total), 1.15))
     out.append(f"    release -> file closed: median {release / 1000:.2f} ms of {len(run.file_us)} captures"
-               f" (quartiles {quartiles(run.file_us)}); cold floor {ms(cold.file)} ms (crop"
-               f" {ms(cold.crop)} + encode {ms(cold.encode)}) of {len(cold.file)} samples; in a tight loop"
-               f" {ms(hot.file)} ms (ratio {release / median(hot.file):.3f})")
+               f" (quartiles {quartiles(run.file_us)}); cold floor {ms(floor.total)} ms (hide {ms(floor.hide)} +"
+               f" crop {ms(floor.crop)} + encode {ms(floor.encode)}) of {len(floor.total)} samples; in a tight loop"
+               f" {ms(hot.release.total)} ms (ratio {release / median(hot.release.total):.3f})")
+    out.append(reference(f"release to file {run.label} against the cut and encode alone", release / median(cold.file)))
+    out.append(f"    cold floor without the hide {ms(cold.file)} ms (crop {ms(cold.crop)} + encode {ms(cold.encode)});"
+               f" in a tight loop {ms(hot.file)} ms")
     if run.png.file_us:
         png = run.png
         release = median(png.file_us)
-        out.append(figure(f"release to PNG file {run.label}", release / median(png.cold), 1.15))
+        floor = png.release_cold
+        out.append(figure(f"release to PNG file {run.label}", release / median(floor.total), 1.15))
         out.append(f"    release -> PNG file closed: median {release / 1000:.2f} ms of {len(png.file_us)} captures"
-                   f" (quartiles {quartiles(png.file_us)}); cold floor {ms(png.cold)} ms (crop {ms(png.crop)} +"
-                   f" encode {ms(png.encode)}) of {len(png.cold)} samples; in a tight loop {ms(png.hot)} ms"
-                   f" (ratio {release / median(png.hot):.3f})")
+                   f" (quartiles {quartiles(png.file_us)}); cold floor {ms(floor.total)} ms (hide {ms(floor.hide)} +"
+                   f" crop {ms(floor.crop)} + encode {ms(floor.encode)}) of {len(floor.total)} samples; in a tight"
+                   f" loop {ms(png.release_hot.total)} ms (ratio {release / median(png.release_hot.total):.3f})")
+        out.append(reference(f"release to PNG file {run.label} against the cut and encode alone",
+                             release / median(png.cold)))
+        out.append(f"    cold floor without the hide {ms(png.cold)} ms (crop {ms(png.crop)} + encode {ms(png.encode)});"
+                   f" in a tight loop {ms(png.hot)} ms")
+    if run.png.pool_us and run.png.single_us:
+        png = run.png
+        pool, single = median(png.pool_us), median(png.single_us)
+        out.append(figure(f"release to PNG file {run.label} with the pool against one thread", pool / single, 0.5))
+        out.append(f"    release -> PNG file closed: the program's default (pool) median {pool / 1000:.2f} ms of"
+                   f" {len(png.pool_us)} captures (quartiles {quartiles(png.pool_us)}), {PNG_THREADS_VARIABLE}=1"
+                   f" median {single / 1000:.2f} ms of {len(png.single_us)} (quartiles {quartiles(png.single_us)});"
+                   f" threads after a PNG {median(png.pool_threads):.0f} against {median(png.single_threads):.0f}")
     move = median(run.move_us)
     out.append(figure(f"pointer move to repainted {run.label}", move / median(hot.repaint), 1.5))
     out.append(f"    pointer move received -> repainted: median {move / 1000:.3f} ms of {len(run.move_us)} moves"
@@ -332,8 +488,11 @@ def main() -> int:
     parser.add_argument("--reps", type=int, default=2, help="samples of each floor per round and idle")
     parser.add_argument("--captures", type=int, default=11, help="rounds (timed captures) per size")
     parser.add_argument("--memory-captures", type=int, default=3)
+    parser.add_argument("--png-thread-blocks", type=int, default=PNG_THREAD_BLOCKS,
+                        help="blocks of PNG captures on the pool and on one thread at 3840x2160 (0: none)")
     parser.add_argument("--soak", type=int, default=300, help="captures in the soak (0: no soak)")
     parser.add_argument("--only", choices=("latency", "footprint", "soak"), action="append")
+    parser.add_argument("--size", action="append", help="only this size, as WxH (default: both)")
     parser.add_argument("--format", choices=("text", "goals"), default="text")
     args = parser.parse_args()
     OUTPUT["format"] = args.format
@@ -344,13 +503,15 @@ def main() -> int:
     started = time.monotonic()
     runs = []
     if only & {"latency", "footprint"}:
-        for width, height in SIZES if "latency" in only else SIZES[:1]:
+        sizes = [s for s in SIZES if not args.size or f"{s[0]}x{s[1]}" in args.size]
+        for width, height in sizes if "latency" in only else SIZES[:1]:
             runs.append(measure_size(args, width, height))
             if "latency" in only:
                 lines += report_size(runs[-1])
     if "footprint" in only:
         lines += footprint.report(Path(args.build_win32), Path(args.build_win64) if args.build_win64 else None,
-                                  runs[0].idle_private, runs[0].bare_private, figure)
+                                  runs[0].idle_private, runs[0].bare_private, figure,
+                                  after_capture=runs[0].after_capture_private, after_seconds=AFTER_CAPTURE_S)
     if "soak" in only and args.soak:
         import soak
 

@@ -48,7 +48,8 @@ def exe_lines(label: str, exe: Path, figure) -> list[str]:
             f"    {exe}: {size / 1024:.0f} KiB of {EXE_LIMIT / 1024:.0f} KiB; {state}"]
 
 
-def report(build_win32: Path, build_win64: Path | None, idle: int | None, bare: int | None, figure) -> list[str]:
+def report(build_win32: Path, build_win64: Path | None, idle: int | None, bare: int | None, figure,
+           after_capture: int | None = None, after_seconds: int = 30) -> list[str]:
     lines = exe_lines("win32", build_win32 / "tarnwick.exe", figure)
     if build_win64:
         lines += exe_lines("win64", build_win64 / "tarnwick.exe", figure)
@@ -56,4 +57,11 @@ def report(build_win32: Path, build_win64: Path | None, idle: int | None, bare: 
         lines.append(figure("idle private bytes above a bare message loop", (idle - bare) / IDLE_ALLOWANCE, 1))
         lines.append(f"    tarnwick {idle / 1024:.0f} KiB, bare loop {bare / 1024:.0f} KiB: "
                      f"{(idle - bare) / 1024:.0f} KiB above (allowance {IDLE_ALLOWANCE / 1024:.0f} KiB)")
+    # What a capture leaves behind: the system DLLs its first use maps stay for the program's life.
+    if after_capture is not None and bare is not None:
+        lines.append(figure(f"private bytes {after_seconds} s after the first capture above a bare message loop",
+                            (after_capture - bare) / IDLE_ALLOWANCE, 1))
+        lines.append(f"    tarnwick {after_capture / 1024:.0f} KiB {after_seconds} s after its first capture (to the"
+                     f" desktop, full screen), bare loop {bare / 1024:.0f} KiB: {(after_capture - bare) / 1024:.0f}"
+                     f" KiB above")
     return lines

@@ -39,6 +39,11 @@ def peak_resident(pid: int) -> int:
     return status(pid)["VmHWM"]
 
 
+def thread_count(pid: int) -> int:
+    """The process's threads now (Wine's own and the program's)."""
+    return len(list(Path(f"/proc/{pid}/task").iterdir()))
+
+
 def settled_private_bytes(pid: int, quiet: float = 1.0, timeout: float = 15.0, step: float = 0.1) -> int:
     """Private bytes once they have stayed the same for `quiet` seconds (a process that has just
     started still pages in its heap for a while)."""

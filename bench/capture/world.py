@@ -32,6 +32,8 @@ import procmem  # noqa: E402
 
 # Wine's taskbar is 20 pixels high along the bottom; the only tray icon sits at its right end.
 TRAY_FROM_RIGHT, TRAY_FROM_BOTTOM = 12, 10
+# Set in a process's environment, the number of threads its PNG writer uses (1: the calling thread).
+PNG_THREADS_VARIABLE = "TARNWICK_PNG_THREADS"
 # Wine's default double-click time is 500 ms; a little more for the X server's queue.
 DOUBLE_CLICK_SECONDS = 0.6
 
@@ -91,6 +93,9 @@ class BenchWorld:
         make_pristine_prefix(prefix, self.xvfb.name, home, size, lambda m: self.log(f"  {m}"))
         env = {"CUPS_SERVER": self.cups_socket or str(self.run_dir / "no-cups.sock")}
         self.wine = Wine(prefix, self.xvfb.name, home, env)
+        # The PNG writer's thread count is the figures' to choose (start_program's png_threads), never
+        # the shell's: the floor probes and the program's default starts write on the pool, as a user's.
+        self.wine.env.pop(PNG_THREADS_VARIABLE, None)
         self.probes = Probes(self.wine, self.build_dir / "probes", self.run_dir)
         self.wine.spawn(["explorer", f"/desktop=shell,{size}"], self.run_dir / "explorer.log")
         self.desktop_window = wait_for_desktop(self.screen)
@@ -165,11 +170,15 @@ class BenchWorld:
         out.unlink()
         return values
 
-    def start_program(self, exe: Path, trace: Path, memory_trace: bool = False) -> Program:
-        """Starts tarnwick.exe with its trace on and waits until its tray icon is there."""
+    def start_program(self, exe: Path, trace: Path, memory_trace: bool = False,
+                      png_threads: int | None = None) -> Program:
+        """Starts tarnwick.exe with its trace on and waits until its tray icon is there; `png_threads`
+        sets its PNG writer's thread count for this process alone (None: the machine's, up to four)."""
         env = {"TARNWICK_TRACE": self.wine.windows_path(trace)}
         if memory_trace:
             env["TARNWICK_TRACE_MEMORY"] = "1"
+        if png_threads is not None:
+            env[PNG_THREADS_VARIABLE] = str(png_threads)
         program = self.spawn(exe, env=env, copy_in=True)
         wait_for(lambda: self.tray_icon_shown(), timeout=60, what="the tray icon")
         return program

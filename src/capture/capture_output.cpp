@@ -21,16 +21,17 @@ class DeliveringScope {
 
 } // namespace
 
-void CaptureOutput::Deliver(const CropRect& crop, CaptureFlags& state,
-                            const std::function<void()>& afterCut) {
+void CaptureOutput::Deliver(const CropRect& crop, CaptureFlags& state, const std::function<void()>& afterCut,
+                            const std::function<void(DibSection&)>& mark) {
     if (delivering_)
         return;
     const DeliveringScope delivering(delivering_);
 
     // The picture lives on this frame, not in any window: whatever is unloaded inside the
     // delivery's message boxes or the print job, the picture they use stays alive.
-    const SnapshotCut cut = snapshot_.CutOut(crop);
-    const DibSection& picture = cut.picture;
+    // Not const: the markup draws its marks into it before anything is made from it.
+    SnapshotCut cut = snapshot_.CutOut(crop);
+    DibSection& picture = cut.picture;
     // Only the cut-out is needed from here on; the whole screen's copy goes at once.
     snapshot_.Release();
     if (picture.Bits())
@@ -41,6 +42,8 @@ void CaptureOutput::Deliver(const CropRect& crop, CaptureFlags& state,
     }
     if (!picture.Bits())
         return; // the rectangle lay wholly off the snapshot
+    if (mark)
+        mark(picture);
     DeliverPicture(picture, cut.screenArea, state);
 }
 

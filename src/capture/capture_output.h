@@ -48,7 +48,10 @@ class CaptureOutput final : public IRegionCapture {
     // reset. A crop that lies wholly off the snapshot delivers nothing and resets no flag. Does
     // nothing, not even `afterCut`, while another delivery is under way. Returns when the delivery
     // and the print job are over.
-    void Deliver(const CropRect& crop, CaptureFlags& state, const std::function<void()>& afterCut = {});
+    // `mark`, when given, draws into the cut-out after `afterCut` and before anything is made from
+    // it (the markup's flattened picture): every output holds what it drew, none what it covered.
+    void Deliver(const CropRect& crop, CaptureFlags& state, const std::function<void()>& afterCut = {},
+                 const std::function<void(DibSection&)>& mark = {});
 
     // A region captured again without the overlay: that rectangle of the screen (screen pixels) is
     // snapshotted alone, cut and delivered as an overlay capture in the mode `state` was set to

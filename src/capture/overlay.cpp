@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/trace.h"
@@ -44,13 +45,33 @@ void Invalidate(HWND hwnd, const PixelRect& r) {
     ::InvalidateRect(hwnd, &rect, FALSE);
 }
 
+// The rectangles of the window's update region, read before BeginPaint empties it; none when it
+// cannot be read (the paint's bounding rectangle serves then).
+std::vector<PixelRect> UpdateRects(HWND hwnd) {
+    std::vector<PixelRect> rects;
+    unique_hrgn region(::CreateRectRgn(0, 0, 0, 0));
+    if (!region || ::GetUpdateRgn(hwnd, region.get(), FALSE) <= NULLREGION)
+        return rects;
+    const DWORD bytes = ::GetRegionData(region.get(), 0, nullptr);
+    if (bytes == 0)
+        return rects;
+    std::vector<DWORD> buffer((bytes + sizeof(DWORD) - 1) / sizeof(DWORD));
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    if (::GetRegionData(region.get(), bytes, data) != bytes)
+        return rects;
+    const RECT* r = reinterpret_cast<const RECT*>(data->Buffer);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i)
+        rects.push_back({r[i].left, r[i].top, r[i].right, r[i].bottom});
+    return rects;
+}
+
 } // namespace
 
 CaptureOverlay::CaptureOverlay(HINSTANCE instance, CaptureFlags& state, IMessageBox& messages,
                                IMessagePump& pump, DesktopSnapshot& snapshot, CaptureOutput& output,
-                               const IDisplayMonitors& monitors)
+                               const IDisplayMonitors& monitors, MarkupSession& markup)
     : instance_(instance), state_(state), messages_(messages), pump_(pump), snapshot_(snapshot),
-      output_(output), monitors_(monitors) {}
+      output_(output), monitors_(monitors), markup_(markup) {}
 
 // Destroyed here, while the members OnDestroyed releases still exist.
 CaptureOverlay::~CaptureOverlay() {
@@ -58,6 +79,7 @@ CaptureOverlay::~CaptureOverlay() {
 }
 
 void CaptureOverlay::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
+    const std::optional<PixelRect> markUp = std::exchange(markUpOnOpen_, std::nullopt);
     if (output_.IsDelivering())
         return; // a capture is being delivered; the next one waits for it
     if (IsLoaded()) {
@@ -69,6 +91,13 @@ void CaptureOverlay::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
     menu_ = &menu;
     if (!Load())
         return;
+    if (markUp) {
+        // Before the first paint, so the aids never show over a band that is already released.
+        EnterMarkup({static_cast<std::int16_t>(markUp->left - virtualScreen_.left),
+                     static_cast<std::int16_t>(markUp->top - virtualScreen_.top),
+                     static_cast<std::int16_t>(markUp->Width()),
+                     static_cast<std::int16_t>(markUp->Height())});
+    }
     // Shown without activating and painted at once, so the frozen desktop is on the screen before
     // the activation's round trips to the window system; then activated as a plain show would. The
     // kept window goes to the top of the topmost windows, as a new one would: an always-on-top
@@ -82,6 +111,17 @@ void CaptureOverlay::Open(ITrayMenu& menu, bool focusAndProcessMessages) {
         ::SetFocus(hwnd());
         pump_.ProcessPending();
     }
+}
+
+bool CaptureOverlay::OpenMarkingUp(ITrayMenu& menu, bool focusAndProcessMessages,
+                                   const PixelRect& screenRect) {
+    if (output_.IsDelivering() || IsLoaded())
+        return true;
+    if (screenRect.IsEmpty() || !RegionLiesWithin(screenRect, FindVirtualScreen()))
+        return false;
+    markUpOnOpen_ = screenRect;
+    Open(menu, focusAndProcessMessages);
+    return true;
 }
 
 void CaptureOverlay::Unload() {
@@ -104,6 +144,9 @@ void CaptureOverlay::OnDestroyed() {
 
 void CaptureOverlay::EndCapture() {
     loaded_ = false;
+    // No mark outlives its capture.
+    markup_.End();
+    markupCrop_ = {};
     snapshot_.Release();
     menu_ = nullptr;
     selection_ = SelectionRect{};
@@ -213,6 +256,13 @@ void CaptureOverlay::MouseDown(std::int16_t button, float x, float y) {
         menu_->ShowTrayMenuAt(ClientToScreenPixels(virtualScreen_, x, y));
         return;
     }
+    if (markup_.IsActive()) {
+        if (button != kButtonLeft)
+            return;
+        ::SetCapture(hwnd());
+        Follow(markup_.LeftDown({static_cast<int>(x), static_cast<int>(y)}));
+        return;
+    }
     if (button == kButtonLeft)
         pressTarget_ = PointedTarget();
     selection_.Press(button, x, y);
@@ -237,46 +287,100 @@ void CaptureOverlay::MouseMove(std::int16_t button, float x, float y) {
             ::SetCursorPos(target.x, target.y);
         return;
     }
-    selection_.Move(button, x, y);
     pointer_ = {static_cast<int>(x), static_cast<int>(y)};
+    if (markup_.IsActive()) {
+        aidsFrame_.pointer = pointer_;
+        Follow(markup_.PointerMoved(pointer_, (button & kButtonLeft) != 0));
+        // The trace's "pointer move repainted" marks the paint of a mark that moved.
+        moveUnpainted_ = moveUnpainted_ || (IsLoaded() && ::GetUpdateRect(hwnd(), nullptr, FALSE));
+        pump_.ProcessPending();
+        return;
+    }
+    selection_.Move(button, x, y);
     MirrorBand();
     // Lets the band's repaint and other queued events run inside the drag; the overlay may be gone
     // afterwards, so nothing follows.
     pump_.ProcessPending();
 }
 
-void CaptureOverlay::MouseUp(std::int16_t button) {
+void CaptureOverlay::MouseUp(std::int16_t button, bool ctrl) {
     if (button == kButtonRight)
         return;
+    if (markup_.IsActive()) {
+        if (button != kButtonLeft)
+            return;
+        if (::GetCapture() == hwnd())
+            ::ReleaseCapture();
+        Follow(markup_.LeftUp(pointer_));
+        return;
+    }
     trace::Event(trace::kReleaseReceived);
     selection_.Release(button);
     if (::GetCapture() == hwnd())
         ::ReleaseCapture();
 
-    const CropRect crop = selection_.MakeCropRect();
+    CropRect crop = selection_.MakeCropRect();
     if (!selection_.IsLargeEnough()) {
-        // A click, not a drag: the window outlined at the press, exactly as a drag over it.
-        if (button == kButtonLeft && pressTarget_) {
-            EndWithRect(CropOf(pressTarget_->rect));
+        // A click, not a drag: the window outlined at the press, exactly as a drag over it (and
+        // with Ctrl, or the markup tick, into markup on that rectangle as a drag would).
+        if (button != kButtonLeft || !pressTarget_) {
+            Unload();
             return;
         }
-        Unload();
+        crop = CropOf(pressTarget_->rect);
+    }
+    if (markup_.WantedAtRelease(ctrl)) {
+        EnterMarkup(crop);
         return;
     }
-    EndWithRect(crop);
+    DeliverCrop(crop, false);
 }
 
-void CaptureOverlay::EndWithRect(const CropRect& crop) {
+void CaptureOverlay::DeliverCrop(const CropRect& crop, bool marked) {
     // The crop is cut from the snapshot in memory, which never held the band, before the window
     // hides: the cut does not wait for the screen. The band goes with the window it was drawn on,
     // and the delivery's message boxes come once both have gone. Those and the print job let other
     // events run, the tray among them, and any of them may unload this overlay: nothing of the
     // window is used after it.
-    output_.Deliver(crop, state_, [this] {
-        ::ShowWindow(hwnd(), SW_HIDE);
-        HideBand();
-    });
+    std::function<void(DibSection&)> marks;
+    if (marked)
+        marks = [this](DibSection& picture) { markup_.Flatten(picture); };
+    output_.Deliver(
+        crop, state_,
+        [this] {
+            ::ShowWindow(hwnd(), SW_HIDE);
+            HideBand();
+        },
+        marks);
     Unload();
+}
+
+void CaptureOverlay::EnterMarkup(const CropRect& crop) {
+    markupCrop_ = crop;
+    const PixelRect band = ClipCropToSnapshot(crop, snapshot_.Width(), snapshot_.Height());
+    // The band's dashes, its label and the magnifier go: the dimmed screen around the band shows its
+    // edges, and nothing of the aids lies over the marks.
+    aidsFrame_ = AidsFrame{};
+    aidsFrame_.pointer = pointer_;
+    scene_ = OverlayScene{};
+    const DisplayMonitor* on = BandMonitor(band, monitorsOnClient_);
+    markup_.Begin(band, {0, 0, snapshot_.Width(), snapshot_.Height()}, on ? *on : MonitorUnder(pointer_),
+                  pointer_, [this](const PixelRect& r) { Invalidate(hwnd(), r); });
+    trace::Event(trace::kMarkupOpened);
+}
+
+void CaptureOverlay::Follow(MarkupSession::Outcome outcome) {
+    switch (outcome) {
+    case MarkupSession::Outcome::Stay:
+        break;
+    case MarkupSession::Outcome::Deliver:
+        DeliverCrop(markupCrop_, true);
+        break;
+    case MarkupSession::Outcome::Cancel:
+        // As Esc elsewhere in the overlay: nothing delivered, no flag reset.
+        Unload();
+        break;
+    }
 }
 
 PixelRect CaptureOverlay::OutlineInPixels(const Band& band) {
@@ -389,7 +493,7 @@ void CaptureOverlay::ArrowKey(Arrow key) {
               static_cast<float>(to.y - virtualScreen_.top));
 }
 
-void CaptureOverlay::CornerKey() {
+void CaptureOverlay::CornerKey(bool ctrl) {
     // The band without a mouse: the first key is a left press at the pointer (the magnifier's
     // pixel), the second the left release. In between the band follows every report of the
     // pointer, the arrow keys' and the mouse's alike, as a drag does: the same two pixels give the
@@ -400,7 +504,7 @@ void CaptureOverlay::CornerKey() {
         selection_.Press(kButtonLeft, static_cast<float>(pointer_.x), static_cast<float>(pointer_.y));
         return;
     }
-    MouseUp(kButtonLeft);
+    MouseUp(kButtonLeft, ctrl);
 }
 
 std::wstring CaptureOverlay::ColourAt(PixelPoint client) const {
@@ -425,13 +529,22 @@ void CaptureOverlay::ColourKey() {
 
 void CaptureOverlay::Paint() {
     {
+        // The markup repaints each rectangle of what changed, not their bounding box: an arrow
+        // dragged across the band changes two thin strips, not the band.
+        std::vector<PixelRect> rects;
+        if (markup_.IsActive())
+            rects = UpdateRects(hwnd());
         PaintDC paint(hwnd());
         const RECT& dirty = paint.dirty();
-        if (snapshot_.IsHeld()) {
+        if (markup_.IsActive() && snapshot_.IsHeld()) {
+            if (rects.empty())
+                rects.push_back({dirty.left, dirty.top, dirty.right, dirty.bottom});
+            markup_.Paint(paint.get(), snapshot_.DC(), rects);
+        } else if (snapshot_.IsHeld()) {
             ::BitBlt(paint.get(), dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top,
                      snapshot_.DC(), dirty.left, dirty.top, SRCCOPY);
+            painter_.Paint(paint.get(), snapshot_.DC(), scene_);
         }
-        painter_.Paint(paint.get(), snapshot_.DC(), scene_);
     }
     // Traced once the paint has ended (EndPaint hands the window's new pixels on), as the floors
     // time their paints to the end of theirs.
@@ -444,9 +557,12 @@ void CaptureOverlay::Paint() {
         // which the next paint draws (not a pointer move's).
         windows_.Take(virtualScreen_);
         trace::Event(trace::kWindowsListed);
-        const bool movePending = moveUnpainted_;
-        LayOutAids();
-        moveUnpainted_ = movePending;
+        // Over a band opened into markup at once (the last region marked up) no aid is shown.
+        if (!markup_.IsActive()) {
+            const bool movePending = moveUnpainted_;
+            LayOutAids();
+            moveUnpainted_ = movePending;
+        }
     } else if (moveUnpainted_) {
         moveUnpainted_ = false;
         trace::Event(trace::kPointerMoveRepainted);
@@ -497,15 +613,36 @@ LRESULT CaptureOverlay::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         MouseMove(ButtonsHeld(wParam), clientX(), clientY());
         return 0;
     case WM_LBUTTONUP:
-        MouseUp(kButtonLeft);
+        MouseUp(kButtonLeft, (wParam & MK_CONTROL) != 0);
         return 0;
     case WM_RBUTTONUP:
-        MouseUp(kButtonRight);
+        MouseUp(kButtonRight, false);
         return 0;
     case WM_MBUTTONUP:
-        MouseUp(kButtonMiddle);
+        MouseUp(kButtonMiddle, false);
         return 0;
+    case WM_MOUSEWHEEL:
+        if (markup_.IsActive()) {
+            const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+            // A fine wheel's part of a notch still counts as one.
+            const int notches = delta / WHEEL_DELTA != 0 ? delta / WHEEL_DELTA : (delta > 0) - (delta < 0);
+            Follow(markup_.Wheel(notches));
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (markup_.IsActive()) {
+            Follow(markup_.Character(static_cast<wchar_t>(wParam)));
+            return 0;
+        }
+        break;
     case WM_KEYDOWN:
+        if (markup_.IsActive() && wParam != VK_LEFT && wParam != VK_RIGHT && wParam != VK_UP &&
+            wParam != VK_DOWN) {
+            Follow(markup_.KeyDown(wParam, ::GetKeyState(VK_SHIFT) < 0, ::GetKeyState(VK_CONTROL) < 0,
+                                   (lParam & kKeyWasDown) != 0));
+            return 0;
+        }
         switch (wParam) {
         case VK_ESCAPE:
             // Abandoned like a selection too small: nothing delivered, no flag reset.
@@ -516,7 +653,7 @@ LRESULT CaptureOverlay::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             // A key held down repeats; only its first press counts, or holding Enter would set the
             // first corner and deliver at once.
             if (!(lParam & kKeyWasDown))
-                CornerKey();
+                CornerKey(::GetKeyState(VK_CONTROL) < 0);
             return 0;
         case VK_LEFT:
             ArrowKey(Arrow::Left);
@@ -542,7 +679,7 @@ LRESULT CaptureOverlay::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_KEYUP:
-        if (wParam == VK_SHIFT) {
+        if (wParam == VK_SHIFT && !markup_.IsActive()) {
             LayOutAids(); // and back to its window
             return 0;
         }

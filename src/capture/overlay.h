@@ -19,7 +19,12 @@
 // Before the first press the window under the pointer is outlined (WindowList, listed after the
 // first paint), with Shift its deepest child control, and over the bare desktop the monitor; a
 // click (a band smaller than kMinCropSize) or Enter twice without moving takes that rectangle as a
-// drag over it would. Every capture that ends with a rectangle ends in EndWithRect.
+// drag over it would, markup included.
+//
+// A release with Ctrl held (Ctrl+Enter or Ctrl+Space for the keyboard's), or every release with
+// "Mark Up Before Delivering" ticked, opens markup on the band instead (capture/markup_session.h):
+// from then on the session has the window's input and paint, the arrow keys still move the
+// pointer, and its Enter delivers the band with its marks drawn into the cut-out.
 //
 // Nested message loops: other window events (a tray press, a menu command, Exit) can run inside
 // these calls, and any of them may unload the overlay. Each caller checks IsLoaded() afterwards
@@ -27,16 +32,18 @@
 //   - Open: the message processing after the focus (a tray press), and the one inside Load before
 //     the snapshot;
 //   - MouseMove: the message processing after every move of the band;
-//   - MouseUp: the delivery's message boxes and the print job (its own message processing and
-//     message boxes), which CaptureOutput runs;
+//   - MouseUp and a markup's Enter: the delivery's message boxes and the print job (its own
+//     message processing and message boxes), which CaptureOutput runs;
 //   - MouseDown with the right button: the tray menu's loop, which unloads the overlay first.
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "capture/capture_output.h"
 #include "capture/desktop_snapshot.h"
+#include "capture/markup_session.h"
 #include "capture/overlay_control.h"
 #include "capture/overlay_painter.h"
 #include "capture/window_list.h"
@@ -69,13 +76,16 @@ class CaptureOverlay final : public Window, public IOverlay {
     };
 
     // `snapshot` holds the frozen desktop of each capture; `output` ends a capture at the release
-    // (and must cut from the same snapshot); `monitors` says where the aids may go and at what size.
+    // (and must cut from the same snapshot); `monitors` says where the aids may go and at what size;
+    // `markup` marks a band before its delivery.
     CaptureOverlay(HINSTANCE instance, CaptureFlags& state, IMessageBox& messages, IMessagePump& pump,
-                   DesktopSnapshot& snapshot, CaptureOutput& output, const IDisplayMonitors& monitors);
+                   DesktopSnapshot& snapshot, CaptureOutput& output, const IDisplayMonitors& monitors,
+                   MarkupSession& markup);
     ~CaptureOverlay() override;
 
     // IOverlay
     void Open(ITrayMenu& menu, bool focusAndProcessMessages) override;
+    bool OpenMarkingUp(ITrayMenu& menu, bool focusAndProcessMessages, const PixelRect& screenRect) override;
     void Unload() override;
     bool IsLoaded() const override { return loaded_; }
     bool IsCapturing() const override { return IsLoaded() || output_.IsDelivering(); }
@@ -104,16 +114,19 @@ class CaptureOverlay final : public Window, public IOverlay {
     void Activate();
     void MouseDown(std::int16_t button, float x, float y);
     void MouseMove(std::int16_t button, float x, float y);
-    void MouseUp(std::int16_t button);
-    // The one end of a capture with a rectangle (a drag's band, a clicked window): the cut, the
-    // hide and the delivery. `crop` is in client pixels.
-    void EndWithRect(const CropRect& crop);
+    // `ctrl`: Ctrl was held at the release, which opens markup instead of delivering.
+    void MouseUp(std::int16_t button, bool ctrl);
+    void ArrowKey(Arrow key);
+    // Enter or Space: the band's first corner, then its delivery (with Ctrl, its markup).
+    void CornerKey(bool ctrl);
+    // The crop delivered; with `marked`, the markup's marks drawn into it first.
+    void DeliverCrop(const CropRect& crop, bool marked);
+    void EnterMarkup(const CropRect& crop);
+    // What the window does after the markup session has had an input.
+    void Follow(MarkupSession::Outcome outcome);
     // What a click at the pointer takes now (Shift held: the control under it); none until the
     // windows are listed.
     std::optional<PickTarget> PointedTarget() const;
-    void ArrowKey(Arrow key);
-    // Enter or Space: the band's first corner, then its delivery.
-    void CornerKey();
     // C: the colour of the pixel under the pointer on the clipboard as text, and the capture ends.
     void ColourKey();
     // "#RRGGBB" of that client pixel of the snapshot; empty off it.
@@ -136,6 +149,7 @@ class CaptureOverlay final : public Window, public IOverlay {
     DesktopSnapshot& snapshot_;
     CaptureOutput& output_;
     const IDisplayMonitors& monitors_;
+    MarkupSession& markup_;
     // Its font and brush are made once, not per capture.
     OverlayPainter painter_;
 
@@ -149,6 +163,10 @@ class CaptureOverlay final : public Window, public IOverlay {
     // The monitors of this capture, in client pixels; never empty while loaded.
     std::vector<DisplayMonitor> monitorsOnClient_;
     SelectionRect selection_;
+    // The crop the markup session marks, from its opening to the delivery.
+    CropRect markupCrop_{};
+    // A rectangle (screen pixels) the next Open releases into markup before its first paint.
+    std::optional<PixelRect> markUpOnOpen_;
     Band band_;
     // The pointer in client pixels, as the last mouse event (or the open) placed it.
     PixelPoint pointer_;

@@ -23,6 +23,12 @@ class IOverlay {
     // The tray press passes focusAndProcessMessages true: the overlay then gets the focus and
     // pending messages are processed.
     virtual void Open(ITrayMenu& menu, bool focusAndProcessMessages) = 0;
+    // Opens it as Open does with `screenRect` (screen pixels) already released into markup, as a
+    // release with Ctrl held there would: the last region marked up before its delivery. False,
+    // with nothing opened, when the rectangle does not lie wholly on today's screen; true when
+    // opened, and while a capture is open or being delivered (nothing is done then).
+    virtual bool OpenMarkingUp(ITrayMenu& menu, bool focusAndProcessMessages,
+                               const PixelRect& screenRect) = 0;
     // Unloads CaptureOverlay; a capture under way is dropped. Does nothing when it is not loaded.
     virtual void Unload() = 0;
     virtual bool IsLoaded() const = 0;

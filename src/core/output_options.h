@@ -11,6 +11,8 @@ struct OutputOptions {
     bool savePng = false;
     // "Notifications": a balloon from the tray icon after each delivery.
     bool notifications = true;
+    // "Mark Up Before Delivering": every release opens markup, as a release with Ctrl held does.
+    bool markUp = false;
     // "Save Folder…": the folder files go to; empty for the desktop. Once chosen it is the only
     // place: a folder that has gone gets its message, and the file goes nowhere else.
     std::wstring saveFolder;

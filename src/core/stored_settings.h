@@ -35,6 +35,7 @@ struct OnOffSetting {
 inline constexpr OnOffSetting kSavePngSetting{L"png", false};
 inline constexpr OnOffSetting kPrintScreenSetting{L"printscreen", true};
 inline constexpr OnOffSetting kNotificationsSetting{L"notifications", true};
+inline constexpr OnOffSetting kMarkUpSetting{L"markup", false};
 inline constexpr OnOffSetting kDateNamesSetting{L"datenames", false};
 
 // A free text (a folder, a style), stored as it is; the empty text when nothing is stored.

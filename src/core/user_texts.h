@@ -9,6 +9,7 @@
 #define TARNWICK_MENU_PRINTSCREEN "Print Screen Key"
 #define TARNWICK_MENU_SAVEPNG "Save as PNG"
 #define TARNWICK_MENU_NOTIFICATIONS "Notifications"
+#define TARNWICK_MENU_MARKUP "Mark Up Before Delivering"
 // Wide, for the ellipsis: the resource compiler reads \x escapes only in wide texts.
 #define TARNWICK_MENU_SAVEFOLDER L"Save Folder\x2026"
 #define TARNWICK_MENU_DATENAMES "Name by Date and Time"

@@ -37,6 +37,8 @@ inline constexpr char kWindowsListed[] = "windows listed";
 inline constexpr char kPointerMoveReceived[] = "pointer move received";
 inline constexpr char kPointerMoveRepainted[] = "pointer move repainted";
 inline constexpr char kReleaseReceived[] = "release received";
+// A release (or the keyboard's second corner) that opened markup on the band instead of delivering.
+inline constexpr char kMarkupOpened[] = "markup opened";
 inline constexpr char kOverlayUnloaded[] = "overlay unloaded";
 
 // The delivery.

@@ -18,4 +18,20 @@ inline bool CursorMovesReportedLate() {
     return RunsOnWine();
 }
 
+// Wine 8's imm32 starts COM on a thread the first time one of its windows takes the focus with an
+// input method (ImmSetActiveContext): ole32, combase and the RPC runtime, about 1 MiB of private
+// memory for as long as the program runs, mapped at the overlay's first activation. No window of
+// this program takes text, so under Wine its thread goes without the input method; on Windows
+// nothing is changed.
+inline void LeaveInputMethodOffOnWine() {
+    if (!RunsOnWine())
+        return;
+    // imm32 is loaded with user32 in every process that has windows: nothing new is mapped.
+    using DisableImeFn = BOOL(WINAPI*)(DWORD);
+    if (const HMODULE imm = ::GetModuleHandleW(L"imm32.dll"))
+        if (const auto disable = reinterpret_cast<DisableImeFn>(
+                reinterpret_cast<void (*)()>(::GetProcAddress(imm, "ImmDisableIME"))))
+            disable(::GetCurrentThreadId());
+}
+
 } // namespace tarnwick

@@ -5,10 +5,24 @@
 #include <knownfolders.h>
 
 #include "platform/trace.h"
+#include "platform/wine_quirks.h"
 
 namespace tarnwick {
 
 std::optional<std::wstring> WinShellFolders::DesktopFolder() {
+    if (RunsOnWine()) {
+        // Wine's shell32 allocates the known folder's text with CoTaskMemAlloc, which maps ole32,
+        // combase and the RPC runtime (about 1 MiB of private memory kept for good) at the first
+        // capture to the desktop; its older call gives the same folder without COM. Windows keeps
+        // the known-folder call.
+        wchar_t folder[MAX_PATH] = {};
+        const HRESULT hr =
+            ::SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, folder);
+        if (SUCCEEDED(hr))
+            return std::wstring(folder);
+        trace::FailureHr("desktop folder", "SHGetFolderPathW", hr);
+        return std::nullopt;
+    }
     PWSTR path = nullptr;
     const HRESULT hr = ::SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &path);
     std::optional<std::wstring> result;

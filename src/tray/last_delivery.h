@@ -31,11 +31,11 @@ class LastDelivery final : public IDeliveryObserver {
     // and the caller opens the overlay instead.
     [[nodiscard]] bool CaptureAgain(CaptureFlags& flags);
 
-  private:
     // The band of the last delivery, from this run or, until there is one, as stored; none when
-    // nothing (or nothing readable) is stored.
+    // nothing (or nothing readable) is stored. Markup opens it in the overlay instead.
     std::optional<PixelRect> Region();
 
+  private:
     UserSettings& settings_;
     IRegionCapture& capture_;
     DeliveryBalloon& balloon_;

@@ -69,6 +69,7 @@ void TrayMenuWindow::ShowChoices() {
     Tick(IDM_SAVEPNG, choices.output.savePng);
     Tick(IDM_NOTIFICATIONS, choices.output.notifications);
     Tick(IDM_DATENAMES, choices.output.dateNames);
+    Tick(IDM_MARKUP, choices.output.markUp);
     const ModeTicks ticks = TicksForMode(choices.mode);
     Tick(IDM_COPY, ticks.copy);
     Tick(IDM_PRINT, ticks.print);
@@ -165,6 +166,13 @@ void TrayMenuWindow::SavePngClick() {
     ShowChoices();
 }
 
+void TrayMenuWindow::MarkUpClick() {
+    OutputOptions& output = services_.choices.output;
+    output.markUp = !output.markUp;
+    services_.settings.Set(kMarkUpSetting, output.markUp);
+    ShowChoices();
+}
+
 void TrayMenuWindow::AutoStartClick() {
     // The tick shows what the registry holds afterwards, and it is set before any message, so a
     // box that lets other events run shows them the truth.
@@ -233,6 +241,9 @@ void TrayMenuWindow::OnCommand(UINT id) {
         break;
     case IDM_DATENAMES:
         DateNamesClick();
+        break;
+    case IDM_MARKUP:
+        MarkUpClick();
         break;
     case IDM_LASTREGION:
         LastRegionClick();

@@ -40,6 +40,8 @@ class TrayMenuWindow final : public Window {
     void PrintScreenClick();
     void SavePngClick();
     void NotificationsClick();
+    // "Mark Up Before Delivering": every release opens markup, as one with Ctrl held does.
+    void MarkUpClick();
     // "Save Folder…": the system's folder picker at the current folder; the choice is stored.
     void SaveFolderClick();
     // "Name by Date and Time".

@@ -108,6 +108,8 @@ StartResult TrayWindow::Load() {
     choices.printScreen = settings.Get(kPrintScreenSetting);
     // The balloons after each delivery, unless the user turned them off.
     choices.output.notifications = settings.Get(kNotificationsSetting);
+    // Markup at every release, off unless the user turned it on.
+    choices.output.markUp = settings.Get(kMarkUpSetting);
     // AutoStart: on when the Run value exists, whatever it holds.
     const AutoStartKey::Presence autostart = services_.autostart.Query();
     choices.autoStart = autostart == AutoStartKey::Presence::Present;
@@ -181,9 +183,15 @@ void TrayWindow::OpenCapture(CaptureStart how) {
         // A capture opened while this one waited has its own band.
         if (services_.overlay.IsCapturing())
             return;
-        // Delivered here and now; without a band on today's screen the user aims one instead.
-        if (lastDelivery_.CaptureAgain(services_.flags))
+        // With "Mark Up Before Delivering" the band opens for its marks, as a release of it would;
+        // else it is delivered here and now. Without a band on today's screen the user aims one.
+        if (services_.choices.output.markUp) {
+            const std::optional<PixelRect> region = lastDelivery_.Region();
+            if (region && services_.overlay.OpenMarkingUp(*this, focus, *region))
+                return;
+        } else if (lastDelivery_.CaptureAgain(services_.flags)) {
             return;
+        }
     }
     services_.overlay.Open(*this, focus);
 }

@@ -13,7 +13,9 @@ from harness import runner  # noqa: E402
 from harness.checks import check_capture, check_quantisation, selection  # noqa: E402
 from harness.display import HEIGHT, WIDTH  # noqa: E402
 from harness.images import Image, decode_jpeg, decode_png, decode_png_file, jpeg_size  # noqa: E402
-from harness.tarnwick import LAST_REGION_ITEM, NOTIFICATIONS_ITEM, SETTINGS_KEY, Tarnwick  # noqa: E402
+from harness.tarnwick import (  # noqa: E402
+    LAST_REGION_ITEM, MARKUP_ITEM, NOTIFICATIONS_ITEM, SETTINGS_KEY, Tarnwick,
+)
 from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
@@ -698,6 +700,336 @@ class AimingAids(CaptureTest):
                     self.assertLess(got.mean_abs_error(before.crop(left + x, top + y, w, h)), 10.0,
                                     f"the delivered picture at {x},{y} {w}x{h} is the screen's, without aids")
                 app.wait_overlay_closed()
+
+
+# The markup's palette (keys 1 to 8) and the tools' default colours, as core/markup.h has them.
+PALETTE = [(230, 25, 25), (255, 140, 0), (255, 230, 0), (20, 170, 50), (20, 100, 240), (150, 40, 200),
+           (0, 0, 0), (255, 255, 255)]
+RED, BLUE, YELLOW = PALETTE[0], PALETTE[4], PALETTE[2]
+# The toolbar's face (src/capture/markup_session.cpp) and its height at 96 DPI (core/markup_toolbar.h).
+TOOLBAR_FACE, TOOLBAR_WIDTH, TOOLBAR_HEIGHT = (40, 40, 40), 478, 30
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+
+
+def near(colour, wanted, tolerance: int = 60) -> bool:
+    """An antialiased stroke's middle: close to its colour on every channel."""
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
+
+
+class Markup(CaptureTest):
+    """Marks drawn on the band before it is delivered, in PNG mode where every pixel counts: each
+    tool once over the pattern whose every pixel differs, checked where it must draw and where it
+    must not; redactions exact in every lossless output and a mosaic made of nothing it covers."""
+
+    start_with = PngCaptures.start_with
+
+    def trace(self):
+        """The trace's events so far; asked for before the program starts, which reads it then."""
+        path = self.case.dir / "trace.txt"
+        self.case.wine.env["TARNWICK_TRACE"] = self.case.wine.windows_path(path)
+        return lambda: [line.split(" ", 1)[1] for line in path.read_text().splitlines() if " " in line] \
+            if path.exists() else []
+
+    def mark_up(self, app: Tarnwick, events, start, end, ctrl: bool = True, shot: str | None = None) -> Image:
+        """Opens the overlay from the icon and releases a band from start to end with Ctrl held (or
+        without, for the tick); returns the screen before, once markup is open."""
+        screen = self.case.screen
+        before = screen.settle()
+        opened = events().count(EVENTS.markup_opened)
+        app.open_overlay()
+        self.case.focus_desktop()
+        screen.move(*start)
+        screen.press(1)
+        try:
+            for i in range(1, 4):
+                screen.move(start[0] + (end[0] - start[0]) * i // 3, start[1] + (end[1] - start[1]) * i // 3)
+            if shot:
+                wait_for(lambda: screen.grab().pixel(end[0] - 1, end[1] - 1) != before.pixel(end[0] - 1, end[1] - 1),
+                         timeout=10, what="the band's corner on the overlay")
+                self.case.shot(shot)
+            if ctrl:
+                screen.xdotool("keydown", "ctrl")
+        finally:
+            screen.release(1)
+            if ctrl:
+                screen.xdotool("keyup", "ctrl")
+        wait_for(lambda: events().count(EVENTS.markup_opened) > opened, timeout=10, what="markup to open")
+        return before
+
+    def draw(self, start, end, steps: int = 4) -> None:
+        screen = self.case.screen
+        screen.move(*start)
+        with screen.holding(1):
+            for i in range(1, steps + 1):
+                screen.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+
+    def click(self, at) -> None:
+        self.case.screen.click(*at)
+
+    def keys(self, *names: str) -> None:
+        for name in names:
+            self.case.screen.key(name)
+
+    def type_text(self, text: str) -> None:
+        self.case.screen.xdotool("type", "--delay", "30", text)
+
+    def test_each_tool_once_on_the_pattern_with_undo_and_redo(self):
+        events = self.trace()
+        app = self.start_with(function="jpg", png="on")
+        px, py = self.case.pattern_origin
+        start, end = (px, py), (px + 256, py + 192)
+        at = lambda x, y: (px + x, py + y)  # noqa: E731  a point of the pattern, on the screen
+        before = self.mark_up(app, events, start, end, shot="overlay-aiming")
+        # R: an outline; E: an ellipse; A: an arrow, its head at the drag's end; L: a line.
+        self.keys("r")
+        self.draw(at(10, 10), at(60, 50))
+        self.keys("e")
+        self.draw(at(70, 10), at(130, 50))
+        self.keys("a")
+        self.draw(at(10, 70), at(90, 70))
+        self.keys("l")
+        self.draw(at(100, 65), at(150, 95))
+        # P: free hand; M: the marker, wide and translucent.
+        self.keys("p")
+        self.draw(at(160, 10), at(240, 40), steps=6)
+        self.keys("m")
+        self.draw(at(160, 60), at(240, 60))
+        # T: a text; N: three steps; X: a redaction; B: a mosaic.
+        self.keys("t")
+        self.click(at(10, 100))
+        self.type_text("Ab")
+        self.keys("Return")
+        self.keys("n")
+        for x in (110, 150, 190):
+            self.click(at(x, 120))
+        self.keys("x")
+        self.draw(at(200, 140), at(250, 185))
+        self.keys("b")
+        self.draw(at(140, 145), at(190, 185))
+        # Undo and redo: a line undone and done again stays; one undone and not redone goes.
+        self.keys("l")
+        self.draw(at(20, 150), at(100, 150))
+        self.keys("ctrl+z", "ctrl+y")
+        self.draw(at(20, 175), at(100, 175))
+        self.keys("ctrl+z")
+        self.case.shot("marked-with-toolbar")
+        self.keys("Return")
+        path = app.wait_file("Tarnwick.png")
+        app.wait_overlay_closed()
+        got = decode_png_file(path)
+        self.assertEqual((got.width, got.height), (256, 192))
+        shown = before.crop(px, py, 256, 192)
+        was = shown.pixel
+
+        def coloured(x, y, colour=RED):
+            self.assertTrue(near(got.pixel(x, y), colour), f"({x}, {y}): {got.pixel(x, y)}, not near {colour}")
+
+        def untouched(x, y):
+            self.assertEqual(got.pixel(x, y), was(x, y), f"({x}, {y}) must be the screen's pixel")
+
+        with self.subTest("rectangle"):
+            # The outline lies inside the dragged box, three pixels wide.
+            for x, y in ((35, 11), (35, 48), (11, 30), (58, 30)):
+                coloured(x, y)
+            for x, y in ((35, 30), (20, 20), (50, 40), (35, 3), (3, 30)):
+                untouched(x, y)
+        with self.subTest("ellipse"):
+            for x, y in ((100, 11), (71, 30), (128, 30)):
+                coloured(x, y)
+            for x, y in ((100, 30), (72, 12), (128, 48)):
+                untouched(x, y)
+        with self.subTest("arrow"):
+            for x in (20, 50, 80):
+                coloured(x, 70)
+            coloured(82, 73)  # the head, wider than the shaft near its tip
+            for x, y in ((20, 76), (50, 64), (95, 70)):
+                untouched(x, y)
+        with self.subTest("line and pen"):
+            coloured(125, 80)
+            untouched(125, 90)
+            self.assertGreater(sum(near(got.pixel(x, y), RED) for x in range(160, 241) for y in range(5, 45)), 60,
+                               "the pen's stroke")
+        with self.subTest("marker"):
+            row = [got.pixel(x, 60) for x in range(170, 230)]
+            self.assertTrue(all(p != was(x, 60) for x, p in zip(range(170, 230), row)), "the marker tints")
+            self.assertEqual(len(set(row)), len(row), "the pattern stays readable under the marker")
+            untouched(200, 80)
+        with self.subTest("text"):
+            ink = sum(near(got.pixel(x, y), RED, 80) for x in range(8, 60) for y in range(98, 125))
+            self.assertGreater(ink, 15, "\"Ab\" leaves ink in its box")
+        with self.subTest("steps"):
+            circles = [got.crop(x - 6, 114, 12, 12).rgb for x in (110, 150, 190)]
+            self.assertEqual(len(set(circles)), 3, "steps 1, 2 and 3 differ from each other")
+            for x in (110, 150, 190):
+                self.assertTrue(any(near(got.pixel(x + dx, 120 + dy), RED) for dx in (-5, 5) for dy in (-5, 5)),
+                                f"step at {x} in its colour")
+        with self.subTest("redaction"):
+            box = {got.pixel(x, y) for x in range(200, 250) for y in range(140, 185)}
+            self.assertEqual(box, {(0, 0, 0)}, "every pixel of the X box is its colour")
+            untouched(199, 160)
+            untouched(250, 160)
+        with self.subTest("mosaic"):
+            inside = [got.pixel(x, y) for x in range(140, 190) for y in range(145, 185)]
+            self.assertTrue(sum(p != was(x, y) for p, (x, y) in
+                                zip(inside, [(x, y) for x in range(140, 190) for y in range(145, 185)])) > 1900,
+                            "the mosaic covers the pattern")
+        with self.subTest("undo and redo"):
+            coloured(60, 150)
+            untouched(60, 175)
+
+    def test_redactions_are_exact_everywhere_and_a_mosaic_is_made_of_nothing_it_covers(self):
+        """X to the pixel in the PNG file, the clipboard's DIB and its PNG; a B box over two screens
+        that differ only inside it gives byte-equal files, PNG and JPEG alike."""
+        for png in ("on", "off"):
+            with self.subTest(png=png):
+                events = self.trace()
+                app = self.start_with(function="both", png=png)
+                name = "Tarnwick{}.png" if png == "on" else "Tarnwick{}.jpg"
+                files = []
+                for n, covered in enumerate((False, True), start=1):
+                    # The second screen: the block pattern wholly inside the mosaic's box.
+                    if covered:
+                        self.case.probes.show_pattern(470, 230, self.case.dir / "covered.log")
+                        blocks = self.case.world.pattern
+                        wait_for(lambda: self.case.screen.grab().crop(470, 230, blocks.width, blocks.height).rgb
+                                 == blocks.rgb, timeout=30, what="the second pattern inside the mosaic's box")
+                    band = ((150, 120), (800, 500))
+                    self.mark_up(app, events, *band)
+                    self.keys("x")
+                    self.draw((300, 360), (380, 420))
+                    self.keys("b")
+                    self.draw((440, 200), (740, 440))
+                    self.keys("Return")
+                    files.append(app.wait_file(name.format("" if n == 1 else n)))
+                    app.wait_overlay_closed()
+                    if png == "on" and n == 1:
+                        clipboard = wait_for(lambda: (c := self.case.probes.clipboard(png=True)).picture and c,
+                                             timeout=10, what="the marked capture on the clipboard")
+                        for what, picture in (("file", decode_png_file(files[0])), ("DIB", clipboard.picture),
+                                              ("clipboard PNG", decode_png(clipboard.png))):
+                            box = {picture.pixel(x, y) for x in range(150, 230) for y in range(240, 300)}
+                            self.assertEqual(box, {(0, 0, 0)}, f"{what}: the X box exactly black")
+                self.assertEqual(files[0].read_bytes(), files[1].read_bytes(),
+                                 "the mosaic's file does not depend on what it covers")
+                app.exit()
+                # The second pattern goes, so the next round's first screen is the first's again.
+                for w in self.case.probes.windows():
+                    if w.title == "Test pattern" and w.rect[:2] == (470, 230):
+                        self.case.probes.close(w.hwnd)
+                wait_for(lambda: not any(w.title == "Test pattern" and w.rect[:2] == (470, 230)
+                                         for w in self.case.probes.windows()), timeout=20,
+                         what="the second pattern to close")
+
+    def test_keyboard_only_markup_the_tick_the_last_region_a_colour_kept_across_a_restart_and_esc(self):
+        events = self.trace()
+        app = self.start_with(function="jpg", png="on")
+        screen = self.case.screen
+        px, py = self.case.pattern_origin
+        # The keyboard alone: Print, Enter, arrows, Ctrl+Enter; a blue line by Space, arrows, Space.
+        screen.move(px + 20, py + 20)
+        before = screen.settle()
+        self.case.focus_desktop()
+        screen.key("Print")
+        app.wait_overlay()
+        pointer = (px + 20, py + 20)
+
+        def arrows(*keys: str) -> None:
+            # One key at a time, each once its step is seen, as a hand presses them.
+            nonlocal pointer
+            for key in keys:
+                pointer = step(pointer, key)
+                screen.key(key)
+                wait_for(lambda: screen.xdotool("getmouselocation").startswith(f"x:{pointer[0]} y:{pointer[1]} "),
+                         timeout=10, what=f"the pointer at {pointer} after {key}")
+
+        self.keys("Return")
+        arrows("shift+Right", "shift+Right", "shift+Right", "shift+Right", "shift+Down", "shift+Down", "shift+Down")
+        opened = events().count(EVENTS.markup_opened)
+        self.keys("ctrl+Return")
+        wait_for(lambda: events().count(EVENTS.markup_opened) > opened, timeout=10, what="markup from Ctrl+Enter")
+        # From the band's (30, 20) to its (10, 20).
+        self.keys("l", "5")
+        arrows("shift+Left", "shift+Up")
+        self.keys("space")
+        arrows("shift+Left", "shift+Left")
+        self.keys("space", "Return")
+        path = app.wait_file("Tarnwick.png")
+        app.wait_overlay_closed()
+        got = decode_png_file(path)
+        self.assertEqual((got.width, got.height), (40, 30))
+        self.assertTrue(near(got.pixel(20, 20), BLUE), f"the keyboard's line: {got.pixel(20, 20)}")
+        self.assertEqual(got.pixel(20, 27), before.pixel(px + 40, py + 47), "below the line: the screen")
+        self.assertEqual(stored_line_colour(app.setting("markupstyles")), "5", "the line's colour is stored")
+
+        # At 200 %, after a restart, with the tick on: a plain release marks up, the line is blue.
+        app.exit()
+        app.wait_icon_gone()
+        self.case.wine.reg_add(DESKTOP_KEY, "LogPixels", "192", "REG_DWORD")
+        app.start()
+        menu = app.open_menu(shot="menu-before-markup-tick")
+        self.assertNotIn(MARKUP_ITEM, menu.ticked(), "off when nothing is stored")
+        app.choose(menu, MARKUP_ITEM)
+        self.assertEqual(app.setting("markup"), ("REG_SZ", "on"))
+        band = ((px, py), (px + 200, py + 100))
+        before = self.mark_up(app, events, *band, ctrl=False)
+        # The toolbar under the band, twice as large as at 100 %, pushed left to stay on the screen;
+        # markup is traced as it opens, before its first paint.
+        wanted = (WIDTH - 2 * TOOLBAR_WIDTH, 0, WIDTH, 2 * TOOLBAR_HEIGHT)
+        boxes = []
+
+        def toolbar():
+            below = screen.grab().crop(0, py + 100, WIDTH, HEIGHT - 40 - (py + 100))
+            box = below.bounding_box(lambda r, g, b: (r, g, b) == TOOLBAR_FACE)
+            boxes.append(box)
+            return box and (box[0], box[2], box[3] - box[1]) == (wanted[0], wanted[2], wanted[3])
+
+        try:
+            wait_for(toolbar, timeout=10, what="the toolbar at 192 DPI")
+        except TimeoutError:
+            self.fail(f"the toolbar's face below the band should span {wanted[0]}..{wanted[2]} and be "
+                      f"{wanted[3]} rows high, twice its size at 100 %; seen {boxes[-3:]}")
+        self.case.shot("markup-toolbar-192-dpi")
+        self.keys("l")
+        self.draw((px + 20, py + 50), (px + 120, py + 50))
+        self.keys("Return")
+        path = app.wait_file("Tarnwick2.png")
+        app.wait_overlay_closed()
+        got = decode_png_file(path)
+        self.assertTrue(near(got.pixel(70, 50), BLUE), f"the colour kept across the restart: {got.pixel(70, 50)}")
+
+        # Capture Last Region with the tick: the same band again, released into markup.
+        opened = events().count(EVENTS.markup_opened)
+        app.choose(app.open_menu(shot=None), LAST_REGION_ITEM)
+        wait_for(lambda: events().count(EVENTS.markup_opened) > opened, timeout=20,
+                 what="the last region opened for its marks")
+        self.case.focus_desktop()
+        self.keys("l")
+        self.draw((px + 20, py + 30), (px + 120, py + 30))
+        self.keys("Return")
+        path = app.wait_file("Tarnwick3.png")
+        app.wait_overlay_closed()
+        got = decode_png_file(path)
+        self.assertEqual((got.width, got.height), (200, 100), "the last band")
+        self.assertTrue(near(got.pixel(70, 30), BLUE), f"its mark: {got.pixel(70, 30)}")
+
+        # Esc in markup: nothing delivered, the clipboard left alone.
+        self.case.probes.put_text("before the markup's Esc")
+        self.mark_up(app, events, *band, ctrl=False)
+        self.keys("r")
+        self.draw((px + 20, py + 20), (px + 80, py + 80))
+        self.keys("Escape")
+        app.wait_overlay_closed()
+        self.assertTrue(stays(lambda: self.case.desktop_files() == ["Tarnwick.png", "Tarnwick2.png", "Tarnwick3.png"],
+                              1.5),
+                        f"Esc delivers nothing: {self.case.desktop_files()}")
+        self.assertEqual(self.case.probes.clipboard().text, "before the markup's Esc")
+
+
+def stored_line_colour(stored) -> str:
+    """The line's palette entry in the stored styles ("L=5,3" among them)."""
+    text = stored[1] if stored else ""
+    entry = next((e for e in text.split(";") if e.startswith("L=")), "")
+    return entry[2:].split(",")[0]
 
 
 if __name__ == "__main__":

@@ -566,6 +566,27 @@ class OurOwnWindowsOutOfTheCapture(MenuTest):
         self.assertIn(EVENTS.last_region_capture, events())
         self.assert_clipboard_holds(before, selection(start, end), "the band again, without the balloon")
 
+    @runner.timing_sensitive
+    def test_print_screen_while_the_icons_tip_shows_captures_the_screen_without_it(self):
+        app = self.start_program()
+        self.pointer_off_the_icon()
+        before = self.case.screen.settle()
+        # The pointer rests on the icon: the shell shows the icon's tip.
+        self.case.screen.move(*app.icon_point)
+        tip = wait_for(lambda: next((w for w in self.case.probes.windows()
+                                     if w.cls == "tooltips_class32" and w.visible), None),
+                       timeout=15, what="the icon's tip")
+        self.case.shot("the-icons-tip")
+        x0, y0, x1, y1 = tip.rect
+        self.press_print_screen()
+        app.wait_overlay()
+        # The band over where the tip was; the jpg mode leaves the icon as it was.
+        start, end = (max(x0 - 10, 0), max(y0 - 10, 0)), (min(x1 + 10, WIDTH - 1), min(y1 + 10, HEIGHT - 1))
+        app.drag(start, end)
+        app.wait_overlay_closed()
+        app.wait_file("Tarnwick.jpg")
+        self.assert_desktop_file_holds("Tarnwick.jpg", before, selection(start, end), "the band where the tip was")
+
     def test_the_shells_keyboard_events_capture_and_open_the_menu_with_its_first_item_selected(self):
         app = self.start_program()
         x, y = app.icon_point

@@ -23,6 +23,7 @@ SETTINGS_KEY = r"HKCU\Software\tarnwick\Startup"
 # The items of the tray menu that carry text, top to bottom (the separators carry none).
 MENU_ITEMS = (
     "AutoStart", "Print Screen Key", "Save as PNG", "Name by Date and Time", "Save Folder\u2026", "Notifications",
+    "Mark Up Before Delivering",
     "Send to ClipBoard", "Save to Desktop", "Save and Copy", "Send to Printer",
     "Capture Last Region", "Capture in 3 Seconds", "Capture in 10 Seconds",
     "About", "Exit",
@@ -34,6 +35,7 @@ COUNTDOWN_10_ITEM = "Capture in 10 Seconds"
 PRINT_SCREEN_ITEM = "Print Screen Key"
 SAVE_PNG_ITEM = "Save as PNG"
 NOTIFICATIONS_ITEM = "Notifications"
+MARKUP_ITEM = "Mark Up Before Delivering"
 LAST_REGION_ITEM = "Capture Last Region"
 # The tray icon's callback as the program asks the shell for it (NOTIFYICON_VERSION_4): message 513
 # to TrayCallbackWindow, the event in lParam's low word and the icon's id, 9999, in its high word.

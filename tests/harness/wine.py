@@ -45,12 +45,10 @@ class Wine:
         self.children: list[subprocess.Popen] = []
 
     # ---- processes ---------------------------------------------------------------------------
-    def run(self, args: list[str], timeout: float = 60, check: bool = False,
-            debug: str | None = None) -> subprocess.CompletedProcess:
-        """Runs a Wine command to its end; `debug` replaces WINEDEBUG for this run only."""
-        env = self.env if debug is None else {**self.env, "WINEDEBUG": debug}
+    def run(self, args: list[str], timeout: float = 60, check: bool = False) -> subprocess.CompletedProcess:
+        """Runs a Wine command to its end."""
         result = subprocess.run(
-            ["wine", *args], env=env, capture_output=True, text=True, timeout=timeout,
+            ["wine", *args], env=self.env, capture_output=True, text=True, timeout=timeout,
             stdin=subprocess.DEVNULL,
         )
         if check and result.returncode != 0:
@@ -69,13 +67,17 @@ class Wine:
         finally:
             self.children.append(process)
 
-    def spawn(self, args: list[str], log: Path, cwd: Path | None = None) -> subprocess.Popen:
+    def spawn(self, args: list[str], log: Path, cwd: Path | None = None, stdin=subprocess.DEVNULL,
+              stdout=None) -> subprocess.Popen:
         """Starts a long-lived Wine process; it ends with this prefix's wineserver. Wine makes the
-        Unix folder `cwd` (by default this process's own) the Windows program's current folder."""
+        Unix folder `cwd` (by default this process's own) the Windows program's current folder.
+        Its output goes to `log`, or only its errors when `stdout` is given (subprocess.PIPE)."""
         out = open(log, "ab")
-        process = subprocess.Popen(
-            ["wine", *args], env=self.env, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, cwd=cwd
-        )
+        if stdout is None:
+            stdout, stderr = out, subprocess.STDOUT
+        else:
+            stderr = out
+        process = subprocess.Popen(["wine", *args], env=self.env, stdout=stdout, stderr=stderr, stdin=stdin, cwd=cwd)
         out.close()
         self.children.append(process)
         return process

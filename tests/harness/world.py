@@ -219,6 +219,9 @@ class Case:
         copy_prefix(self.world.pristine, self.wine.prefix)
         self.wine.spawn(["explorer", f"/desktop=shell,{WIDTH}x{HEIGHT}"], self.dir / "explorer.log")
         self.desktop_window = wait_for_desktop(self.screen)
+        # The case's listings and clipboard readings go to one winlist and one clipdump that live
+        # as long as the desktop.
+        self.probes.start_resident(self.dir)
         wait_for(
             lambda: any(w.cls == "Shell_TrayWnd" and w.visible for w in self.probes.windows()),
             timeout=60,
@@ -291,6 +294,9 @@ class Case:
         finally:
             for folder in list(self.locked):
                 self.make_writable(folder)
-            self.wine.stop()
+            try:
+                self.probes.stop_resident()
+            finally:
+                self.wine.stop()
             if self.world.case is self:
                 self.world.case = None

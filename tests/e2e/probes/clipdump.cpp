@@ -1,6 +1,7 @@
 // Reads the clipboard the way a program pasting a picture would.
 //
 //   clipdump.exe FILE [PNG_FILE]
+//   clipdump.exe serve             stays and answers the same, one a line on stdin (probe_server.h)
 //
 // Prints one line of JSON: whether the clipboard could be opened, the formats on it, and, when a
 // device-independent bitmap is there (CF_DIB, given by the owner or synthesised from CF_BITMAP),
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "probe_server.h"
 
 namespace {
 
@@ -83,7 +86,7 @@ unsigned char Channel(DWORD pixel, DWORD mask) {
     return static_cast<unsigned char>(v * 255 / max);
 }
 
-int WritePpm(const wchar_t* path, const BITMAPINFOHEADER* h, SIZE_T size, std::string& info) {
+int WritePpm(const std::wstring& path, const BITMAPINFOHEADER* h, SIZE_T size, std::string& info) {
     if (size < sizeof(BITMAPINFOHEADER) || h->biSize < sizeof(BITMAPINFOHEADER))
         return 4;
     const LONG width = h->biWidth;
@@ -113,7 +116,7 @@ int WritePpm(const wchar_t* path, const BITMAPINFOHEADER* h, SIZE_T size, std::s
     const SIZE_T stride = ((static_cast<SIZE_T>(width) * bpp + 31) / 32) * 4;
     if (static_cast<SIZE_T>(base - reinterpret_cast<const unsigned char*>(h)) + stride * height > size)
         return 4;
-    FILE* f = _wfopen(path, L"wb");
+    FILE* f = _wfopen(path.c_str(), L"wb");
     if (!f)
         return 4;
     std::fprintf(f, "P6\n%ld %ld\n255\n", width, height);
@@ -138,11 +141,9 @@ int WritePpm(const wchar_t* path, const BITMAPINFOHEADER* h, SIZE_T size, std::s
     return std::fclose(f) == 0 ? 0 : 4;
 }
 
-} // namespace
-
 // The "PNG" format's bytes up to its end chunk (the clipboard's block may be larger than the file),
 // written to `path`; the number of bytes written, or -1 when there is no whole PNG.
-long WritePng(const wchar_t* path) {
+long WritePng(const std::wstring& path) {
     const UINT format = RegisterClipboardFormatW(L"PNG");
     HANDLE data = format ? GetClipboardData(format) : nullptr;
     const auto* p = data ? static_cast<const unsigned char*>(GlobalLock(data)) : nullptr;
@@ -157,7 +158,7 @@ long WritePng(const wchar_t* path) {
         if (next > size || next < at)
             break;
         if (std::memcmp(p + at + 4, "IEND", 4) == 0) {
-            if (FILE* f = _wfopen(path, L"wb")) {
+            if (FILE* f = _wfopen(path.c_str(), L"wb")) {
                 if (std::fwrite(p, 1, next, f) == next)
                     written = static_cast<long>(next);
                 if (std::fclose(f) != 0)
@@ -171,14 +172,15 @@ long WritePng(const wchar_t* path) {
     return written;
 }
 
-int wmain(int argc, wchar_t** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fputs("usage: clipdump FILE [PNG_FILE]\n", stderr);
+// One reading of the clipboard: its line goes to `out`; the exit code.
+int Dump(const std::vector<std::wstring>& words, std::string& out, std::string& errors) {
+    if (words.size() != 1 && words.size() != 2) {
+        errors += "usage: clipdump FILE [PNG_FILE] | serve\n";
         return 2;
     }
     Clipboard clipboard;
     if (!clipboard.open) {
-        std::printf("{\"open\":false}\n");
+        out += "{\"open\":false}\n";
         return 3;
     }
     std::string info = "{\"open\":true,\"formats\":[";
@@ -210,14 +212,26 @@ int wmain(int argc, wchar_t** argv) {
         HANDLE data = GetClipboardData(CF_DIB);
         const void* p = data ? GlobalLock(data) : nullptr;
         if (p) {
-            rc = WritePpm(argv[1], static_cast<const BITMAPINFOHEADER*>(p), GlobalSize(data), info);
+            rc = WritePpm(words[0], static_cast<const BITMAPINFOHEADER*>(p), GlobalSize(data), info);
             GlobalUnlock(data);
         } else {
             rc = 4;
         }
     }
-    if (argc == 3)
-        info += ",\"png\":" + std::to_string(WritePng(argv[2]));
-    std::printf("%s,\"rc\":%d}\n", info.c_str(), rc);
+    if (words.size() == 2)
+        info += ",\"png\":" + std::to_string(WritePng(words[1]));
+    out += info + ",\"rc\":" + std::to_string(rc) + "}\n";
     return rc;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wstring(argv[1]) == L"serve")
+        return probe_server::Serve(Dump);
+    std::string out, errors;
+    const int status = Dump(std::vector<std::wstring>(argv + 1, argv + argc), out, errors);
+    std::fputs(out.c_str(), stdout);
+    std::fputs(errors.c_str(), stderr);
+    return status;
 }

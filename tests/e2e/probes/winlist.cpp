@@ -13,6 +13,8 @@
 //                                  posts MSG to the first child of class CHILD of the first top-level
 //                                  window of class CLASS (CHILD "-": to that window itself), as
 //                                  the shell would send it; numbers in decimal or 0x hex
+//   winlist.exe serve              stays and answers the commands above, one a line on stdin
+//                                  (probe_server.h), so a listing costs no process start
 #include <windows.h>
 
 #include <shlobj.h>
@@ -22,6 +24,8 @@
 #include <cwchar>
 #include <string>
 #include <vector>
+
+#include "probe_server.h"
 
 namespace {
 
@@ -130,7 +134,8 @@ std::string DialogParts(HWND dialog) {
     return ",\"texts\":[" + join(parts.texts) + "],\"buttons\":[" + join(parts.buttons) + "]";
 }
 
-int ListWindows() {
+// Each command appends its lines to `out` and returns its exit status.
+int ListWindows(std::string& out) {
     std::vector<HWND> windows;
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
     for (HWND hwnd : windows) {
@@ -148,32 +153,32 @@ int ListWindows() {
                            ",\"owner\":" + Handle(GetWindow(hwnd, GW_OWNER)) + ",\"rect\":" + Rect(r);
         if (IsWindowVisible(hwnd))
             line += DialogParts(hwnd);
-        std::printf("%s}\n", line.c_str());
+        out += line + "}\n";
     }
     return 0;
 }
 
-int ListProcesses() {
+int ListProcesses(std::string& out) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         return 1;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        std::printf("{\"pid\":%lu,\"parent\":%lu,\"exe\":%s}\n", entry.th32ProcessID,
-                    entry.th32ParentProcessID, Json(entry.szExeFile).c_str());
+        out += "{\"pid\":" + std::to_string(entry.th32ProcessID) +
+               ",\"parent\":" + std::to_string(entry.th32ParentProcessID) +
+               ",\"exe\":" + Json(entry.szExeFile) + "}\n";
     CloseHandle(snapshot);
     return 0;
 }
 
-int Folders() {
+int Folders(std::string& out) {
     wchar_t desktop[MAX_PATH] = {};
     wchar_t temp[MAX_PATH + 1] = {};
     const HRESULT hr =
         SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop);
     GetTempPathW(static_cast<DWORD>(std::size(temp)), temp);
-    std::printf("{\"desktop\":%s,\"temp\":%s}\n", Json(SUCCEEDED(hr) ? desktop : L"").c_str(),
-                Json(temp).c_str());
+    out += "{\"desktop\":" + Json(SUCCEEDED(hr) ? desktop : L"") + ",\"temp\":" + Json(temp) + "}\n";
     return 0;
 }
 
@@ -181,7 +186,7 @@ HWND ParseHandle(const wchar_t* text) {
     return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(text, nullptr, 10)));
 }
 
-int PrintText(HWND hwnd) {
+int PrintText(HWND hwnd, std::string& out) {
     wchar_t buf[1024] = {};
     DWORD_PTR copied = 0;
     // Sent, not read: only the window's own procedure knows the text it shows. A window that does
@@ -189,7 +194,7 @@ int PrintText(HWND hwnd) {
     if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, std::size(buf), reinterpret_cast<LPARAM>(buf),
                              SMTO_ABORTIFHUNG, 5000, &copied))
         return 1;
-    std::printf("{\"text\":%s}\n", Json(buf).c_str());
+    out += "{\"text\":" + Json(buf) + "}\n";
     return 0;
 }
 
@@ -198,10 +203,8 @@ int PostTo(const wchar_t* cls, const wchar_t* child, const wchar_t* msg, const w
     HWND target = FindWindowW(cls, nullptr);
     if (target && std::wcscmp(child, L"-") != 0)
         target = FindWindowExW(target, nullptr, child, nullptr);
-    if (!target) {
-        std::fputs("no such window\n", stderr);
+    if (!target)
         return 1;
-    }
     return PostMessageW(target, static_cast<UINT>(std::wcstoul(msg, nullptr, 0)),
                         static_cast<WPARAM>(std::wcstoull(wParam, nullptr, 0)),
                         static_cast<LPARAM>(std::wcstoll(lParam, nullptr, 0)))
@@ -209,32 +212,51 @@ int PostTo(const wchar_t* cls, const wchar_t* child, const wchar_t* msg, const w
                : 1;
 }
 
-} // namespace
+constexpr char kUsage[] = "usage: winlist windows|processes|folders|command HWND ID|close HWND|text HWND|"
+                          "post CLASS CHILD MSG WPARAM LPARAM|serve\n";
 
-int wmain(int argc, wchar_t** argv) {
-    const std::wstring what = argc > 1 ? argv[1] : L"";
-    if (what == L"windows" && argc == 2)
-        return ListWindows();
-    if (what == L"processes" && argc == 2)
-        return ListProcesses();
-    if (what == L"folders" && argc == 2)
-        return Folders();
-    if (what == L"command" && argc == 4) {
-        HWND dialog = ParseHandle(argv[2]);
-        const int id = static_cast<int>(std::wcstol(argv[3], nullptr, 10));
+// Runs one command given as its words; its lines go to `out`, a complaint to `errors`.
+int Run(const std::vector<std::wstring>& words, std::string& out, std::string& errors) {
+    const size_t n = words.size();
+    const std::wstring what = n > 0 ? words[0] : L"";
+    if (what == L"windows" && n == 1)
+        return ListWindows(out);
+    if (what == L"processes" && n == 1)
+        return ListProcesses(out);
+    if (what == L"folders" && n == 1)
+        return Folders(out);
+    if (what == L"command" && n == 3) {
+        HWND dialog = ParseHandle(words[1].c_str());
+        const int id = static_cast<int>(std::wcstol(words[2].c_str(), nullptr, 10));
         return PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)))
                    ? 0
                    : 1;
     }
-    if (what == L"close" && argc == 3)
-        return PostMessageW(ParseHandle(argv[2]), WM_CLOSE, 0, 0) ? 0 : 1;
-    if (what == L"text" && argc == 3)
-        return PrintText(ParseHandle(argv[2]));
-    if (what == L"post" && argc == 7)
-        return PostTo(argv[2], argv[3], argv[4], argv[5], argv[6]);
-    std::fputs("usage: winlist windows|processes|folders|command HWND ID|close HWND|text HWND|"
-               "post CLASS CHILD MSG WPARAM LPARAM\n",
-               stderr);
+    if (what == L"close" && n == 2)
+        return PostMessageW(ParseHandle(words[1].c_str()), WM_CLOSE, 0, 0) ? 0 : 1;
+    if (what == L"text" && n == 2)
+        return PrintText(ParseHandle(words[1].c_str()), out);
+    if (what == L"post" && n == 6) {
+        const int status =
+            PostTo(words[1].c_str(), words[2].c_str(), words[3].c_str(), words[4].c_str(), words[5].c_str());
+        if (status != 0)
+            errors += "no such window\n";
+        return status;
+    }
+    errors += kUsage;
     return 2;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wstring(argv[1]) == L"serve")
+        return probe_server::Serve(Run);
+    const std::vector<std::wstring> words(argv + 1, argv + argc);
+    std::string out, errors;
+    const int status = Run(words, out, errors);
+    std::fputs(out.c_str(), stdout);
+    std::fputs(errors.c_str(), stderr);
+    return status;
 }

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <utility>
 
+#include "capture/markup_session.h"
 #include "capture/overlay.h"
 #include "capture/overlay_painter.h"
 #include "core/file_naming.h"
@@ -14,6 +15,8 @@
 #include "services/file_system.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
+#include "services/settings_store.h"
+#include "services/user_settings.h"
 #include "win/support/capture_test_support.h"
 #include "win/support/clipboard_holder.h"
 
@@ -76,6 +79,15 @@ class SnapshotWhileHidden final : public DesktopSnapshot {
         return DesktopSnapshot::Take(screenArea);
     }
     int takes = 0;
+};
+
+// A registry key of this test process's own for the stored settings, gone before and after.
+struct ScratchSettings {
+    ScratchSettings() { ::RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str()); }
+    ~ScratchSettings() { ::RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str()); }
+    ScratchSettings(const ScratchSettings&) = delete;
+    ScratchSettings& operator=(const ScratchSettings&) = delete;
+    const std::wstring path = L"Software\\tarnwick-overlay-test-" + std::to_wstring(::GetCurrentProcessId());
 };
 
 LPARAM At(int x, int y) {
@@ -165,8 +177,12 @@ class Overlay : public ::testing::Test {
     SnapshotWhileHidden snapshot_;
     CaptureOutput output_{snapshot_, delivery_, printWindow_};
     SystemMonitors monitors_;
+    ScratchSettings scratch_;
+    RegistrySettingsStore store_{scratch_.path};
+    UserSettings settings_{store_, L"Tarnwick"};
+    MarkupSession markup_{settings_, options_};
     CaptureOverlay overlay_{
-        ::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, monitors_};
+        ::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, monitors_, markup_};
 };
 
 TEST_F(Overlay, OpensOverTheWholeDesktopBorderlessTopmostWithoutTaskbarButton) {
@@ -271,7 +287,7 @@ TEST_F(Overlay, AScreenThatCannotBeReadIsReportedAndEndsTheCapture) {
     UnreadableSnapshot unreadable;
     CaptureOutput output(unreadable, delivery_, printWindow_);
     CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, unreadable, output,
-                           monitors_);
+                           monitors_, markup_);
     state_.SelectCaptureMode(CaptureMode::Copy);
     overlay.Open(menu_, true);
     EXPECT_EQ(unreadable.takes, 1);
@@ -321,7 +337,7 @@ TEST_F(Overlay, AClipboardHeldByAnotherProgramNeitherDelaysNorSpoilsACaptureThat
     CaptureDelivery delivery{shell_, files_, realClipboard, messages_, app_, options_};
     CaptureOutput output(snapshot_, delivery, printWindow_);
     CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output,
-                           monitors_);
+                           monitors_, markup_);
     ParkPointerAt(140, 120);
     state_.SelectCaptureMode(CaptureMode::Jpg);
     overlay.Open(menu_, true);
@@ -661,7 +677,8 @@ TEST_F(Overlay, ACaptureOpenedAgainInsideLoadIsLeftToItselfByTheOuterLoad) {
     WatchedSnapshot snapshot;
     HookedPump pump;
     CaptureOutput output(snapshot, delivery_, printWindow_);
-    CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump, snapshot, output, monitors_);
+    CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump, snapshot, output, monitors_,
+                           markup_);
     HWND window = nullptr;
     snapshot.overlay = &window;
     menu_.overlay = &overlay;
@@ -787,12 +804,28 @@ TEST_F(Overlay, ArrowKeysMoveThePointerOneOrTenPixelsAndSteerTheDrag) {
     OpenIn(CaptureMode::Copy);
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
     Send(WM_MOUSEMOVE, MK_LBUTTON, 150, 130);
+    // A key as a hand presses one after another: what the window system still reports of its move
+    // (under Wine its own report of the new place, and a late one of the place left) is handled
+    // before the next key, as a hand gives it time to; else a report of an earlier key's place
+    // comes after a later key and counts as the mouse. The test puts the pointer nowhere itself:
+    // where it ends is the overlay's doing.
     const auto key = [&](WPARAM vk, bool shift) {
         BYTE keys[256]{};
         ::GetKeyboardState(keys);
         keys[VK_SHIFT] = shift ? 0x80 : 0;
         ::SetKeyboardState(keys);
         ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, vk, 0);
+        const ULONGLONG pressed = ::GetTickCount64();
+        POINT last{};
+        ::GetCursorPos(&last);
+        int steady = 0;
+        PumpUntil([&] {
+            POINT now{};
+            ::GetCursorPos(&now);
+            steady = now.x == last.x && now.y == last.y ? steady + 1 : 0;
+            last = now;
+            return steady >= 5 && ::GetTickCount64() - pressed >= 100;
+        });
     };
     key(VK_RIGHT, false);
     EXPECT_EQ(overlay_.Selection().currentX, 151.0f);
@@ -936,7 +969,8 @@ TEST_F(Overlay, TheAidsKeepToTheMonitorUnderThePointerAtThatMonitorsDpi) {
     DeskOfMonitors desk;
     desk.monitors = {{{screen_.left, screen_.top, screen_.left + 512, screen_.top + 768}, 96},
                      {{screen_.left + 512, screen_.top, screen_.left + 1024, screen_.top + 400}, 192}};
-    CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, desk);
+    CaptureOverlay overlay(::GetModuleHandleW(nullptr), state_, messages_, pump_, snapshot_, output_, desk,
+                           markup_);
     const auto pixel = [&](int x, int y) {
         WindowDC dc(overlay.hwnd());
         const COLORREF c = ::GetPixel(dc.get(), x, y);
@@ -997,6 +1031,19 @@ TEST_F(Overlay, TheAidsKeepToTheMonitorUnderThePointerAtThatMonitorsDpi) {
     EXPECT_EQ(clipboard_.set[0].at(0, 0), PatternAt(screen_.left + 600, screen_.top + 100))
         << "the aids' size changes nothing of the capture";
 
+    // A drag from the left monitor onto the short one: the label keeps to the monitor of the band's
+    // corner, not the pointer's. Its corner lies a few pixels left of the seam, so the label, pushed
+    // back onto the corner's monitor, ends at the seam; kept to the pointer's, it would start there.
+    overlay.Open(menu_, true);
+    ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, 0, At(505, 100));
+    ::SendMessageW(overlay.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(505, 100));
+    ::SendMessageW(overlay.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, At(700, 300));
+    const PixelRect label = overlay.Scene().label;
+    ASSERT_FALSE(label.IsEmpty());
+    EXPECT_EQ(label.right, 512) << "the label on the left monitor, where the band's corner is";
+    EXPECT_EQ(label.bottom, 100 - large.labelGap) << "above the band";
+    overlay.Unload();
+
     // The left monitor at 100 %: a key towards the space under the short monitor stops at its own
     // edge, and the magnifier, its normal size again, flips to stay on it.
     overlay.Open(menu_, true);
@@ -1018,7 +1065,7 @@ TEST_F(Overlay, TheAidsKeepToTheMonitorUnderThePointerAtThatMonitorsDpi) {
 
 // One step of a capture made with the keyboard, and the mouse where it joins in.
 struct Input {
-    enum Kind { Key, ShiftKey, HeldKey, MouseAt, LeftDown, LeftUp } kind;
+    enum Kind { Key, ShiftKey, CtrlKey, HeldKey, MouseAt, LeftDown, LeftUp, CtrlLeftUp } kind;
     WPARAM vk = 0;
     POINT at{};
 };
@@ -1027,6 +1074,9 @@ Input K(WPARAM vk) {
 }
 Input ShiftK(WPARAM vk) {
     return {Input::ShiftKey, vk};
+}
+Input CtrlK(WPARAM vk) {
+    return {Input::CtrlKey, vk};
 }
 // The key's auto-repeat while it is held.
 Input Repeat(WPARAM vk) {
@@ -1041,6 +1091,10 @@ Input Down(int x, int y) {
 Input Up(int x, int y) {
     return {Input::LeftUp, 0, {x, y}};
 }
+// A release with Ctrl held: markup instead of the delivery.
+Input CtrlUp(int x, int y) {
+    return {Input::CtrlLeftUp, 0, {x, y}};
+}
 
 struct KeyboardCapture {
     const char* name;
@@ -1054,13 +1108,15 @@ struct KeyboardCapture {
 class OverlayKeyboard : public Overlay, public ::testing::WithParamInterface<KeyboardCapture> {
   protected:
     void Apply(const Input& in) {
-        const auto key = [&](WPARAM vk, bool shift, bool repeat) {
+        const auto key = [&](WPARAM vk, bool shift, bool repeat, bool ctrl = false) {
             BYTE keys[256]{};
             ::GetKeyboardState(keys);
             keys[VK_SHIFT] = shift ? 0x80 : 0;
+            keys[VK_CONTROL] = ctrl ? 0x80 : 0;
             ::SetKeyboardState(keys);
             ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, vk, repeat ? (LPARAM{1} << 30) | 1 : 1);
             keys[VK_SHIFT] = 0;
+            keys[VK_CONTROL] = 0;
             ::SetKeyboardState(keys);
         };
         switch (in.kind) {
@@ -1069,6 +1125,9 @@ class OverlayKeyboard : public Overlay, public ::testing::WithParamInterface<Key
             break;
         case Input::ShiftKey:
             key(in.vk, true, false);
+            break;
+        case Input::CtrlKey:
+            key(in.vk, false, false, true);
             break;
         case Input::HeldKey:
             key(in.vk, false, true);
@@ -1082,6 +1141,9 @@ class OverlayKeyboard : public Overlay, public ::testing::WithParamInterface<Key
             break;
         case Input::LeftUp:
             Send(WM_LBUTTONUP, 0, X(in.at.x), Y(in.at.y));
+            break;
+        case Input::CtrlLeftUp:
+            Send(WM_LBUTTONUP, MK_CONTROL, X(in.at.x), Y(in.at.y));
             break;
         }
         // Whatever the window system still reports of the pointer's moves, handled before the
@@ -1150,9 +1212,132 @@ INSTANTIATE_TEST_SUITE_P(
             {100, 100, 130, 125}},
         KeyboardCapture{"escape_after_the_first_enter", {100, 100},
             {K(VK_RETURN), ShiftK(VK_RIGHT), ShiftK(VK_DOWN), K(VK_ESCAPE)},
+            {}},
+        // Markup: the band stays through it (the arrow keys move only the pointer), Enter delivers
+        // it as it was released, Esc nothing.
+        KeyboardCapture{"a_ctrl_release_marks_up_then_enter_delivers", {100, 100},
+            {Down(100, 100), Mouse(150, 130), CtrlUp(150, 130), ShiftK(VK_RIGHT), K(VK_DOWN), K(VK_RETURN)},
+            {100, 100, 150, 130}},
+        KeyboardCapture{"ctrl_enter_as_the_second_corner_marks_up", {100, 100},
+            {K(VK_RETURN), ShiftK(VK_RIGHT), ShiftK(VK_DOWN), CtrlK(VK_RETURN), Repeat(VK_RETURN), K(VK_RETURN)},
+            {100, 100, 110, 110}},
+        KeyboardCapture{"ctrl_space_as_the_second_corner_marks_up", {100, 100},
+            {K(VK_SPACE), ShiftK(VK_RIGHT), ShiftK(VK_DOWN), CtrlK(VK_SPACE), Mouse(300, 300), K(VK_RETURN)},
+            {100, 100, 110, 110}},
+        KeyboardCapture{"escape_in_markup_delivers_nothing", {100, 100},
+            {Down(100, 100), Mouse(150, 130), CtrlUp(150, 130), K('X'), K(VK_ESCAPE)},
             {}}),
     [](const ::testing::TestParamInfo<KeyboardCapture>& info) { return std::string(info.param.name); });
 // clang-format on
+
+// Markup on a real window: the band stays, the screen around it dims, the toolbar shows, a
+// redaction drawn live is in the delivered picture to the pixel and nothing else of the markup is.
+TEST_F(Overlay, ACtrlReleaseMarksTheBandUpAndEnterDeliversItWithItsMarksOnly) {
+    pump_.quiet = true;
+    ParkPointerAt(500, 400);
+    OpenIn(CaptureMode::Copy);
+    const HWND w = overlay_.hwnd();
+    const auto pixel = [&](int x, int y) {
+        WindowDC dc(w);
+        const COLORREF c = ::GetPixel(dc.get(), x, y);
+        return Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    const auto pattern = [&](int x, int y) { return PatternAt(screen_.left + x, screen_.top + y); };
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 200, 150);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 500, 400);
+    Send(WM_LBUTTONUP, MK_CONTROL, 500, 400);
+    ASSERT_TRUE(overlay_.IsLoaded()) << "a Ctrl release delivers nothing yet";
+    EXPECT_TRUE(clipboard_.set.empty());
+    ASSERT_TRUE(markup_.IsActive());
+    EXPECT_EQ(markup_.Band(), (PixelRect{200, 150, 500, 400}));
+    EXPECT_FALSE(overlay_.Scene().magnifier) << "no magnifier over the marks";
+
+    // A redaction box across the band's left edge, and a rectangle in its middle.
+    Send(WM_KEYDOWN, 'X', 150, 0);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 180, 200);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 240, 260);
+    Send(WM_LBUTTONUP, 0, 240, 260);
+    ::UpdateWindow(w);
+    for (const POINT p : {POINT{200, 200}, POINT{239, 259}, POINT{220, 230}})
+        EXPECT_EQ(pixel(p.x, p.y), Rgb(0, 0, 0)) << "the redaction, live, at " << p.x << "," << p.y;
+    EXPECT_EQ(pixel(300, 300), pattern(300, 300)) << "the band's pixels as they were";
+    // Outside the band at half its light, also where the redaction was dragged past the band.
+    for (const POINT p : {POINT{100, 100}, POINT{190, 220}, POINT{700, 600}}) {
+        const std::uint32_t was = pattern(p.x, p.y), now = pixel(p.x, p.y);
+        for (const int shift : {16, 8, 0}) {
+            const int before = static_cast<int>((was >> shift) & 0xFF),
+                      after = static_cast<int>((now >> shift) & 0xFF);
+            EXPECT_NEAR(after, before / 2, 2) << "dimmed at " << p.x << "," << p.y;
+        }
+    }
+    const MarkupToolbar& bar = markup_.Toolbar();
+    EXPECT_GE(bar.box.top, 400) << "the toolbar below the band";
+    const ToolbarButton& swatch = bar.buttons[kMarkToolCount];
+    EXPECT_EQ(pixel((swatch.box.left + swatch.box.right) / 2, (swatch.box.top + swatch.box.bottom) / 2),
+              Rgb(kMarkPalette[0].red, kMarkPalette[0].green, kMarkPalette[0].blue))
+        << "the first colour's swatch";
+
+    Send(WM_KEYDOWN, VK_RETURN, 0, 0);
+    EXPECT_FALSE(overlay_.IsLoaded());
+    EXPECT_FALSE(markup_.IsActive()) << "no mark outlives its capture";
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    const Pixels& got = clipboard_.set[0];
+    ASSERT_EQ(got.width, 300);
+    ASSERT_EQ(got.height, 250);
+    int wrong = 0;
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x) {
+            const bool hidden = x < 40 && y >= 50 && y < 110;
+            wrong += got.at(x, y) != (hidden ? Rgb(0, 0, 0) : pattern(200 + x, 150 + y));
+        }
+    EXPECT_EQ(wrong, 0) << "the redaction to the pixel, the rest the snapshot: no dimming, toolbar or caret";
+}
+
+TEST_F(Overlay, TheLastRegionOpensReleasedIntoMarkupAndEnterDeliversItsPixels) {
+    const PixelRect off{screen_.right - 50, screen_.top + 10, screen_.right + 50, screen_.top + 60};
+    EXPECT_FALSE(overlay_.OpenMarkingUp(menu_, true, off)) << "a band off today's screen";
+    EXPECT_FALSE(overlay_.IsLoaded());
+    EXPECT_EQ(snapshot_.takes, 0);
+
+    pump_.quiet = true;
+    ParkPointerAt(600, 500);
+    state_.SelectCaptureMode(CaptureMode::Copy);
+    ASSERT_TRUE(overlay_.OpenMarkingUp(
+        menu_, true, {screen_.left + 120, screen_.top + 80, screen_.left + 420, screen_.top + 320}));
+    ASSERT_TRUE(overlay_.IsLoaded());
+    ASSERT_TRUE(markup_.IsActive());
+    EXPECT_EQ(markup_.Band(), (PixelRect{120, 80, 420, 320}));
+    EXPECT_FALSE(overlay_.Scene().magnifier) << "no aids over a band already released";
+    EXPECT_TRUE(clipboard_.set.empty());
+    Send(WM_KEYDOWN, VK_RETURN, 0, 0);
+    EXPECT_FALSE(overlay_.IsLoaded());
+    ASSERT_EQ(clipboard_.set.size(), 1u);
+    const Pixels& got = clipboard_.set[0];
+    ASSERT_EQ(got.width, 300);
+    ASSERT_EQ(got.height, 240);
+    int wrong = 0;
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x)
+            wrong += got.at(x, y) != PatternAt(screen_.left + 120 + x, screen_.top + 80 + y);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Overlay, WithTheTickEveryReleaseMarksUp) {
+    options_.markUp = true;
+    ParkPointerAt(300, 300);
+    OpenIn(CaptureMode::Copy);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 300, 300);
+    Send(WM_LBUTTONUP, 0, 300, 300);
+    EXPECT_TRUE(markup_.IsActive());
+    EXPECT_TRUE(clipboard_.set.empty());
+    // The right press opens the tray menu as elsewhere in the overlay, and ends the markup with it.
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, 150, 150);
+    EXPECT_EQ(menu_.calls, 1);
+    EXPECT_FALSE(overlay_.IsLoaded());
+    EXPECT_FALSE(markup_.IsActive());
+    EXPECT_TRUE(clipboard_.set.empty());
+}
 
 TEST_F(Overlay, PrintModeDeliversThenPrintsThenUnloads) {
     ParkPointerAt(296, 148);

@@ -161,6 +161,12 @@ class FakeOverlay final : public IOverlay {
         loaded = true;
         log_.push_back(focusAndProcessMessages ? "overlay open focused" : "overlay open");
     }
+    bool OpenMarkingUp(ITrayMenu& menu, bool focusAndProcessMessages, const PixelRect& screenRect) override {
+        markedUp.push_back(screenRect);
+        Open(menu, focusAndProcessMessages);
+        return true;
+    }
+    std::vector<PixelRect> markedUp; // the rectangle of each OpenMarkingUp
     void Unload() override {
         loaded = false;
         log_.push_back("overlay unload");

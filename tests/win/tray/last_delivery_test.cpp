@@ -57,6 +57,24 @@ TEST_F(LastRegionTest, TheLastBandIsCapturedAgainInTheTickedModeWithoutTheOverla
     }
 }
 
+TEST_F(LastRegionTest, WithMarkUpBeforeDeliveringTheLastBandOpensForItsMarksInsteadOfBeingDelivered) {
+    scratch.SetText(kSettingKeySub, L"markup", L"on");
+    ASSERT_EQ(Start(), StartResult::Running);
+    options.notifications = false; // no balloon to take off the screen first: the key opens at once
+    const PixelRect band{240, 170, 404, 298};
+    lastDelivery.Delivered(Report(band, kSaved, 0, 0, L""));
+    HotKeyLastRegion(trayWindow);
+    EXPECT_TRUE(regionCapture.captures.empty()) << "nothing delivered before the marks";
+    EXPECT_EQ(overlay.markedUp, std::vector<PixelRect>{band});
+    EXPECT_EQ(overlay.opens, std::vector<bool>{true});
+    overlay.loaded = false;
+    Command(IDM_LASTREGION);
+    ASSERT_TRUE(WaitFor([&] { return overlay.markedUp.size() == 2; }));
+    EXPECT_EQ(overlay.markedUp[1], band);
+    EXPECT_EQ(overlay.opens, (std::vector<bool>{true, false})) << "from the menu without the focus";
+    EXPECT_TRUE(regionCapture.captures.empty());
+}
+
 TEST_F(LastRegionTest, TheBandOfAnEarlierRunIsReadFromTheStore) {
     scratch.SetText(kSettingKeySub, L"lastregion", L"-100,20,300,400");
     regionCapture.screen = {-1280, 0, 1024, 768}; // a second monitor on the left

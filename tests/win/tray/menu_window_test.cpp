@@ -199,6 +199,29 @@ TEST_F(CommandTest, NotificationsAreOnUntilTheUserTurnsThemOffAndTheChoiceIsKept
     EXPECT_TRUE(messages.texts.empty());
 }
 
+TEST_F(CommandTest, MarkUpBeforeDeliveringIsOffUntilTurnedOnAndTheChoiceIsKept) {
+    // An unknown text reads as off, as nothing stored does.
+    scratch.SetText(kSettingKeySub, L"markup", L"yes");
+    ASSERT_EQ(Start(), StartResult::Running);
+    EXPECT_FALSE(Ticked(IDM_MARKUP));
+    EXPECT_FALSE(options.markUp);
+    Command(IDM_MARKUP);
+    EXPECT_TRUE(Ticked(IDM_MARKUP));
+    EXPECT_TRUE(options.markUp) << "the overlay reads the tick through the options";
+    EXPECT_EQ(scratch.GetText(kSettingKeySub, L"markup"), L"on");
+
+    trayWindow.Unload();
+    menuWindow.Unload();
+    options.markUp = false; // a fresh process
+    ASSERT_EQ(Start(), StartResult::Running);
+    EXPECT_TRUE(Ticked(IDM_MARKUP)) << "kept across a restart";
+    EXPECT_TRUE(options.markUp);
+    Command(IDM_MARKUP);
+    EXPECT_FALSE(options.markUp);
+    EXPECT_EQ(scratch.GetText(kSettingKeySub, L"markup"), L"off");
+    EXPECT_TRUE(messages.texts.empty());
+}
+
 TEST_F(CommandTest, AutoStartOnStoresTheQuotedPathAndOffRemovesIt) {
     app.path = L"C:\\Program Files\\Tools";
     app.exeName = L"snap";

@@ -651,6 +651,7 @@ TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
                                  L"Name by Date and Time",
                                  L"Save Folder\u2026",
                                  L"Notifications",
+                                 L"Mark Up Before Delivering",
                                  nullptr,
                                  L"Send to ClipBoard",
                                  L"Save to Desktop",
