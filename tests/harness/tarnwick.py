@@ -44,6 +44,8 @@ TRAY_ICON_ID = 9999
 NIN_BALLOONUSERCLICK = 0x405
 TRAY_TIP = "Tarnwick!"
 ABOUT_CAPTION = "About Tarnwick!"
+# Longer than the double-click time (Wine's default is 500 ms).
+DOUBLE_CLICK_SECONDS = 0.6
 # A point of the desktop that no window of a case covers.
 EMPTY_DESKTOP_POINT = (620, 520)
 MODE_ITEMS = {
@@ -162,6 +164,7 @@ class Tarnwick:
         self.icon_point: tuple[int, int] | None = None
         self.icon_rect: tuple[int, int, int, int] | None = None
         self.tray_baseline: Image | None = None
+        self.last_left_click = -DOUBLE_CLICK_SECONDS
 
     # ---- the program's life -----------------------------------------------------------------
     def tray_picture(self) -> Image:
@@ -282,8 +285,17 @@ class Tarnwick:
     # ---- the tray icon -----------------------------------------------------------------------
     def click_icon(self, button: int = 1) -> None:
         assert self.icon_point, "the icon's place is not known yet"
+        if button == 1:
+            # Two left clicks within the double-click time reach the program as a press and a double
+            # click, and the double click starts nothing; a hand is never that quick between two
+            # captures (a capture that ends at once, as C does, leaves the next click that close).
+            wait = self.last_left_click + DOUBLE_CLICK_SECONDS - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
         self.case.log(f"{'left' if button == 1 else 'right'} click on the tray icon")
         self.case.screen.click(*self.icon_point, button=button)
+        if button == 1:
+            self.last_left_click = time.monotonic()
 
     # ---- the overlay -------------------------------------------------------------------------
     def overlay(self) -> Window | None:
