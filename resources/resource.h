@@ -24,6 +24,10 @@
 #define IDM_NOTIFICATIONS 110
 #define IDM_LASTREGION 111
 #define IDM_MARKUP 112
+#define IDM_SAVEFOLDER 113
+#define IDM_DATENAMES 114
+#define IDM_COUNTDOWN3 115
+#define IDM_COUNTDOWN10 116
 
 // The About box. Its OK button is IDOK, so Enter and Esc reach it through the dialog manager.
 #define IDD_ABOUT 200

@@ -16,6 +16,7 @@
 #include "services/application.h"
 #include "services/clipboard.h"
 #include "services/file_system.h"
+#include "services/folder_picker.h"
 #include "services/message_box.h"
 #include "services/message_pump.h"
 #include "services/printer.h"
@@ -56,7 +57,7 @@ class TarnwickApp {
                                                                      menuPlatform_, overlay_,   captureFlags_,
                                                                      choices_},
           trayWindow_(trayServices_, trayIcon_, lastDelivery_, balloon_, menuWindow_),
-          menuWindow_(trayServices_, trayWindow_, about_) {
+          menuWindow_(trayServices_, trayWindow_, about_, folderPicker_) {
         // Every delivery, from the overlay or the last region again, ends in the balloon and the
         // band kept.
         output_.SetObserver(&lastDelivery_);
@@ -87,6 +88,7 @@ class TarnwickApp {
     WinClipboard clipboard_;
     WinPrinter printer_;
     WinShellFolders shell_;
+    WinFolderPicker folderPicker_;
     CaptureFlags captureFlags_;
     // Read from the store at start-up and changed by the menu's items; the delivery reads the
     // output options at each capture, the balloon whether it is wanted.

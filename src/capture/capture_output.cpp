@@ -65,6 +65,15 @@ bool CaptureOutput::CaptureRegion(const PixelRect& screenRect, CaptureFlags& sta
     return true;
 }
 
+void CaptureOutput::DeliverColour(const std::wstring& colour) {
+    if (!delivery_.CopyColour(colour))
+        return;
+    DeliveryReport report;
+    report.copiedColour = colour;
+    if (observer_)
+        observer_->Delivered(report);
+}
+
 void CaptureOutput::DeliverPicture(const DibSection& picture, const PixelRect& region, CaptureFlags& state) {
     // Delivered with the flags of this moment: a mode chosen meanwhile (inside a message box) is
     // for the next capture. The flags of this one are reset here and nowhere else, whatever became

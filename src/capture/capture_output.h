@@ -37,6 +37,10 @@ class CaptureOutput final : public IRegionCapture {
     // Told at the end of every delivery that cut a picture; null: nobody is.
     void SetObserver(IDeliveryObserver* observer) { observer_ = observer; }
 
+    // The colour under the pointer, as text ("#1E90FF"), put on the clipboard in place of a
+    // picture; a failure is told, and the observer hears of a success.
+    void DeliverColour(const std::wstring& colour);
+
     // Cuts `crop` (snapshot pixels) out of the snapshot, releases the snapshot, runs `afterCut` (the
     // overlay hides there: the cut-out is made from memory, so it need not wait for the screen, and
     // every message box of the delivery comes once the overlay is gone), then delivers the cut-out

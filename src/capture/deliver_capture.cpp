@@ -40,6 +40,12 @@ FileWrite WritePicture(const DibSection& dib, const std::wstring& path, bool png
                                : std::wstring(kMsgJpegSaveFailed));
 }
 
+LocalTime LocalTimeNow() {
+    SYSTEMTIME t{};
+    ::GetLocalTime(&t);
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
 } // namespace
 
 // Two messages, as the user has always seen them: what went wrong with the encoding, then which
@@ -49,6 +55,37 @@ void CaptureDelivery::ShowWriteFailed(const std::wstring& problem, const std::ws
     ShowSaveFailed(path);
 }
 
+void CaptureDelivery::ShowFolderUnusable(std::wstring_view folder) {
+    std::wstring text(kMsgSaveFolderUnusableBefore);
+    text += folder;
+    text += kMsgSaveFolderUnusableAfter;
+    messages_.Show(text, MessageIcon::Warning);
+}
+
+std::wstring CaptureDelivery::WriteChosenFolderFile(const DibSection& dib) {
+    // The user's folder or nothing: a file put on the desktop instead would be one the user does
+    // not look for. A text that names no folder, a folder that has gone (a removed drive, a share
+    // that does not answer) and one whose file's path would pass MAX_PATH are all told alike.
+    const std::wstring& chosen = options_.saveFolder;
+    const std::wstring_view folder = WithoutTrailingSeparators(chosen);
+    // Room for any name a folder of ordinary use takes: a four-digit year and a counter to 99, or
+    // the numbered names to 99999.
+    const std::size_t longestName = options_.dateNames
+                                        ? DatedName(LocalTime{2000, 1, 1, 0, 0, 0}, 99, kJpegExtension).size()
+                                        : CandidateName(99999, kJpegExtension).size();
+    if (!IsAbsoluteFolderPath(chosen) || folder.size() + 1 + longestName > kMaxFilePath) {
+        trace::Failure("save", "stored folder (not an absolute path, or too long for MAX_PATH)", 0);
+        ShowFolderUnusable(chosen);
+        return {};
+    }
+    if (!files_.IsFolder(std::wstring(folder))) {
+        // The look-up has traced its call and code.
+        ShowFolderUnusable(chosen);
+        return {};
+    }
+    return WriteDesktopFile(dib, folder);
+}
+
 void CaptureDelivery::ShowSaveFailed(const std::wstring& path) {
     std::wstring text(kMsgSaveFailedBefore);
     text += path;
@@ -56,16 +93,20 @@ void CaptureDelivery::ShowSaveFailed(const std::wstring& path) {
     messages_.Show(text, MessageIcon::Warning);
 }
 
-// Desktop files are created new, never over an existing one: a name taken between the look-up and
-// the creation sends us on to the next free one.
-std::wstring CaptureDelivery::WriteDesktopFile(const DibSection& dib) {
+// Files are created new, never over an existing one: a name taken between the look-up and the
+// creation sends us on to the next free one.
+std::wstring CaptureDelivery::WriteDesktopFile(const DibSection& dib, std::wstring_view folder) {
     // Read now, not when the capture began: the tick is the user's choice at the moment it lands.
     const bool png = options_.savePng;
+    const std::wstring_view extension = png ? kPngExtension : kJpegExtension;
     const auto lookup = [this](const std::wstring& path) { return EntryName(path); };
+    // One reading of the clock for the whole capture: a retry after a name taken meanwhile moves on
+    // to " (2)", not to the next second's name.
+    const LocalTime now = options_.dateNames ? LocalTimeNow() : LocalTime{};
     std::wstring path;
     for (int attempt = 0; attempt <= kMaxNameRetries; ++attempt) {
-        path = JoinPath(desktop_.Path(),
-                        ChooseDesktopFileName(desktop_.Path(), lookup, png ? kPngExtension : kJpegExtension));
+        path = JoinPath(folder, options_.dateNames ? ChooseDatedFileName(folder, lookup, now, extension)
+                                                   : ChooseDesktopFileName(folder, lookup, extension));
         const FileWrite written = WritePicture(dib, path, png, FileMode::CreateNew);
         switch (written.result) {
         case FileWrite::Result::Written:
@@ -99,11 +140,29 @@ bool CaptureDelivery::WriteTempPrintFile(const DibSection& dib) {
     return false;
 }
 
+bool CaptureDelivery::CopyColour(std::wstring_view colour) {
+    if (clipboard_.SetText(colour)) {
+        trace::Event(trace::kClipboardSet);
+        return true;
+    }
+    // The clipboard service has traced the call that failed.
+    std::wstring text(kMsgColourNotCopiedBefore);
+    text += colour;
+    text += kMsgColourNotCopiedAfter;
+    messages_.Show(text, MessageIcon::Warning);
+    return false;
+}
+
 DeliveryOutcome CaptureDelivery::DeliverCapture(const DibSection& picture, const CaptureFlags& flags) {
     DeliveryOutcome parts;
     if (flags.WritesFile()) {
-        desktop_.ReadFromShell(shell_, messages_);
-        if (flags.FileIsTempPrintFile()) {
+        // A folder of the user's own needs nothing of the shell's desktop.
+        const bool chosenFolder = !flags.FileIsTempPrintFile() && !options_.saveFolder.empty();
+        if (!chosenFolder)
+            desktop_.ReadFromShell(shell_, messages_);
+        if (chosenFolder) {
+            parts.savedFile = WriteChosenFolderFile(picture);
+        } else if (flags.FileIsTempPrintFile()) {
             // The print mode looks the desktop up and picks its free name like the jpg mode, so both
             // modes meet the same shell and folder problems at the same point; the name goes unused.
             if (!desktop_.Path().empty()) {
@@ -117,7 +176,7 @@ DeliveryOutcome CaptureDelivery::DeliverCapture(const DibSection& picture, const
             // told "Desktop Directory NOT found", and the shell's refusal (just now, as at every
             // earlier look-up of this run) is in the trace with its code; nothing is written.
         } else {
-            parts.savedFile = WriteDesktopFile(picture);
+            parts.savedFile = WriteDesktopFile(picture, desktop_.Path());
         }
     }
     // Whatever became of the file: the clipboard part is the user's other half of "Save and Copy".

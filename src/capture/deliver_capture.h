@@ -1,9 +1,10 @@
 #pragma once
-// CaptureDelivery: the cut-out goes where the mode flags route it: a file (on the desktop, JPEG or
-// PNG as the user chose, or the JPEG temporary print file) and the clipboard. Each part is tried
-// whatever became of the other: a file that cannot be written still leaves the picture on the
-// clipboard, and the other way round. It keeps the desktop folder as last learnt from the shell for
-// the whole process. The flags are the caller's to reset (CaptureOutput).
+// CaptureDelivery: the cut-out goes where the mode flags route it: a file (on the desktop or in the
+// folder the user chose, JPEG or PNG, numbered or by date and time, or the JPEG temporary print
+// file) and the clipboard. Each part is tried whatever became of the other: a file that cannot be
+// written still leaves the picture on the clipboard, and the other way round. It keeps the desktop
+// folder as last learnt from the shell for the whole process. The flags are the caller's to reset
+// (CaptureOutput).
 #include <windows.h>
 
 #include <string>
@@ -56,9 +57,15 @@ class CaptureDelivery {
 
     const KnownDesktopFolder& Desktop() const { return desktop_; }
 
+    // The colour's text on the clipboard; false, told to the user, when it could not go there.
+    bool CopyColour(std::wstring_view colour);
+
   private:
-    // The full path written, or empty.
-    std::wstring WriteDesktopFile(const DibSection& dib);
+    // The full path written in `folder`, or empty.
+    std::wstring WriteDesktopFile(const DibSection& dib, std::wstring_view folder);
+    // The same in the folder chosen with "Save Folder…", after checking it can take a file.
+    std::wstring WriteChosenFolderFile(const DibSection& dib);
+    void ShowFolderUnusable(std::wstring_view folder);
     bool WriteTempPrintFile(const DibSection& dib);
     // `problem` is what went wrong with the encoding, from the writer's result.
     void ShowWriteFailed(const std::wstring& problem, const std::wstring& path);

@@ -18,11 +18,13 @@ struct DeliveryReport {
     int copiedHeight = 0;
     // The printer the page was sent to; empty when nothing was printed.
     std::wstring printerName;
+    // The colour put on the clipboard as text by C in the overlay; empty when none was.
+    std::wstring copiedColour;
 
     bool Saved() const { return !savedFile.empty(); }
     bool Copied() const { return copiedWidth > 0 && copiedHeight > 0; }
     bool Printed() const { return !printerName.empty(); }
-    bool AnyDelivered() const { return Saved() || Copied() || Printed(); }
+    bool AnyDelivered() const { return Saved() || Copied() || Printed() || !copiedColour.empty(); }
 };
 
 // Told once at the end of every delivery that cut a picture (not for an abandoned capture), after

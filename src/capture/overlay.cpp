@@ -158,6 +158,8 @@ void CaptureOverlay::EndCapture() {
     painted_ = false;
     moveUnpainted_ = false;
     aim_.Reset();
+    windows_.Clear();
+    pressTarget_.reset();
     trace::Event(trace::kOverlayUnloaded);
     trace::UnloadCounts();
 }
@@ -261,6 +263,8 @@ void CaptureOverlay::MouseDown(std::int16_t button, float x, float y) {
         Follow(markup_.LeftDown({static_cast<int>(x), static_cast<int>(y)}));
         return;
     }
+    if (button == kButtonLeft)
+        pressTarget_ = PointedTarget();
     selection_.Press(button, x, y);
     // Releases outside the window (another monitor's edge, a menu) still end the drag.
     ::SetCapture(hwnd());
@@ -315,10 +319,15 @@ void CaptureOverlay::MouseUp(std::int16_t button, bool ctrl) {
     if (::GetCapture() == hwnd())
         ::ReleaseCapture();
 
-    const CropRect crop = selection_.MakeCropRect();
+    CropRect crop = selection_.MakeCropRect();
     if (!selection_.IsLargeEnough()) {
-        Unload();
-        return;
+        // A click, not a drag: the window outlined at the press, exactly as a drag over it (and
+        // with Ctrl, or the markup tick, into markup on that rectangle as a drag would).
+        if (button != kButtonLeft || !pressTarget_) {
+            Unload();
+            return;
+        }
+        crop = CropOf(pressTarget_->rect);
     }
     if (markup_.WantedAtRelease(ctrl)) {
         EnterMarkup(crop);
@@ -381,6 +390,12 @@ PixelRect CaptureOverlay::OutlineInPixels(const Band& band) {
             top + static_cast<int>(std::lround(band.height))};
 }
 
+std::optional<PickTarget> CaptureOverlay::PointedTarget() const {
+    if (!windows_.Taken())
+        return std::nullopt;
+    return windows_.TargetAt(pointer_, ::GetKeyState(VK_SHIFT) < 0, monitorsOnClient_);
+}
+
 const DisplayMonitor& CaptureOverlay::MonitorUnder(PixelPoint client) const {
     // GrabDesktop leaves at least one monitor for as long as the capture is loaded.
     return *MonitorAt(client, monitorsOnClient_);
@@ -398,11 +413,22 @@ void CaptureOverlay::LayOutAids() {
     AidsFrame frame;
     frame.pointer = pointer_;
     frame.dpi = painter_.Dpi();
-    if (band_.visible) {
-        const PixelRect outline = OutlineInPixels(band_);
+    // Until a band shows: the window a click would take, with its size in the label (also while
+    // pressed, so a click shows what it takes, and between Enter and Enter).
+    std::optional<PickTarget> pointed;
+    if (!band_.visible)
+        pointed = PointedTarget();
+    if (pointed) {
+        frame.pick = pointed->rect;
+        next.pick = pointed->rect;
+    }
+    if (band_.visible || pointed) {
+        const PixelRect outline = band_.visible ? OutlineInPixels(band_) : pointed->rect;
         if (!outline.IsEmpty()) {
-            frame.outline = outline;
-            next.outline = outline;
+            if (band_.visible) {
+                frame.outline = outline;
+                next.outline = outline;
+            }
             next.labelText = SizeLabelText(outline.Width(), outline.Height());
             const PixelPoint size = painter_.LabelSize(next.labelText);
             // The label goes with the band's corner, on that corner's monitor.
@@ -412,7 +438,8 @@ void CaptureOverlay::LayOutAids() {
         }
     }
     next.magnifier = PlaceMagnifier(pointer_, painter_.InfoHeight(), under.area, client, metrics);
-    next.position = PositionText(pointer_.x + virtualScreen_.left, pointer_.y + virtualScreen_.top);
+    next.position = PositionAndColourText(pointer_.x + virtualScreen_.left, pointer_.y + virtualScreen_.top,
+                                          ColourAt(pointer_));
     frame.magnifier = next.magnifier->box;
     // Only the edges, label and magnifier that changed, at their old and new places: the rest of
     // the window shows the snapshot as it was.
@@ -473,10 +500,31 @@ void CaptureOverlay::CornerKey(bool ctrl) {
     // same capture either way. A mouse press meanwhile starts the band again from there, and a
     // key during a mouse drag ends it as the mouse's release would.
     if (!selection_.dragging) {
+        pressTarget_ = PointedTarget();
         selection_.Press(kButtonLeft, static_cast<float>(pointer_.x), static_cast<float>(pointer_.y));
         return;
     }
     MouseUp(kButtonLeft, ctrl);
+}
+
+std::wstring CaptureOverlay::ColourAt(PixelPoint client) const {
+    if (!snapshot_.IsHeld() || client.x < 0 || client.y < 0 || client.x >= snapshot_.Width() ||
+        client.y >= snapshot_.Height())
+        return {};
+    const COLORREF c = ::GetPixel(snapshot_.DC(), client.x, client.y);
+    if (c == CLR_INVALID)
+        return {};
+    return ColourText(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+void CaptureOverlay::ColourKey() {
+    // The magnifier's crosshair pixel: the one its strip names.
+    const std::wstring colour = ColourAt(pointer_);
+    if (colour.empty())
+        return;
+    // Hidden first, like a delivery: the clipboard's retries and any message come after.
+    Unload();
+    output_.DeliverColour(colour);
 }
 
 void CaptureOverlay::Paint() {
@@ -505,6 +553,16 @@ void CaptureOverlay::Paint() {
         painted_ = true;
         moveUnpainted_ = false;
         trace::Event(trace::kOverlayFirstPainted);
+        // The frozen desktop is on the screen: now the windows it shows are listed for the outline,
+        // which the next paint draws (not a pointer move's).
+        windows_.Take(virtualScreen_);
+        trace::Event(trace::kWindowsListed);
+        // Over a band opened into markup at once (the last region marked up) no aid is shown.
+        if (!markup_.IsActive()) {
+            const bool movePending = moveUnpainted_;
+            LayOutAids();
+            moveUnpainted_ = movePending;
+        }
     } else if (moveUnpainted_) {
         moveUnpainted_ = false;
         trace::Event(trace::kPointerMoveRepainted);
@@ -609,8 +667,21 @@ LRESULT CaptureOverlay::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case VK_DOWN:
             ArrowKey(Arrow::Down);
             return 0;
+        case VK_SHIFT:
+            LayOutAids(); // the outline goes to the control under the pointer
+            return 0;
+        case 'C':
+            if (!(lParam & kKeyWasDown))
+                ColourKey();
+            return 0;
         default:
             break;
+        }
+        break;
+    case WM_KEYUP:
+        if (wParam == VK_SHIFT && !markup_.IsActive()) {
+            LayOutAids(); // and back to its window
+            return 0;
         }
         break;
     default:

@@ -16,6 +16,11 @@
 // Shift), so a drag steered by them is the mouse's own drag; Enter or Space sets the band's first
 // corner at the pointer and, pressed again, delivers it, so a capture needs no mouse at all.
 //
+// Before the first press the window under the pointer is outlined (WindowList, listed after the
+// first paint), with Shift its deepest child control, and over the bare desktop the monitor; a
+// click (a band smaller than kMinCropSize) or Enter twice without moving takes that rectangle as a
+// drag over it would, markup included.
+//
 // A release with Ctrl held (Ctrl+Enter or Ctrl+Space for the keyboard's), or every release with
 // "Mark Up Before Delivering" ticked, opens markup on the band instead (capture/markup_session.h):
 // from then on the session has the window's input and paint, the arrow keys still move the
@@ -41,6 +46,7 @@
 #include "capture/markup_session.h"
 #include "capture/overlay_control.h"
 #include "capture/overlay_painter.h"
+#include "capture/window_list.h"
 #include "core/desktop_geometry.h"
 #include "core/overlay_aids.h"
 #include "core/selection_rect.h"
@@ -118,6 +124,13 @@ class CaptureOverlay final : public Window, public IOverlay {
     void EnterMarkup(const CropRect& crop);
     // What the window does after the markup session has had an input.
     void Follow(MarkupSession::Outcome outcome);
+    // What a click at the pointer takes now (Shift held: the control under it); none until the
+    // windows are listed.
+    std::optional<PickTarget> PointedTarget() const;
+    // C: the colour of the pixel under the pointer on the clipboard as text, and the capture ends.
+    void ColourKey();
+    // "#RRGGBB" of that client pixel of the snapshot; empty off it.
+    std::wstring ColourAt(PixelPoint client) const;
     void Paint();
 
     // Copies the selection's band onto shRect and the pointer's place onto the aids, and repaints
@@ -164,6 +177,9 @@ class CaptureOverlay final : public Window, public IOverlay {
     bool painted_ = false;
     // A pointer move whose repaint has not been traced yet.
     bool moveUnpainted_ = false;
+    // The windows as the capture opened over them, and what the outline showed at the last press.
+    WindowList windows_;
+    std::optional<PickTarget> pressTarget_;
 };
 
 } // namespace tarnwick

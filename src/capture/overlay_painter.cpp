@@ -40,7 +40,8 @@ PixelRect Inflated(const PixelRect& r, int by) {
 
 } // namespace
 
-OverlayPainter::OverlayPainter(UINT dpi) : measure_(::CreateCompatibleDC(nullptr)) {
+OverlayPainter::OverlayPainter(UINT dpi)
+    : pickBrush_(::CreateSolidBrush(kPick)), measure_(::CreateCompatibleDC(nullptr)) {
     SetDpi(dpi);
 }
 
@@ -81,6 +82,7 @@ PixelPoint OverlayPainter::LabelSize(const std::wstring& text) const {
 void OverlayPainter::Paint(HDC target, HDC snapshot, const OverlayScene& scene) const {
     // Every setting below goes back with the DC's state, so the overlay's own drawing is unaffected.
     const int saved = ::SaveDC(target);
+    PaintPick(target, scene.pick);
     PaintBand(target, scene.outline);
     if (!scene.label.IsEmpty())
         PaintText(target, scene.label, scene.labelText, false);
@@ -98,6 +100,16 @@ void OverlayPainter::PaintBand(HDC target, const PixelRect& outline) const {
     ::SelectObject(target, dashes_.get());
     for (const PixelRect& e : OutlineEdges(outline))
         ::PatBlt(target, e.left, e.top, e.Width(), e.Height(), PATCOPY);
+}
+
+void OverlayPainter::PaintPick(HDC target, const PixelRect& pick) const {
+    if (pick.IsEmpty() || !pickBrush_)
+        return;
+    for (const PixelRect& e : OutlineEdges(pick, metrics_.pickLine)) {
+        const RECT rect{e.left, e.top, e.right, e.bottom};
+        if (!e.IsEmpty())
+            ::FillRect(target, &rect, pickBrush_.get());
+    }
 }
 
 void OverlayPainter::PaintText(HDC target, const PixelRect& box, const std::wstring& text,

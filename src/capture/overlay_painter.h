@@ -21,12 +21,15 @@ struct OverlayScene {
     std::wstring labelText;
     std::optional<Magnifier> magnifier;
     std::wstring position;
+    // The window a click would take (before the first press), drawn solid and thick in kPick.
+    PixelRect pick{};
 };
 
 class OverlayPainter {
   public:
     static constexpr COLORREF kDark = RGB(0, 0, 0);
     static constexpr COLORREF kLight = RGB(255, 255, 255);
+    static constexpr COLORREF kPick = RGB(0, 120, 215);
     // Between a label's text and its edge, at 96 DPI.
     static constexpr int kPadX = 4;
     static constexpr int kPadY = 1;
@@ -52,6 +55,7 @@ class OverlayPainter {
 
   private:
     void PaintBand(HDC target, const PixelRect& outline) const;
+    void PaintPick(HDC target, const PixelRect& pick) const;
     void PaintText(HDC target, const PixelRect& box, const std::wstring& text, bool centred) const;
     void PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m) const;
 
@@ -62,6 +66,7 @@ class OverlayPainter {
     unique_hfont font_;
     // Dashes of both tones, tiled from the DC's origin.
     unique_hbrush dashes_;
+    unique_hbrush pickBrush_;
     // A DC of its own for measuring, so the measure needs no paint under way.
     unique_hdc measure_;
     std::optional<SelectObjectGuard> measureFont_;

@@ -1,5 +1,6 @@
 #include "core/delivery_notice.h"
 
+#include "core/file_naming.h"
 #include "core/user_texts.h"
 
 namespace tarnwick {
@@ -17,8 +18,18 @@ std::wstring DeliveryNotice(const DeliveredParts& parts) {
             text += L' ';
         text.append(before).append(middle).append(after);
     };
-    if (!parts.savedFile.empty())
-        sentence(kNoticeSavedBefore, FileNameOf(parts.savedFile), kNoticeSavedAfter);
+    if (!parts.savedFile.empty()) {
+        if (parts.savedFolder.empty()) {
+            sentence(kNoticeSavedBefore, FileNameOf(parts.savedFile), kNoticeSavedAfter);
+        } else {
+            std::wstring where(FileNameOf(parts.savedFile));
+            where += kNoticeSavedInFolder;
+            where += FolderNameOf(parts.savedFolder);
+            sentence(kNoticeSavedBefore, where, kNoticeSavedInFolderAfter);
+        }
+    }
+    if (!parts.copiedColour.empty())
+        sentence(kNoticeColourBefore, parts.copiedColour, kNoticeColourAfter);
     const bool printed = !parts.printerName.empty();
     if (printed)
         sentence(kNoticePrintedBefore, parts.printerName, kNoticePrintedAfter);

@@ -71,6 +71,88 @@ std::wstring CandidateName(unsigned long long n, std::wstring_view extension) {
     return name;
 }
 
+namespace {
+
+void AppendTwoDigits(std::wstring& text, int value) {
+    text += static_cast<wchar_t>(L'0' + (value / 10) % 10);
+    text += static_cast<wchar_t>(L'0' + value % 10);
+}
+
+} // namespace
+
+std::wstring DatedName(const LocalTime& at, unsigned long long n, std::wstring_view extension) {
+    std::wstring name(kCandidateStem);
+    name += L' ';
+    name += std::to_wstring(at.year);
+    name += L'-';
+    AppendTwoDigits(name, at.month);
+    name += L'-';
+    AppendTwoDigits(name, at.day);
+    name += L' ';
+    AppendTwoDigits(name, at.hour);
+    name += L'.';
+    AppendTwoDigits(name, at.minute);
+    name += L'.';
+    AppendTwoDigits(name, at.second);
+    if (n != 1) {
+        name += L" (";
+        name += std::to_wstring(n);
+        name += L')';
+    }
+    name += extension;
+    return name;
+}
+
+std::wstring ChooseDatedFileName(std::wstring_view folder, const EntryLookupFn& lookup, const LocalTime& at,
+                                 std::wstring_view extension) {
+    for (unsigned long long n = 1;; ++n) {
+        std::wstring candidate = DatedName(at, n, extension);
+        if (!SameNameIgnoringCase(lookup(JoinPath(folder, candidate)), candidate))
+            return candidate;
+    }
+}
+
+bool IsAbsoluteFolderPath(std::wstring_view folder) {
+    std::size_t rest = 0;
+    const auto isLetter = [](wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); };
+    if (folder.size() >= 3 && isLetter(folder[0]) && folder[1] == L':' &&
+        (folder[2] == L'\\' || folder[2] == L'/')) {
+        rest = 3;
+    } else if (folder.size() >= 5 && folder[0] == L'\\' && folder[1] == L'\\') {
+        // "\\server\share": both parts named. "\\?\" and "\\.\" are device paths, not
+        // folders a user picks.
+        const std::size_t serverEnd = folder.find(L'\\', 2);
+        if (serverEnd == std::wstring_view::npos || serverEnd == 2 || serverEnd + 1 >= folder.size() ||
+            folder[serverEnd + 1] == L'\\')
+            return false;
+        const std::wstring_view server = folder.substr(2, serverEnd - 2);
+        if (server == L"?" || server == L".")
+            return false;
+        rest = 2;
+    } else {
+        return false;
+    }
+    for (std::size_t i = rest; i < folder.size(); ++i) {
+        const wchar_t c = folder[i];
+        if (c < 0x20 || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*' ||
+            c == L':')
+            return false;
+    }
+    return true;
+}
+
+std::wstring_view WithoutTrailingSeparators(std::wstring_view folder) {
+    while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.remove_suffix(1);
+    return folder;
+}
+
+std::wstring FolderNameOf(std::wstring_view folder) {
+    folder = WithoutTrailingSeparators(folder);
+    const std::size_t slash = folder.find_last_of(L"\\/");
+    return std::wstring(slash == std::wstring_view::npos ? folder : folder.substr(slash + 1));
+}
+
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
     std::wstring path(folder);
     path += kPathSeparator;

@@ -52,6 +52,7 @@ AidsMetrics AidsAtDpi(unsigned dpi) {
     m.border = ScaleAidLength(aids::kMagnifierBorder, dpi);
     m.magnifierGap = ScaleAidLength(aids::kMagnifierGap, dpi);
     m.labelGap = ScaleAidLength(aids::kLabelGap, dpi);
+    m.pickLine = ScaleAidLength(aids::kPickLine, dpi);
     return m;
 }
 
@@ -68,12 +69,45 @@ std::array<PixelRect, 4> OutlineEdges(const PixelRect& r) {
              {r.right - 1, r.top, r.right, r.bottom}}};
 }
 
+std::array<PixelRect, 4> OutlineEdges(const PixelRect& r, int thickness) {
+    if (r.IsEmpty())
+        return {};
+    if (thickness < 1)
+        thickness = 1;
+    if (2 * thickness >= r.Width() || 2 * thickness >= r.Height())
+        return {{r, {}, {}, {}}};
+    const int t = thickness;
+    return {{{r.left, r.top, r.right, r.top + t},
+             {r.left, r.bottom - t, r.right, r.bottom},
+             {r.left, r.top, r.left + t, r.bottom},
+             {r.right - t, r.top, r.right, r.bottom}}};
+}
+
 std::wstring SizeLabelText(int width, int height) {
     return std::to_wstring(width) + L" \u00D7 " + std::to_wstring(height);
 }
 
 std::wstring PositionText(int x, int y) {
     return std::to_wstring(x) + L", " + std::to_wstring(y);
+}
+
+std::wstring ColourText(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
+    std::wstring text(L"#");
+    for (const std::uint8_t c : {red, green, blue}) {
+        text += kDigits[c >> 4];
+        text += kDigits[c & 0xF];
+    }
+    return text;
+}
+
+std::wstring PositionAndColourText(int x, int y, std::wstring_view colour) {
+    std::wstring text = PositionText(x, y);
+    if (!colour.empty()) {
+        text += L"  ";
+        text += colour;
+    }
+    return text;
 }
 
 PixelRect PlaceSizeLabel(const PixelRect& outline, int labelWidth, int labelHeight, const PixelRect& screen,
@@ -124,7 +158,15 @@ std::vector<PixelRect> DirtyRects(const AidsFrame& before, const AidsFrame& afte
         for (const PixelRect& e : OutlineEdges(after.outline))
             AddIfAny(out, e);
     }
-    if (before.outline != after.outline || before.label != after.label || rescaled) {
+    if (before.pick != after.pick || rescaled) {
+        for (const PixelRect& e : OutlineEdges(before.pick, ScaleAidLength(aids::kPickLine, before.dpi)))
+            AddIfAny(out, e);
+        for (const PixelRect& e : OutlineEdges(after.pick, ScaleAidLength(aids::kPickLine, after.dpi)))
+            AddIfAny(out, e);
+    }
+    // The label's text follows the outlined window too, also where its place stays.
+    if (before.outline != after.outline || before.pick != after.pick || before.label != after.label ||
+        rescaled) {
         AddIfAny(out, before.label);
         AddIfAny(out, after.label);
     }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/desktop_geometry.h"
@@ -35,6 +36,9 @@ inline constexpr int kMagnifierWidth = kMagnifierView + 2 * kMagnifierBorder;
 inline constexpr int kMagnifierGap = 20;
 // From the band to its size label.
 inline constexpr int kLabelGap = 4;
+// The outline of the window a click would take: solid and this thick, inside the window's
+// rectangle, so it never looks like the band's one-pixel dashes and never leaves the monitor.
+inline constexpr int kPickLine = 3;
 // The arrow keys' steps are in pixels at every DPI: they are for aiming at one pixel.
 inline constexpr int kArrowStep = 1;
 inline constexpr int kArrowShiftStep = 10;
@@ -49,6 +53,7 @@ struct AidsMetrics {
     int border = aids::kMagnifierBorder;
     int magnifierGap = aids::kMagnifierGap;
     int labelGap = aids::kLabelGap;
+    int pickLine = aids::kPickLine;
 
     int MagnifierView() const { return aids::kMagnifierSource * zoom; }
     int MagnifierWidth() const { return MagnifierView() + 2 * border; }
@@ -70,11 +75,19 @@ Tone BandToneAt(int x, int y, int dash = aids::kDash);
 // The four one-pixel edges of a band's outline (top, bottom, left, right): the band's whole
 // drawing, and what must be repainted when it moves. All empty for an empty outline.
 std::array<PixelRect, 4> OutlineEdges(const PixelRect& outline);
+// The same edges `thickness` pixels wide, inside the outline (an outline thinner than two of them
+// is filled whole).
+std::array<PixelRect, 4> OutlineEdges(const PixelRect& outline, int thickness);
 
 // "320 × 240" (with U+00D7), the band's size in pixels.
 std::wstring SizeLabelText(int width, int height);
 // "1023, 767", the pointer's position in screen pixels.
 std::wstring PositionText(int x, int y);
+// "#1E90FF": a pixel's colour as C in the overlay copies it, red, green and blue in two capital
+// hexadecimal digits each.
+std::wstring ColourText(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+// What the magnifier's strip says: the position, then the colour of the pixel under the pointer.
+std::wstring PositionAndColourText(int x, int y, std::wstring_view colour);
 
 // Where a label of that size goes: above the band's top-left corner; below the band when there is
 // no room above it; inside the band's top when there is room on neither side; `gap` pixels from the
@@ -118,13 +131,17 @@ struct AidsFrame {
     PixelPoint pointer;
     // What they are drawn at: another DPI draws every part anew (dashes, font, magnifier).
     unsigned dpi = 96;
+    // The window (or monitor) a click would take, before the first press; drawn with edges
+    // AidsMetrics::pickLine thick at `dpi`.
+    PixelRect pick{};
     bool operator==(const AidsFrame&) const = default;
 };
 
 // What a change from one frame to the next must repaint: the old and the new edges of a band that
 // changed, the old and the new label (its text follows the band), and the old and the new magnifier
 // when the pointer moved (its picture follows the pointer); everything old and new when the DPI
-// changed. Nothing for parts that stayed.
+// changed; the old and the new edges of an outlined window that changed. Nothing for parts that
+// stayed.
 std::vector<PixelRect> DirtyRects(const AidsFrame& before, const AidsFrame& after);
 
 enum class Arrow { Left, Right, Up, Down };

@@ -36,11 +36,15 @@ inline constexpr OnOffSetting kSavePngSetting{L"png", false};
 inline constexpr OnOffSetting kPrintScreenSetting{L"printscreen", true};
 inline constexpr OnOffSetting kNotificationsSetting{L"notifications", true};
 inline constexpr OnOffSetting kMarkUpSetting{L"markup", false};
+inline constexpr OnOffSetting kDateNamesSetting{L"datenames", false};
 
 // A free text (a folder, a style), stored as it is; the empty text when nothing is stored.
 struct TextSetting {
     std::wstring_view key;
 };
+
+// The folder files are saved in; the desktop when nothing is stored.
+inline constexpr TextSetting kSaveFolderSetting{L"savefolder"};
 
 // Every markup tool's colour and size, as MarkStyles::Text writes them (core/markup.h).
 inline constexpr TextSetting kMarkStylesSetting{L"markupstyles"};

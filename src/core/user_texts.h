@@ -10,11 +10,16 @@
 #define TARNWICK_MENU_SAVEPNG "Save as PNG"
 #define TARNWICK_MENU_NOTIFICATIONS "Notifications"
 #define TARNWICK_MENU_MARKUP "Mark Up Before Delivering"
+// Wide, for the ellipsis: the resource compiler reads \x escapes only in wide texts.
+#define TARNWICK_MENU_SAVEFOLDER L"Save Folder\x2026"
+#define TARNWICK_MENU_DATENAMES "Name by Date and Time"
 #define TARNWICK_MENU_COPY "Send to ClipBoard"
 #define TARNWICK_MENU_JPG "Save to Desktop"
 #define TARNWICK_MENU_BOTH "Save and Copy"
 #define TARNWICK_MENU_PRINT "Send to Printer"
 #define TARNWICK_MENU_LASTREGION "Capture Last Region"
+#define TARNWICK_MENU_COUNTDOWN3 "Capture in 3 Seconds"
+#define TARNWICK_MENU_COUNTDOWN10 "Capture in 10 Seconds"
 #define TARNWICK_MENU_ABOUT "About"
 #define TARNWICK_MENU_EXIT "Exit"
 
@@ -25,6 +30,9 @@ namespace tarnwick {
 
 // The tray icon's tip.
 inline constexpr wchar_t kTrayTip[] = L"Tarnwick!";
+// The tip while a capture counts down: "Capturing in 3 s".
+inline constexpr std::wstring_view kTipCountdownBefore = L"Capturing in ";
+inline constexpr std::wstring_view kTipCountdownAfter = L" s";
 
 // Start-up.
 inline constexpr std::wstring_view kMsgOneInstance = L"Only One Instance of this program is allowed!!";
@@ -75,16 +83,28 @@ inline constexpr std::wstring_view kMsgJpegSaveFailed = L"Failed to save to JPG"
 inline constexpr std::wstring_view kMsgPngSaveFailed = L"Failed to save to PNG";
 inline constexpr std::wstring_view kMsgSaveFailedBefore = L"Failed to save the picture to the file: '";
 inline constexpr std::wstring_view kMsgSaveFailedAfter = L"'";
+// A folder chosen with "Save Folder…" that cannot take the file: named, and nothing is saved
+// anywhere else.
+inline constexpr std::wstring_view kMsgSaveFolderUnusableBefore = L"The picture was not saved: the folder '";
+inline constexpr std::wstring_view kMsgSaveFolderUnusableAfter =
+    L"' is not there or can't be written to. Choose another with \"Save Folder\u2026\" in the tray menu.";
+inline constexpr std::wstring_view kMsgFolderPickerFailed = L"The folder picker could not be opened.";
 inline constexpr std::wstring_view kMsgClipboardFailed = L"Failed to put the picture on the clipboard.";
+inline constexpr std::wstring_view kMsgColourNotCopiedBefore = L"Failed to put the colour ";
+inline constexpr std::wstring_view kMsgColourNotCopiedAfter = L" on the clipboard.";
 inline constexpr std::wstring_view kMsgCantPrint = L"The form can't be printed.";
 
 // The balloon from the tray icon after a delivery (core/delivery_notice.h joins the sentences).
 inline constexpr wchar_t kNoticeTitle[] = L"Tarnwick";
 inline constexpr std::wstring_view kNoticeSavedBefore = L"Saved ";
 inline constexpr std::wstring_view kNoticeSavedAfter = L" on the Desktop.";
+inline constexpr std::wstring_view kNoticeSavedInFolder = L" in ";
+inline constexpr std::wstring_view kNoticeSavedInFolderAfter = L".";
 inline constexpr std::wstring_view kNoticeCopiedBefore = L"Copied ";
 inline constexpr std::wstring_view kNoticeCopiedTimes = L" \u00D7 ";
 inline constexpr std::wstring_view kNoticeCopiedAfter = L" pixels to the clipboard.";
+inline constexpr std::wstring_view kNoticeColourBefore = L"Copied the colour ";
+inline constexpr std::wstring_view kNoticeColourAfter = L".";
 inline constexpr std::wstring_view kNoticePrintedBefore = L"Sent to the printer ";
 inline constexpr std::wstring_view kNoticePrintedAfter = L".";
 // A click on the balloon of a saved file.

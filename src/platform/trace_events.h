@@ -21,10 +21,19 @@ inline constexpr char kLastRegionCapture[] = "last region capture";
 // disturbed (a full-screen program, quiet time).
 inline constexpr char kBalloonShown[] = "balloon shown";
 inline constexpr char kBalloonHeldBack[] = "balloon held back";
+// A capture after a countdown: started (or started again), each icon of its seconds given to the
+// shell, and a countdown cancelled by a left press on the icon (or taken over by Print Screen).
+inline constexpr char kCountdownStarted[] = "countdown started";
+inline constexpr char kCountdownIconShown[] = "countdown icon shown";
+inline constexpr char kCountdownCancelled[] = "countdown cancelled";
+// "Save Folder…" stored the folder the user picked.
+inline constexpr char kSaveFolderChosen[] = "save folder chosen";
 
 // The overlay.
 inline constexpr char kSnapshotTaken[] = "snapshot taken";
 inline constexpr char kOverlayFirstPainted[] = "overlay first painted";
+// The top-level windows listed for the outline under the pointer, after the first paint.
+inline constexpr char kWindowsListed[] = "windows listed";
 inline constexpr char kPointerMoveReceived[] = "pointer move received";
 inline constexpr char kPointerMoveRepainted[] = "pointer move repainted";
 inline constexpr char kReleaseReceived[] = "release received";

@@ -88,4 +88,38 @@ bool WinClipboard::SetPicture(const DibSection& picture) {
     return true;
 }
 
+bool WinClipboard::SetText(std::wstring_view text) {
+    const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
+    unique_hglobal memory(::GlobalAlloc(GMEM_MOVEABLE, bytes));
+    if (!memory) {
+        trace::FailureLastError(kClipboardStep, "GlobalAlloc (text)");
+        return false;
+    }
+    if (auto* chars = static_cast<wchar_t*>(::GlobalLock(memory.get()))) {
+        text.copy(chars, text.size());
+        chars[text.size()] = L'\0';
+        ::GlobalUnlock(memory.get());
+    } else {
+        trace::FailureLastError(kClipboardStep, "GlobalLock (text)");
+        return false;
+    }
+    // Opened for our owner window as a picture is, so a PNG of ours offered before goes with the
+    // emptying (WM_DESTROYCLIPBOARD forgets its rows).
+    (void)owner_.Make();
+    const ClipboardGuard open(owner_.OpenClipboardWaiting(kClipboardStep));
+    if (!open.is_open())
+        return false;
+    if (!::EmptyClipboard()) {
+        trace::FailureLastError(kClipboardStep, "EmptyClipboard");
+        return false;
+    }
+    if (!::SetClipboardData(CF_UNICODETEXT, memory.get())) {
+        trace::FailureLastError(kClipboardStep, "SetClipboardData (text)");
+        return false;
+    }
+    // The system owns it now.
+    [[maybe_unused]] HGLOBAL handedOver = memory.release();
+    return true;
+}
+
 } // namespace tarnwick

@@ -42,4 +42,19 @@ bool WinFileSystem::Delete(const std::wstring& path) {
     return false;
 }
 
+bool WinFileSystem::IsFolder(const std::wstring& path) {
+    // "D:" alone would be the drive's current folder; its root is meant.
+    const std::wstring asked = path.size() == 2 && path[1] == L':' ? path + L"\\" : path;
+    const DWORD attributes = ::GetFileAttributesW(asked.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        trace::FailureLastError("save folder", "GetFileAttributesW");
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        trace::Failure("save folder", "GetFileAttributesW (a file, not a folder)", attributes);
+        return false;
+    }
+    return true;
+}
+
 } // namespace tarnwick

@@ -17,6 +17,9 @@ class IFileSystem {
     virtual std::optional<std::wstring> FindEntry(const std::wstring& path) = 0;
     // Deletes a file; false when it could not be deleted.
     virtual bool Delete(const std::wstring& path) = 0;
+    // Whether the path names an existing folder; false (and a trace line) when it names none or
+    // cannot be reached.
+    virtual bool IsFolder(const std::wstring& path) = 0;
 };
 
 class WinFileSystem final : public IFileSystem {
@@ -24,6 +27,7 @@ class WinFileSystem final : public IFileSystem {
     std::wstring EntryName(const std::wstring& path) override;
     std::optional<std::wstring> FindEntry(const std::wstring& path) override;
     bool Delete(const std::wstring& path) override;
+    bool IsFolder(const std::wstring& path) override;
 };
 
 } // namespace tarnwick

@@ -20,7 +20,8 @@ void DeliveryBalloon::Show(const DeliveryReport& report) {
     if (!options_.notifications)
         return;
     const std::wstring notice =
-        DeliveryNotice({report.savedFile, report.copiedWidth, report.copiedHeight, report.printerName});
+        DeliveryNotice({report.savedFile, report.copiedWidth, report.copiedHeight, report.printerName,
+                        options_.saveFolder, report.copiedColour});
     if (notice.empty())
         return; // every part failed, and its message box has said so
     if (!shell_.UserTakesNotifications()) {

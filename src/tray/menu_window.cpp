@@ -1,9 +1,12 @@
 #include "tray/menu_window.h"
 
 #include "capture/overlay_control.h"
+#include "core/countdown.h"
 #include "core/output_options.h"
 #include "core/tray_logic.h"
 #include "core/user_texts.h"
+#include "platform/trace.h"
+#include "platform/trace_events.h"
 #include "resource.h"
 #include "services/application.h"
 #include "services/message_box.h"
@@ -22,8 +25,9 @@ constexpr wchar_t kCaption[] = L"Options";
 
 } // namespace
 
-TrayMenuWindow::TrayMenuWindow(const TrayServices& services, ITrayHost& host, AboutBox& about)
-    : services_(services), host_(host), about_(about) {}
+TrayMenuWindow::TrayMenuWindow(const TrayServices& services, ITrayHost& host, AboutBox& about,
+                               IFolderPicker& folderPicker)
+    : services_(services), host_(host), about_(about), folderPicker_(folderPicker) {}
 
 TrayMenuWindow::~TrayMenuWindow() {
     Destroy();
@@ -64,6 +68,7 @@ void TrayMenuWindow::ShowChoices() {
     Tick(IDM_PRINTSCREEN, choices.printScreen);
     Tick(IDM_SAVEPNG, choices.output.savePng);
     Tick(IDM_NOTIFICATIONS, choices.output.notifications);
+    Tick(IDM_DATENAMES, choices.output.dateNames);
     Tick(IDM_MARKUP, choices.output.markUp);
     const ModeTicks ticks = TicksForMode(choices.mode);
     Tick(IDM_COPY, ticks.copy);
@@ -109,12 +114,49 @@ void TrayMenuWindow::NotificationsClick() {
     ShowChoices();
 }
 
+void TrayMenuWindow::DateNamesClick() {
+    OutputOptions& output = services_.choices.output;
+    output.dateNames = !output.dateNames;
+    services_.settings.Set(kDateNamesSetting, output.dateNames);
+    ShowChoices();
+}
+
+void TrayMenuWindow::SaveFolderClick() {
+    if (pickingFolder_)
+        return;
+    pickingFolder_ = true;
+    OutputOptions& output = services_.choices.output;
+    // Opens at the folder captures go to now: the one stored, or the desktop.
+    const IFolderPicker::Result picked = folderPicker_.PickFolder(hwnd(), output.saveFolder);
+    pickingFolder_ = false;
+    switch (picked.outcome) {
+    case IFolderPicker::Outcome::Chosen:
+        output.saveFolder = picked.folder;
+        services_.settings.Set(kSaveFolderSetting, picked.folder);
+        trace::Event(trace::kSaveFolderChosen);
+        break;
+    case IFolderPicker::Outcome::Cancelled:
+        break; // the folder stays as it was
+    case IFolderPicker::Outcome::Failed:
+        // The picker has traced the call that failed.
+        services_.messages.Show(kMsgFolderPickerFailed);
+        break;
+    }
+}
+
 void TrayMenuWindow::LastRegionClick() {
     // Chosen from inside a message box of a delivery: that capture keeps its flags, and this one
     // is not started.
     if (services_.overlay.IsCapturing())
         return;
     host_.CaptureFromMenu(ITrayHost::MenuCapture::LastRegion);
+}
+
+void TrayMenuWindow::CountdownClick(int seconds) {
+    // Chosen from inside a message box of a delivery: that capture is the user's to finish.
+    if (services_.overlay.IsCapturing())
+        return;
+    host_.CaptureAfterCountdown(seconds);
 }
 
 void TrayMenuWindow::SavePngClick() {
@@ -194,11 +236,23 @@ void TrayMenuWindow::OnCommand(UINT id) {
     case IDM_NOTIFICATIONS:
         NotificationsClick();
         break;
+    case IDM_SAVEFOLDER:
+        SaveFolderClick();
+        break;
+    case IDM_DATENAMES:
+        DateNamesClick();
+        break;
     case IDM_MARKUP:
         MarkUpClick();
         break;
     case IDM_LASTREGION:
         LastRegionClick();
+        break;
+    case IDM_COUNTDOWN3:
+        CountdownClick(kShortCountdownSeconds);
+        break;
+    case IDM_COUNTDOWN10:
+        CountdownClick(kLongCountdownSeconds);
         break;
     case IDM_COPY:
         ModeClick(CaptureMode::Copy);

@@ -7,6 +7,7 @@
 
 #include "core/capture_mode.h"
 #include "platform/window.h"
+#include "services/folder_picker.h"
 #include "tray/tray_services.h"
 
 namespace tarnwick {
@@ -18,8 +19,9 @@ class TrayMenuWindow final : public Window {
   public:
     // `services` has the choices the items change and show, and the store they go to; `host` starts
     // the captures the items choose, holds the Print Screen key and is what "Exit" unloads first;
-    // `about` is the About box.
-    TrayMenuWindow(const TrayServices& services, ITrayHost& host, AboutBox& about);
+    // `about` is the About box; `folderPicker` is the system's folder picker "Save Folder…" opens.
+    TrayMenuWindow(const TrayServices& services, ITrayHost& host, AboutBox& about,
+                   IFolderPicker& folderPicker);
     ~TrayMenuWindow() override;
 
     // Creates the hidden window with its menu bar from the resources.
@@ -40,8 +42,14 @@ class TrayMenuWindow final : public Window {
     void NotificationsClick();
     // "Mark Up Before Delivering": every release opens markup, as one with Ctrl held does.
     void MarkUpClick();
+    // "Save Folder…": the system's folder picker at the current folder; the choice is stored.
+    void SaveFolderClick();
+    // "Name by Date and Time".
+    void DateNamesClick();
     // "Capture Last Region": the last band again, once the menu and its fade are gone.
     void LastRegionClick();
+    // "Capture in 3 Seconds", "Capture in 10 Seconds".
+    void CountdownClick(int seconds);
     void AboutClick();
     // Unloads the host (removing the icon), TrayMenuWindow, the overlay (which drops a capture under way)
     // and the About box, in that order, then ends the program's message loop.
@@ -57,6 +65,9 @@ class TrayMenuWindow final : public Window {
     TrayServices services_;
     ITrayHost& host_;
     AboutBox& about_;
+    IFolderPicker& folderPicker_;
+    // The picker's own loop still lets the tray menu open: a second picker is not stacked on it.
+    bool pickingFolder_ = false;
 };
 
 } // namespace tarnwick

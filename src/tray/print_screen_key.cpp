@@ -23,6 +23,12 @@ PrintScreenKeys PrintScreenKey::Register(HWND owner) {
         if (!ours_.lastRegion)
             trace::FailureLastError("print screen key", "RegisterHotKey(Shift+Print Screen)");
     }
+    if (ours_.printScreen && !countdownKey_) {
+        countdownKey_ =
+            ::RegisterHotKey(owner, kCountdownHotKeyId, MOD_CONTROL | MOD_NOREPEAT, VK_SNAPSHOT) != FALSE;
+        if (!countdownKey_)
+            trace::FailureLastError("print screen key", "RegisterHotKey(Ctrl+Print Screen)");
+    }
     owner_ = ours_.printScreen || ours_.lastRegion ? owner : nullptr;
     return ours_;
 }
@@ -35,8 +41,11 @@ void PrintScreenKey::Unregister() {
         (void)::UnregisterHotKey(owner_, kLastRegionHotKeyId);
     if (ours_.printScreen)
         (void)::UnregisterHotKey(owner_, kHotKeyId);
+    if (countdownKey_)
+        (void)::UnregisterHotKey(owner_, kCountdownHotKeyId);
     owner_ = nullptr;
     ours_ = {};
+    countdownKey_ = false;
 }
 
 SnippingToolSetting::SnippingToolSetting(std::wstring keyPath) : keyPath_(std::move(keyPath)) {}

@@ -15,6 +15,8 @@ class PrintScreenKey {
     // WM_HOTKEY's wParam for Print Screen (a capture) and Shift+Print Screen (the last region).
     static constexpr int kHotKeyId = 1;
     static constexpr int kLastRegionHotKeyId = 2;
+    // Ctrl+Print Screen: a capture after a countdown. It comes and goes with Print Screen.
+    static constexpr int kCountdownHotKeyId = 3;
 
     PrintScreenKey() = default;
     ~PrintScreenKey() { Unregister(); }
@@ -26,14 +28,18 @@ class PrintScreenKey {
     // not yet ours are tried. None is ours when the window is gone. A held key's auto-repeat
     // sends nothing more (MOD_NOREPEAT).
     [[nodiscard]] PrintScreenKeys Register(HWND owner);
-    // Gives both keys back; nothing when they are not ours.
+    // Ctrl+Print Screen is taken with Print Screen whenever Print Screen is ours (held elsewhere,
+    // traced, the menu's countdown items still work).
+    // Gives every key back; nothing when they are not ours.
     void Unregister();
     bool PrintScreenRegistered() const { return ours_.printScreen; }
     bool LastRegionKeyRegistered() const { return ours_.lastRegion; }
+    bool CountdownKeyRegistered() const { return countdownKey_; }
 
   private:
     HWND owner_ = nullptr;
     PrintScreenKeys ours_;
+    bool countdownKey_ = false;
 };
 
 // Windows' own use of the Print Screen key: with HKCU\Control Panel\Keyboard

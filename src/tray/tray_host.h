@@ -17,6 +17,9 @@ class ITrayHost {
     // nothing reads the screen before the menu and its fade have gone. The last band falls back to
     // the overlay when there is none on today's screen.
     virtual void CaptureFromMenu(MenuCapture what) = 0;
+    // A capture in `seconds`, with the tray icon counting down meanwhile; asked for again while one
+    // counts, it starts again.
+    virtual void CaptureAfterCountdown(int seconds) = 0;
     // Takes Print Screen and Shift+Print Screen, each that is free, and says which are now ours; or
     // gives both back (none is ours then).
     [[nodiscard]] virtual PrintScreenKeys UsePrintScreenKey(bool on) = 0;

@@ -31,8 +31,8 @@ void TrayIcon::Add() {
     if (!owner_)
         return;
     added_ = true;
-    const HICON icon = ModeIcon(mode_);
-    Shown(shell_.Notify(NIM_ADD, MakeTrayIconRecord(owner_, icon)) ? icon : nullptr, true);
+    const HICON icon = CurrentIcon();
+    Shown(shell_.Notify(NIM_ADD, CurrentRecord()) ? icon : nullptr, true);
     if (shownIcon_) {
         StopRetries();
         return;
@@ -53,11 +53,11 @@ void TrayIcon::Retry() {
         return;
     }
     --retriesLeft_;
-    const HICON icon = ModeIcon(mode_);
+    const HICON icon = CurrentIcon();
     // An add that timed out may still have reached the tray; then only a modify is accepted.
-    if (shell_.Notify(NIM_ADD, MakeTrayIconRecord(owner_, icon)))
+    if (shell_.Notify(NIM_ADD, CurrentRecord()))
         Shown(icon, true);
-    else if (shell_.Notify(NIM_MODIFY, MakeTrayIconRecord(owner_, icon)))
+    else if (shell_.Notify(NIM_MODIFY, CurrentRecord()))
         Shown(icon, false);
     if (shownIcon_ || retriesLeft_ == 0)
         StopRetries();
@@ -70,8 +70,24 @@ void TrayIcon::StopRetries() {
 }
 
 void TrayIcon::Modify() {
-    const HICON icon = ModeIcon(mode_);
-    Shown(shell_.Notify(NIM_MODIFY, MakeTrayIconRecord(owner_, icon)) ? icon : nullptr, false);
+    const HICON icon = CurrentIcon();
+    Shown(shell_.Notify(NIM_MODIFY, CurrentRecord()) ? icon : nullptr, false);
+}
+
+void TrayIcon::ShowStandIn(HICON icon, std::wstring_view tip) {
+    standIn_ = icon;
+    standInTip_ = tip;
+    if (owner_ && added_ && icon)
+        Modify();
+}
+
+void TrayIcon::EndStandIn() {
+    if (!standIn_)
+        return;
+    standIn_ = nullptr;
+    standInTip_.clear();
+    if (owner_ && added_)
+        Modify();
 }
 
 void TrayIcon::Shown(HICON icon, bool byAdd) {
@@ -110,7 +126,7 @@ void TrayIcon::Switch(CaptureMode mode) {
     // The shell is asked only when the icon changes. A modify is a round trip to the shell's
     // process that the capture would wait for, and repeated captures in one mode, the common case,
     // would make it for nothing. A refused modify is tried again at the next switch.
-    if (ModeIcon(mode) == shownIcon_)
+    if (CurrentIcon() == shownIcon_)
         return;
     Modify();
 }
@@ -138,6 +154,8 @@ void TrayIcon::Delete() {
     messageWindow_ = nullptr;
     added_ = false;
     shownIcon_ = nullptr;
+    standIn_ = nullptr;
+    standInTip_.clear();
 }
 
 bool TrayIcon::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM) {

@@ -10,6 +10,7 @@
 // messages to OnWindowMessage.
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 #include "core/capture_mode.h"
@@ -43,6 +44,13 @@ class TrayIcon {
     // The mode's icon to the shell (NIM_MODIFY), when the tray does not show it already. Before
     // the first Add only the mode is kept; before Attach and after Delete, nothing.
     void Switch(CaptureMode mode);
+    // An icon and tip shown in place of the mode's (the countdown's seconds) until EndStandIn; the
+    // caller keeps `icon` alive meanwhile. A refused modify is tried again with the next one.
+    void ShowStandIn(HICON icon, std::wstring_view tip);
+    // The mode's icon and the program's tip again.
+    void EndStandIn();
+    // The edge in pixels the icons are drawn at now (the small-icon size of the current DPI).
+    int IconSize() const { return icons_.size(); }
     // A balloon above the icon (MakeTrayBalloonRecord); false when the icon is not in the tray, or
     // the shell refused it. The icon itself stays as it is.
     [[nodiscard]] bool ShowBalloon(std::wstring_view title, std::wstring_view text);
@@ -75,8 +83,14 @@ class TrayIcon {
     // The icons at `dpi`'s small-icon size when it differs from theirs, and the new handle to the
     // shell when it shows the icon.
     void Reload(UINT dpi);
-    // NIM_MODIFY with the current mode's icon; records what the shell now shows.
+    // NIM_MODIFY with the current icon (the stand-in's, or the mode's); records what the shell now
+    // shows.
     void Modify();
+    HICON CurrentIcon() const { return standIn_ ? standIn_ : ModeIcon(mode_); }
+    NOTIFYICONDATAW CurrentRecord() const {
+        return standIn_ ? MakeTrayIconRecord(owner_, standIn_, standInTip_)
+                        : MakeTrayIconRecord(owner_, ModeIcon(mode_));
+    }
     // Records the icon the shell now shows (null: refused). The shell keeps the callback layout
     // with the icon, so an icon it has just made gets it: after an add, and after a modify that
     // finds an icon whose add looked refused (it timed out, yet arrived).
@@ -94,6 +108,9 @@ class TrayIcon {
     CaptureMode mode_ = CaptureMode::Jpg;
     // Whether an add was asked for since Attach: what Delete has to take back.
     bool added_ = false;
+    // The icon and tip shown in place of the mode's; null when none.
+    HICON standIn_ = nullptr;
+    std::wstring standInTip_;
     // The icon the shell last accepted; null when it refused.
     HICON shownIcon_ = nullptr;
     int retriesLeft_ = 0;

@@ -41,12 +41,12 @@ NOTIFYICONDATAW RecordOf(HWND owner) {
 
 } // namespace
 
-NOTIFYICONDATAW MakeTrayIconRecord(HWND owner, HICON icon) {
+NOTIFYICONDATAW MakeTrayIconRecord(HWND owner, HICON icon, std::wstring_view tip) {
     NOTIFYICONDATAW record = RecordOf(owner);
     record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
     record.uCallbackMessage = kTrayCallbackMessage;
     record.hIcon = icon;
-    CopyCut(record.szTip, kTrayTip);
+    CopyCut(record.szTip, tip);
     return record;
 }
 

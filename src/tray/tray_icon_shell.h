@@ -18,7 +18,7 @@ inline constexpr UINT kTrayCallbackMessage = 513;
 // The add and modify record, built afresh for every call: message, icon and tip. The tip is asked
 // for as the standard one (NIF_SHOWTIP): under the current callback layout the shell would
 // otherwise leave it to the program to draw.
-NOTIFYICONDATAW MakeTrayIconRecord(HWND owner, HICON icon);
+NOTIFYICONDATAW MakeTrayIconRecord(HWND owner, HICON icon, std::wstring_view tip = kTrayTip);
 // NIM_SETVERSION to the current layout (NOTIFYICON_VERSION_4), which the shell forgets with the
 // icon: every add that it takes is followed by one. Without it no balloon click is reported.
 NOTIFYICONDATAW MakeTrayVersionRecord(HWND owner);

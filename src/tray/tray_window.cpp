@@ -29,6 +29,8 @@ HICON LoadSharedIcon(HINSTANCE instance, int id, int cx, int cy) {
 
 // The icon's retry timer runs on this window too.
 static_assert(SnapshotWait::kTimerId != TrayIcon::kRetryTimer);
+static_assert(CaptureCountdown::kTimerId != TrayIcon::kRetryTimer &&
+              CaptureCountdown::kTimerId != SnapshotWait::kTimerId);
 
 } // namespace
 
@@ -36,7 +38,7 @@ TrayWindow::TrayWindow(const TrayServices& services, TrayIcon& trayIcon, LastDel
                        DeliveryBalloon& balloon, TrayMenuWindow& menuWindow)
     : services_(services), trayIcon_(trayIcon), lastDelivery_(lastDelivery), balloon_(balloon),
       menuWindow_(menuWindow), callbackWindow_([this](std::int64_t event) { OnTrayNotification(event); }),
-      snapshotWait_(services.menus) {}
+      snapshotWait_(services.menus), countdown_(trayIcon) {}
 
 TrayWindow::~TrayWindow() {
     Destroy();
@@ -97,6 +99,9 @@ StartResult TrayWindow::Load() {
     choices.mode = settings.Mode();
     // Save as PNG, off unless the user turned it on; an unrecognised text is off and left as it is.
     choices.output.savePng = settings.Get(kSavePngSetting);
+    // Where files go and what they are called: the desktop and numbered names unless chosen.
+    choices.output.dateNames = settings.Get(kDateNamesSetting);
+    choices.output.saveFolder = settings.Get(kSaveFolderSetting);
     // The Print Screen keys, unless the user turned them off. The tick shows the choice; a key
     // held by another program is silently not ours (the trace has the refusal), the other one
     // works, and turning the item off and on again tries both once more.
@@ -130,6 +135,9 @@ PrintScreenKeys TrayWindow::UsePrintScreenKey(bool on) {
 }
 
 void TrayWindow::StartCapture(CaptureStart how, bool fromMenu) {
+    // Any capture started (Print Screen, a mode chosen from the menu) takes the place of one still
+    // counting down: never a second overlay at zero.
+    countdown_.Cancel();
     TrayChoices& choices = services_.choices;
     // An unrecognised saved mode is no mode: the press captures in jpg, and the menu then shows
     // it. The saved text is the user's to replace by choosing a mode.
@@ -194,12 +202,26 @@ void TrayWindow::CaptureFromMenu(MenuCapture what) {
                  true);
 }
 
+void TrayWindow::CaptureAfterCountdown(int seconds) {
+    // A capture open or being delivered is the user's to finish first: no second overlay.
+    if (services_.overlay.IsCapturing())
+        return;
+    // At zero as from the icon: the mode's icon is back, the snapshot is taken and the overlay
+    // opens; a menu of ours still open then is closed and waited for, as ever.
+    countdown_.Start(hwnd(), seconds, [this] { StartCapture(CaptureStart::Overlay); });
+}
+
 void TrayWindow::OnTrayNotification(std::int64_t event) {
     const TrayAction action = events_.Read(event);
     if (event == kTrayLeftDown)
         trace::Event(trace::kNotificationReceived);
     switch (action) {
     case TrayAction::StartCapture:
+        // During a countdown a left press is its cancel, not a capture.
+        if (countdown_.Running()) {
+            countdown_.Cancel();
+            break;
+        }
         StartCapture(CaptureStart::Overlay);
         break;
     case TrayAction::ShowMenu:
@@ -250,14 +272,18 @@ LRESULT TrayWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         // Print Screen: a capture as from a left press, but none while one is under way.
         if (wParam == PrintScreenKey::kHotKeyId && !services_.overlay.IsCapturing()) {
             trace::Event(trace::kPrintScreenKey);
+            // During a countdown too: the capture at once, and none at zero (StartCapture ends it).
             StartCapture(CaptureStart::Overlay);
         }
+        // Ctrl+Print Screen: a capture in three seconds.
+        if (wParam == PrintScreenKey::kCountdownHotKeyId)
+            CaptureAfterCountdown(kShortCountdownSeconds);
         // Shift+Print Screen: the last band again.
         if (wParam == PrintScreenKey::kLastRegionHotKeyId && !services_.overlay.IsCapturing())
             StartCapture(CaptureStart::LastRegion);
         return 0;
     case WM_TIMER:
-        if (snapshotWait_.OnTimer(wParam))
+        if (snapshotWait_.OnTimer(wParam) || countdown_.OnTimer(wParam))
             return 0;
         break;
     case WM_CLOSE:
@@ -268,6 +294,7 @@ LRESULT TrayWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         // Exit's first step: the key goes back to the system and the icon leaves the tray.
         printScreen_.Unregister();
+        countdown_.Cancel();
         trayIcon_.Delete();
         return 0;
     default:

@@ -12,6 +12,7 @@
 #include "capture/overlay_control.h"
 #include "core/tray_logic.h"
 #include "platform/window.h"
+#include "tray/capture_countdown.h"
 #include "tray/print_screen_key.h"
 #include "tray/snapshot_wait.h"
 #include "tray/tray_callback.h"
@@ -45,12 +46,15 @@ class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
     // ITrayHost. Unloading removes the tray icon; unloading what is not loaded does nothing.
     void Unload() override { Destroy(); }
     void CaptureFromMenu(MenuCapture what) override;
+    void CaptureAfterCountdown(int seconds) override;
     [[nodiscard]] PrintScreenKeys UsePrintScreenKey(bool on) override;
 
     bool PrintScreenKeyOurs() const { return printScreen_.PrintScreenRegistered(); }
     bool LastRegionKeyOurs() const { return printScreen_.LastRegionKeyRegistered(); }
     // A capture waiting for a menu, its fade and the screen to settle before its snapshot.
     bool CaptureWaiting() const { return snapshotWait_.Waiting(); }
+    bool CountingDown() const { return countdown_.Running(); }
+    bool CountdownKeyOurs() const { return printScreen_.CountdownKeyRegistered(); }
 
     // The tray menu at the taskbar's corner, as a right click on the icon opens it.
     void ShowTrayMenu() { ShowMenu(std::nullopt); }
@@ -88,6 +92,9 @@ class TrayWindow final : public Window, public ITrayMenu, public ITrayHost {
     TrayEventReader events_;
     PrintScreenKey printScreen_;
     SnapshotWait snapshotWait_;
+    // A capture asked for in a few seconds; a left press on the icon cancels it, Print Screen
+    // takes it at once.
+    CaptureCountdown countdown_;
     // The window class's icons (LR_SHARED): the system owns them, nobody destroys them.
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;

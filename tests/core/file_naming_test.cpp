@@ -292,5 +292,118 @@ TEST(TempPrintFileTest, InTheTemporaryFolderWithOneSeparator) {
     }
 }
 
+const LocalTime kMorning{2026, 12, 19, 8, 30, 12};
+
+TEST(DatedNameTest, DateAndTimeWithTwoDigitsEachAndTheCounterInBrackets) {
+    struct Row {
+        LocalTime at;
+        unsigned long long n;
+        std::wstring_view extension;
+        std::wstring expected;
+    };
+    const std::vector<Row> rows = {
+        {kMorning, 1, kPngExtension, L"Tarnwick 2026-12-19 08.30.12.png"},
+        {kMorning, 2, kPngExtension, L"Tarnwick 2026-12-19 08.30.12 (2).png"},
+        {kMorning, 12, kJpegExtension, L"Tarnwick 2026-12-19 08.30.12 (12).jpg"},
+        // Every field padded: a name sorts by time in a folder listing.
+        {{2027, 1, 2, 0, 0, 5}, 1, kJpegExtension, L"Tarnwick 2027-01-02 00.00.05.jpg"},
+        {{2026, 10, 31, 23, 59, 59}, 1, kJpegExtension, L"Tarnwick 2026-10-31 23.59.59.jpg"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(DatedName(r.at, r.n, r.extension), r.expected) << r.n;
+}
+
+TEST(ChooseDatedFileNameTest, ATakenNameGetsTheFirstFreeCounter) {
+    struct Row {
+        const char* name;
+        std::vector<FakeFolder::Entry> entries;
+        std::wstring expected;
+    };
+    const std::vector<Row> rows = {
+        {"empty folder", {}, L"Tarnwick 2026-12-19 08.30.12.png"},
+        // Two captures in one second, or the hour a clock set back repeats.
+        {"same second", {{L"Tarnwick 2026-12-19 08.30.12.png"}}, L"Tarnwick 2026-12-19 08.30.12 (2).png"},
+        {"third in that second",
+         {{L"Tarnwick 2026-12-19 08.30.12.png"}, {L"tarnwick 2026-12-19 08.30.12 (2).PNG"}},
+         L"Tarnwick 2026-12-19 08.30.12 (3).png"},
+        {"a folder of the name",
+         {{L"Tarnwick 2026-12-19 08.30.12.png", Kind::Folder}},
+         L"Tarnwick 2026-12-19 08.30.12 (2).png"},
+        // Each kind counts apart, as the numbered names do.
+        {"a JPEG of that second",
+         {{L"Tarnwick 2026-12-19 08.30.12.jpg"}},
+         L"Tarnwick 2026-12-19 08.30.12.png"},
+        {"numbered names are no obstacle",
+         {{L"Tarnwick.png"}, {L"Tarnwick2.png"}},
+         L"Tarnwick 2026-12-19 08.30.12.png"},
+    };
+    for (const Row& r : rows) {
+        FakeFolder folder(kDesktop, r.entries);
+        EXPECT_EQ(ChooseDatedFileName(kDesktop, folder.Lookup(), kMorning, kPngExtension), r.expected)
+            << r.name;
+    }
+}
+
+TEST(IsAbsoluteFolderPathTest, OnlyADriveOrAShareWithoutForbiddenCharacters) {
+    struct Row {
+        std::wstring folder;
+        bool usable;
+    };
+    const std::vector<Row> rows = {
+        {L"C:\\Users\\ann\\Pictures\\Screenshots", true},
+        {L"D:\\", true},
+        {L"d:\\shots\\", true},
+        {L"C:/Users/ann/shots", true},
+        {L"\\\\nas\\shots", true},
+        {L"\\\\nas\\shots\\2026", true},
+        {L"C:\\Shots \u00E9t\u00E9 [1] {a} #2 100%", true},
+        // Relative texts would land wherever the program runs.
+        {L"", false},
+        {L"Screenshots", false},
+        {L"C:", false},
+        {L"C:Screenshots", false},
+        {L"\\Screenshots", false},
+        {L"..\\Screenshots", false},
+        // Hand-edited nonsense.
+        {L"C:\\a\\b:c", false},
+        {L"C:\\what?", false},
+        {L"C:\\*", false},
+        {L"C:\\a<b>", false},
+        {L"C:\\a|b", false},
+        {L"C:\\\"quoted\"", false},
+        {L"C:\\tab\there", false},
+        {L"1:\\shots", false},
+        {L"\\\\", false},
+        {L"\\\\nas", false},
+        {L"\\\\nas\\", false},
+        {L"\\\\\\nas\\shots", false},
+        // Device paths are not folders a user picks.
+        {L"\\\\?\\C:\\shots", false},
+        {L"\\\\.\\PhysicalDrive0", false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(IsAbsoluteFolderPath(r.folder), r.usable) << std::string(r.folder.begin(), r.folder.end());
+}
+
+TEST(FolderNameOfTest, TheLastPartWithoutItsSeparators) {
+    struct Row {
+        std::wstring folder;
+        std::wstring name;
+        std::wstring joinable;
+    };
+    const std::vector<Row> rows = {
+        {L"D:\\Shots\\Screenshots", L"Screenshots", L"D:\\Shots\\Screenshots"},
+        {L"D:\\Shots\\Screenshots\\", L"Screenshots", L"D:\\Shots\\Screenshots"},
+        {L"D:\\Shots\\Screenshots\\\\", L"Screenshots", L"D:\\Shots\\Screenshots"},
+        {L"D:\\", L"D:", L"D:"},
+        {L"C:/Users/ann/shots/", L"shots", L"C:/Users/ann/shots"},
+        {L"\\\\nas\\shots", L"shots", L"\\\\nas\\shots"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(FolderNameOf(r.folder), r.name);
+        EXPECT_EQ(WithoutTrailingSeparators(r.folder), r.joinable);
+    }
+}
+
 } // namespace
 } // namespace tarnwick

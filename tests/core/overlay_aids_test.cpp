@@ -65,12 +65,12 @@ TEST(AidsMetricsTest, EveryLengthScaledForTheMonitorsDpiAndRoundedToWholePixels)
         int magnifierWidth;
     };
     const Case cases[] = {
-        {96, {kDash, kMagnifierZoom, kMagnifierBorder, kMagnifierGap, kLabelGap}, 122},
-        {120, {5, 10, 1, 25, 5}, 152},
-        {144, {6, 12, 2, 30, 6}, 184},
-        {192, {8, 16, 2, 40, 8}, 244},
-        {288, {12, 24, 3, 60, 12}, 366},
-        {48, {2, 4, 1, 10, 2}, 62},
+        {96, {kDash, kMagnifierZoom, kMagnifierBorder, kMagnifierGap, kLabelGap, kPickLine}, 122},
+        {120, {5, 10, 1, 25, 5, 4}, 152},
+        {144, {6, 12, 2, 30, 6, 5}, 184},
+        {192, {8, 16, 2, 40, 8, 6}, 244},
+        {288, {12, 24, 3, 60, 12, 9}, 366},
+        {48, {2, 4, 1, 10, 2, 2}, 62},
     };
     for (const Case& c : cases) {
         const AidsMetrics m = AidsAtDpi(c.dpi);
@@ -100,6 +100,21 @@ TEST(AidTexts, SizeWithTheMultiplicationSignAndSignedPositions) {
     EXPECT_EQ(SizeLabelText(2, 2), L"2 \u00D7 2");
     EXPECT_EQ(PositionText(1023, 767), L"1023, 767");
     EXPECT_EQ(PositionText(-1920, -3), L"-1920, -3");
+}
+
+TEST(AidTexts, ColourAsSixCapitalHexDigitsBesideThePosition) {
+    struct Row {
+        std::uint8_t r, g, b;
+        const wchar_t* text;
+    };
+    const Row rows[] = {
+        {0x1E, 0x90, 0xFF, L"#1E90FF"}, {0, 0, 0, L"#000000"},          {255, 255, 255, L"#FFFFFF"},
+        {1, 2, 3, L"#010203"},          {0xA0, 0x0B, 0xC0, L"#A00BC0"}, {0xFF, 0, 0x10, L"#FF0010"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ColourText(r.r, r.g, r.b), r.text);
+    EXPECT_EQ(PositionAndColourText(-1920, -3, L"#1E90FF"), L"-1920, -3  #1E90FF");
+    EXPECT_EQ(PositionAndColourText(5, 6, L""), L"5, 6") << "off the snapshot: the position alone";
 }
 
 struct LabelCase {
@@ -326,6 +341,40 @@ TEST(Dirty, OnlyWhatChangedWithItsOldAndNewPlace) {
         EXPECT_NE(std::find(all.begin(), all.end(), e), all.end()) << "the edge " << e;
     EXPECT_NE(std::find(all.begin(), all.end(), still.label), all.end());
     EXPECT_NE(std::find(all.begin(), all.end(), still.magnifier), all.end());
+}
+
+TEST(Dirty, TheOutlinedWindowRepaintsItsThickEdgesAndItsLabelWhenItChanges) {
+    AidsFrame over{{}, {300, 180, 360, 196}, {520, 320, 642, 460}, {500, 300}};
+    over.pick = {300, 200, 700, 500};
+    AidsFrame next = over;
+    // Another window of the same corner: the label keeps its place but not its text.
+    next.pick = {300, 200, 900, 650};
+    const std::vector<PixelRect> d = DirtyRects(over, next);
+    ASSERT_EQ(d.size(), 4u + 4u + 2u);
+    EXPECT_EQ(d[3], (PixelRect{697, 200, 700, 500})) << "the old right edge, three pixels wide inside";
+    EXPECT_EQ(d[7], (PixelRect{897, 200, 900, 650})) << "the new right edge";
+    EXPECT_EQ(std::count(d.begin(), d.end(), over.label), 2) << "the label, old and new";
+    // At 200 % the edges are six pixels wide.
+    AidsFrame doubled = next;
+    doubled.dpi = 192;
+    const std::vector<PixelRect> twice = DirtyRects(next, doubled);
+    EXPECT_NE(std::find(twice.begin(), twice.end(), PixelRect{300, 200, 900, 206}), twice.end());
+    // The first press hides the outline: only its edges and the label go.
+    AidsFrame pressed = next;
+    pressed.pick = {};
+    pressed.label = {};
+    EXPECT_EQ(DirtyRects(next, pressed).size(), 4u + 1u);
+}
+
+TEST(OutlineEdgesTest, ThickEdgesStayInsideAndASmallRectangleIsFilled) {
+    const std::array<PixelRect, 4> e = OutlineEdges({10, 20, 110, 70}, 3);
+    EXPECT_EQ(e[0], (PixelRect{10, 20, 110, 23}));
+    EXPECT_EQ(e[1], (PixelRect{10, 67, 110, 70}));
+    EXPECT_EQ(e[2], (PixelRect{10, 20, 13, 70}));
+    EXPECT_EQ(e[3], (PixelRect{107, 20, 110, 70}));
+    EXPECT_EQ(OutlineEdges({10, 20, 110, 70}, 1), OutlineEdges({10, 20, 110, 70}));
+    EXPECT_EQ(OutlineEdges({10, 20, 15, 70}, 3)[0], (PixelRect{10, 20, 15, 70}));
+    EXPECT_EQ(OutlineEdges({}, 3)[0], PixelRect{});
 }
 
 // Two monitors of different heights: a tall one left of and above the primary, which is shorter.

@@ -357,6 +357,8 @@ class Drags(CaptureTest):
         self.assert_file_holds(path, before, start, end)
 
     def test_smaller_selections_deliver_nothing(self):
+        # With the middle button: with the left one they are clicks, which take the window under the
+        # pointer (WindowUnderThePointer).
         app = self.start_program()
         cases = [
             ("one pixel wide", (300, 200), (301, 260)),
@@ -367,7 +369,7 @@ class Drags(CaptureTest):
             with self.subTest(what):
                 self.case.probes.put_text(f"before {what}")
                 app.open_overlay()
-                app.drag(start, end, steps=0 if start == end else 3)
+                app.drag(start, end, button=2, steps=0 if start == end else 3)
                 app.wait_overlay_closed()
                 self.assertTrue(
                     stays(lambda: self.case.desktop_files() == [], 1.5), f"{what}: {self.case.desktop_files()}"
@@ -375,6 +377,107 @@ class Drags(CaptureTest):
                 clipboard = self.case.probes.clipboard()
                 self.assertEqual(clipboard.text, f"before {what}", f"{what}: a capture abandoned keeps the clipboard")
         self.assertTrue(app.running())
+
+
+# The outline of the window a click takes: three pixels of this blue inside its rectangle.
+PICK_BLUE = (0, 120, 215)
+# The panel probe's window and colours, over the lower right of the test pattern (200, 150, 256 x 192).
+PANEL = (380, 250, 200, 160)
+PANEL_CONTROL = (PANEL[0] + PANEL[2] // 4, PANEL[1] + PANEL[3] // 4, PANEL[2] // 2, PANEL[3] // 2)
+
+
+class WindowUnderThePointer(CaptureTest):
+    """Before the first press the window under the pointer is outlined, and a click takes exactly its
+    rectangle, as a drag over it would; with Shift the control under the pointer; over the bare
+    desktop the monitor."""
+
+    def outlined(self, rect) -> bool:
+        x, y, w, h = rect
+        shot = self.case.screen.grab()
+        # The top and left edges and the top-right corner: the magnifier lies below right of the
+        # pointer, and may cover the rest.
+        return all(shot.pixel(px, py) == PICK_BLUE for px, py in
+                   ((x, y), (x + 2, y + h // 2), (x + w - 1, y), (x + w // 2, y + 2)))
+
+    def click_capture(self, app: Tarnwick, at, rect, name: str, shift: bool = False, shot: str | None = None):
+        """Opens the overlay, waits for the outline of `rect` with the pointer at `at`, clicks; the
+        screen before and the file."""
+        before = self.case.screen.settle()
+        app.open_overlay()
+        screen = self.case.screen
+        if shift:
+            self.case.focus_desktop()
+            screen.xdotool("keydown", "shift")
+        try:
+            screen.move(*at)
+            wait_for(lambda: self.outlined(rect), timeout=10, what=f"the outline of {rect}")
+            if shot:
+                self.case.shot(shot)
+            screen.xdotool("click", "1")
+        finally:
+            if shift:
+                screen.xdotool("keyup", "shift")
+        path = app.wait_file(name)
+        app.wait_overlay_closed()
+        return before, path
+
+    def assert_holds(self, path: Path, before, rect) -> None:
+        self.assertEqual(jpeg_size(path), rect[2:], f"{path.name}: exactly the rectangle {rect}")
+        problems = check_capture(decode_jpeg(path), before, rect, lossless=False)
+        self.assertEqual(problems, [], f"{path.name} should hold the screen's pixels of {rect}")
+
+    def test_a_click_takes_the_window_its_control_with_shift_and_the_monitor_over_the_desktop(self):
+        app = self.start_program()
+        self.case.probes.show_panel(PANEL, self.case.dir / "panel.log")
+        wait_for(lambda: self.case.screen.grab().pixel(PANEL[0] + 2, PANEL[1] + 2) == (255, 140, 0),
+                 timeout=20, what="the panel on the screen")
+        px, py = self.case.pattern_origin
+        pattern = (px, py, 256, 192)
+        cases = [
+            # (what, where the click is, the rectangle taken, Shift)
+            ("the pattern, the panel over its corner included", (px + 30, py + 30), pattern, False),
+            ("the panel around its control", (PANEL[0] + 10, PANEL[1] + PANEL[3] - 10), PANEL, False),
+            ("the control with Shift", (PANEL[0] + PANEL[2] // 2, PANEL[1] + PANEL[3] // 2), PANEL_CONTROL, True),
+            ("the monitor over the bare desktop", (900, 80), (0, 0, WIDTH, HEIGHT), False),
+        ]
+        for n, (what, at, rect, shift) in enumerate(cases, start=1):
+            with self.subTest(what):
+                before, path = self.click_capture(app, at, rect, jpg_name(n), shift=shift,
+                                                  shot="outlined-window" if n == 1 else None)
+                self.assert_holds(path, before, rect)
+        # Enter twice without moving takes the outlined window as the click does.
+        before = self.case.screen.settle()
+        app.open_overlay()
+        self.case.screen.move(PANEL[0] + 10, PANEL[1] + 10)
+        wait_for(lambda: self.outlined(PANEL), timeout=10, what="the panel's outline")
+        self.case.focus_desktop()
+        self.case.screen.key("Return")
+        self.case.screen.key("Return")
+        self.assert_holds(app.wait_file(jpg_name(len(cases) + 1)), before, PANEL)
+
+    def test_c_copies_the_colour_under_the_pointer_as_text(self):
+        app = self.start_program()
+        px, py = self.case.pattern_origin
+        pattern = self.case.world.pattern
+        for dx, dy in ((200, 150), (40, 40)):  # a single-pixel marker, and a block's inside
+            with self.subTest((dx, dy)):
+                r, g, b = pattern.pixel(dx, dy)
+                expected = f"#{r:02X}{g:02X}{b:02X}"
+                app.open_overlay()
+                self.case.screen.move(px + dx, py + dy)
+                # The magnifier's strip shows where the pointer is and that colour: the program has
+                # seen the pointer there before the key.
+                before = self.case.screen.grab()
+                wait_for(lambda: magnifier_shown(self.case.screen.grab(), before, (px + dx, py + dy)), timeout=10,
+                         what="the magnifier at the pixel")
+                self.case.focus_desktop()
+                self.case.screen.key("c")
+                app.wait_overlay_closed()
+                clipboard = wait_for(lambda: (c := self.case.probes.clipboard()).text == expected and c, timeout=10,
+                                     what=f"{expected} on the clipboard")
+                self.assertIn("CF_UNICODETEXT", clipboard.formats)
+                self.assertNotIn("CF_DIB", clipboard.formats, "the colour, not a picture")
+        self.assertEqual(self.case.desktop_files(), [], "no file")
 
 
 def step(at, key: str):

@@ -4,8 +4,10 @@ choice kept across a restart; an unrecognised saved mode), Save as PNG's tick, t
 out (a right press, Esc), AutoStart, the Print Screen key (also while the menu is open, and while
 another program holds it) and About; the user's clipboard kept through captures that do not use
 it; a capture chosen from the menu waiting for the menu's fade; the program's own menu and balloon
-never in a capture; the shell's keyboard events on the icon."""
+never in a capture; the shell's keyboard events on the icon; the save folder picked in the system's
+picker and names by date; a capture after a countdown."""
 
+import datetime
 import shutil
 import sys
 from pathlib import Path
@@ -17,12 +19,15 @@ from harness.checks import check_capture, check_quantisation, selection  # noqa:
 from harness.display import HEIGHT, WIDTH  # noqa: E402
 from harness.images import decode_jpeg, jpeg_size  # noqa: E402
 from harness.tarnwick import (  # noqa: E402
-    EMPTY_DESKTOP_POINT, LAST_REGION_ITEM, MODE_ITEMS, PRINT_SCREEN_ITEM, SAVE_PNG_ITEM, TRAY_CALLBACK, TRAY_ICON_ID,
-    Tarnwick,
+    ABOUT_CAPTION, COUNTDOWN_3_ITEM, COUNTDOWN_10_ITEM, EMPTY_DESKTOP_POINT, LAST_REGION_ITEM, MODE_ITEMS,
+    PRINT_SCREEN_ITEM, SAVE_FOLDER_ITEM, SAVE_PNG_ITEM, TRAY_CALLBACK, TRAY_ICON_ID, Tarnwick,
 )
 from harness.trace_events import EVENTS  # noqa: E402
 from harness.waiting import stays, wait_for  # noqa: E402
 
+
+# The panel probe's window (another program's, with a menu of its own), clear of the test pattern.
+PANEL = (560, 200, 200, 160)
 
 # The message of turning "Print Screen Key" on while another program holds Print Screen (Shift+Print
 # Screen is free, and the program's).
@@ -631,6 +636,139 @@ class About(MenuTest):
                     self.case.screen.key("Escape")
                 wait_for(lambda: not app.about_boxes(), timeout=10, what=f"{way} to close the About box")
                 self.assertTrue(app.running())
+
+
+class SaveFolderAndNames(MenuTest):
+    """Where files go and what they are called: a folder picked in the system's folder picker, the
+    next capture in it, a folder that has gone named in the save's message with no file anywhere, and
+    names by date and time with their " (2)"."""
+
+    def picker(self, app: Tarnwick):
+        """The folder picker: the program's dialog with a Cancel button (a message box has OK alone)."""
+        for w in app.windows():
+            if w.cls == "#32770" and w.visible and w.title != ABOUT_CAPTION and any(
+                    b["text"].replace("&", "") == "Cancel" for b in w.buttons):
+                return w
+        return None
+
+    def test_the_picker_stores_a_folder_the_next_capture_lands_there_and_a_removed_one_is_named(self):
+        app = self.start_program()
+        shots = self.case.desktop.parent / "Screenshots"
+        shots.mkdir()
+        folder = self.case.wine.windows_path(shots)
+        app.choose(app.open_menu(shot=None), SAVE_FOLDER_ITEM)
+        dialog = wait_for(lambda: self.picker(app), timeout=30, what="the folder picker")
+        self.case.shot("folder-picker")
+        # Its path box has the keyboard: the folder typed there and chosen with Enter.
+        self.case.screen.click(dialog.rect[0] + 80, dialog.rect[1] + 10)
+        self.case.focus_desktop()
+        self.case.screen.xdotool("type", "--delay", "20", folder)
+        self.case.screen.key("Return")
+        wait_for(lambda: app.setting("savefolder") == ("REG_SZ", folder), timeout=20,
+                 what=f"{folder} stored as the save folder")
+        wait_for(lambda: self.picker(app) is None, timeout=10, what="the picker to close")
+
+        px, py = self.case.pattern_origin
+        start, end = (px + 20, py + 10), (px + 150, py + 120)
+        before = self.case.screen.settle()
+        app.open_overlay()
+        app.drag(start, end)
+        path = app.wait_file("Tarnwick.jpg", folder=shots)
+        self.assertEqual(check_capture(decode_jpeg(path), before, selection(start, end), lossless=False), [])
+        self.assertEqual(self.case.desktop_files(), [], "nothing on the desktop")
+        app.wait_overlay_closed()
+
+        # The folder removed: the save's message names it, and no file is written anywhere.
+        shutil.rmtree(shots)
+        app.open_overlay()
+        app.drag(start, end)
+        box = app.wait_message()
+        self.case.shot("folder-gone-message")
+        self.assertTrue(any(folder in text for text in box.texts), f"the message names {folder}: {box.texts}")
+        app.dismiss(box)
+        self.assertTrue(stays(lambda: not shots.exists() and self.case.desktop_files() == []
+                              and not any(app.working_folder.iterdir()), 1.5),
+                        "no file on the desktop, in the working folder or in a folder made again")
+
+    def test_names_by_date_and_time_and_a_taken_one_gets_its_counter(self):
+        app = self.start_program(settings={"datenames": "on"})
+        # Every name of the coming minute taken already, as by a capture in the same second (or the
+        # hour a clock set back repeats): the capture gets " (2)".
+        now = datetime.datetime.now().replace(microsecond=0)
+        taken = {f"Tarnwick {(now + datetime.timedelta(seconds=s)):%Y-%m-%d %H.%M.%S}.jpg" for s in range(-2, 60)}
+        for name in taken:
+            (self.case.desktop / name).write_bytes(b"taken")
+        app.open_overlay()
+        px, py = self.case.pattern_origin
+        app.drag((px + 10, py + 10), (px + 90, py + 70))
+        new = wait_for(lambda: [n for n in self.case.desktop_files() if n not in taken], timeout=20,
+                       what="the dated capture")
+        self.assertEqual(len(new), 1, new)
+        self.assertRegex(new[0], r"^Tarnwick \d{4}-\d{2}-\d{2} \d{2}\.\d{2}\.\d{2} \(2\)\.jpg$")
+        self.assertIn(new[0].replace(" (2)", ""), taken, "the local time of the capture, to the second")
+        app.wait_file(new[0])
+        self.assertEqual(app.setting("datenames"), ("REG_SZ", "on"))
+
+
+class CaptureCountdown(MenuTest):
+    """A capture after a countdown: the icon counts, nothing takes the focus, so another program's
+    menu opened meanwhile is in the capture; a left press on the icon cancels."""
+
+    def icon_changes(self, app: Tarnwick, mode_icon, until) -> list:
+        """The distinct pictures the icon shows, other than the mode's, until `until()` holds."""
+        seen = []
+
+        def done():
+            picture = app.icon_picture()
+            if picture.rgb != mode_icon.rgb and all(picture.rgb != p.rgb for p in seen):
+                seen.append(picture)
+                self.case.shot(f"countdown-icon-{len(seen)}")
+            return until()
+
+        wait_for(done, timeout=20, interval=0.1, what="the countdown's end")
+        return seen
+
+    def test_a_menu_opened_during_the_countdown_is_in_the_capture_and_the_icon_counts(self):
+        app = self.start_program()
+        flag = self.case.dir / "probe-menu.flag"
+        self.case.probes.show_panel(PANEL, self.case.dir / "panel.log", menu_flag=flag)
+        wait_for(lambda: self.case.screen.grab().pixel(PANEL[0] + 2, PANEL[1] + 2) == (255, 140, 0),
+                 timeout=20, what="the panel on the screen")
+        mode_icon = app.icon_picture()
+        app.choose(app.open_menu(shot=None), COUNTDOWN_3_ITEM)
+        # The other program's menu, opened while the icon counts.
+        self.case.screen.click(PANEL[0] + 20, PANEL[1] + 20, button=3)
+        wait_for(flag.exists, timeout=10, what="the probe's menu")
+        menu = wait_for(lambda: next((w for w in self.case.probes.windows()
+                                      if w.cls == "#32768" and w.visible and w.pid not in app.pids()), None),
+                        timeout=10, what="the probe's menu window")
+        before = self.case.screen.grab()
+        icons = self.icon_changes(app, mode_icon, app.overlay)
+        self.assertGreaterEqual(len(icons), 2, "the icon shows the seconds, one picture after another")
+        self.case.shot("overlay-at-zero")
+        # The pointer is still where the right click opened the probe's menu, so that menu is the window
+        # outlined; Enter twice takes it. Keys, not the mouse: under Wine the probe's menu loop keeps
+        # the mouse until it closes (on the first press), while the keyboard is the overlay's.
+        x0, y0, x1, y1 = menu.rect
+        rect = (x0, y0, x1 - x0, y1 - y0)
+        self.case.focus_desktop()
+        self.case.screen.key("Return")
+        self.case.screen.key("Return")
+        path = app.wait_file("Tarnwick.jpg")
+        self.assertEqual(jpeg_size(path), rect[2:], "exactly the probe's menu")
+        self.assertEqual(check_capture(decode_jpeg(path), before, rect, lossless=False), [],
+                         "the capture holds the probe's open menu")
+        app.wait_overlay_closed()
+        wait_for(lambda: app.icon_picture().rgb == mode_icon.rgb, timeout=10, what="the mode's icon again")
+
+    def test_a_left_press_on_the_icon_cancels_the_countdown(self):
+        app = self.start_program()
+        mode_icon = app.icon_picture()
+        app.choose(app.open_menu(shot=None), COUNTDOWN_10_ITEM)
+        wait_for(lambda: app.icon_picture().rgb != mode_icon.rgb, timeout=10, what="the countdown's icon")
+        app.click_icon(1)
+        wait_for(lambda: app.icon_picture().rgb == mode_icon.rgb, timeout=10, what="the mode's icon again")
+        self.assertTrue(stays(lambda: app.overlay() is None, 1.5), "the press cancels: no capture, none later")
 
 
 if __name__ == "__main__":

@@ -304,6 +304,15 @@ class Probes:
                       check=True)
         return Image.load(target)
 
+    def show_panel(self, rect: tuple[int, int, int, int], log: Path, menu_flag: Path | None = None) -> subprocess.Popen:
+        """Another program's plain window at `rect` (x, y, width, height), orange, with one navy child
+        control filling its middle half; a right click on it opens its own menu and, given
+        `menu_flag`, writes "open" there once the menu shows."""
+        args = [self.exe("panel"), *(str(v) for v in rect)]
+        if menu_flag is not None:
+            args.append(self.wine.windows_path(menu_flag))
+        return self.wine.spawn(args, log)
+
     def show_pattern(self, x: int, y: int, log: Path, unique: bool = False) -> subprocess.Popen:
         """The test pattern; with `unique`, the one whose every pixel has a colour of its own."""
         return self.wine.spawn([self.exe("pattern"), str(x), str(y)] + (["unique"] if unique else []), log)

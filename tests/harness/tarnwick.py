@@ -17,16 +17,21 @@ from .world import TRAY_AREA, Case
 
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 # Where the program keeps its settings: the mode ("function"), "printscreen", "png", "notifications",
-# "lastregion".
+# "lastregion", "savefolder", "datenames".
 SETTINGS_KEY = r"HKCU\Software\tarnwick\Startup"
 
 # The items of the tray menu that carry text, top to bottom (the separators carry none).
 MENU_ITEMS = (
-    "AutoStart", "Print Screen Key", "Save as PNG", "Notifications", "Mark Up Before Delivering",
+    "AutoStart", "Print Screen Key", "Save as PNG", "Name by Date and Time", "Save Folder\u2026", "Notifications",
+    "Mark Up Before Delivering",
     "Send to ClipBoard", "Save to Desktop", "Save and Copy", "Send to Printer",
-    "Capture Last Region",
+    "Capture Last Region", "Capture in 3 Seconds", "Capture in 10 Seconds",
     "About", "Exit",
 )
+DATE_NAMES_ITEM = "Name by Date and Time"
+SAVE_FOLDER_ITEM = "Save Folder\u2026"
+COUNTDOWN_3_ITEM = "Capture in 3 Seconds"
+COUNTDOWN_10_ITEM = "Capture in 10 Seconds"
 PRINT_SCREEN_ITEM = "Print Screen Key"
 SAVE_PNG_ITEM = "Save as PNG"
 NOTIFICATIONS_ITEM = "Notifications"
@@ -472,11 +477,11 @@ class Tarnwick:
         self.case.wine.reg_add(SETTINGS_KEY, name, data)
 
     # ---- files ---------------------------------------------------------------------------------------
-    def wait_file(self, name: str, timeout: float = 20) -> Path:
-        path = self.case.desktop / name
+    def wait_file(self, name: str, timeout: float = 20, folder: Path | None = None) -> Path:
+        path = (folder or self.case.desktop) / name
         complete = png_complete if name.lower().endswith(".png") else jpeg_complete
         return wait_for(lambda: path if complete(path) else None, timeout=timeout,
-                        what=f"{name} on the desktop, whole")
+                        what=f"{name} in {'the desktop' if folder is None else folder}, whole")
 
     def exit(self) -> None:
         menu = self.open_menu(shot=None)

@@ -498,6 +498,115 @@ TEST_F(Delivery, AClipboardHeldByAnotherProgramIsReportedAndTheFileStays) {
     EXPECT_FALSE(ClipboardHasPicture());
 }
 
+// ---- the folder chosen with "Save Folder…" and the names by date and time --------------------
+
+std::vector<std::wstring> FilesIn(const std::wstring& dir) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = ::FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(fd.cFileName);
+    } while (::FindNextFileW(h, &fd));
+    ::FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(Delivery, AChosenFolderTakesTheFileAndTheDesktopIsNotAsked) {
+    TempFolder chosen;
+    for (const std::wstring& text : {chosen.path(), chosen.path() + L"\\"}) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        options_.saveFolder = text;
+        shell_.calls = 0;
+        Deliver(CaptureMode::Jpg);
+        EXPECT_TRUE(messages_.shown.empty());
+        EXPECT_EQ(shell_.calls, 0) << "no desktop look-up, so no \"Desktop Directory NOT found\" either";
+        EXPECT_TRUE(DesktopFiles().empty());
+    }
+    EXPECT_EQ(FilesIn(chosen.path()), (std::vector<std::wstring>{L"Tarnwick.jpg", L"Tarnwick2.jpg"}))
+        << "numbered in that folder, with one separator however the folder was stored";
+    // The print file is the program's own, never in the user's folder.
+    options_.saveFolder = chosen.path();
+    Deliver(CaptureMode::Print);
+    EXPECT_TRUE(FileExists(TempPrintFile(temp_.path())));
+    EXPECT_EQ(FilesIn(chosen.path()).size(), 2u);
+}
+
+TEST_F(Delivery, AChosenFolderThatCannotTakeTheFileIsNamedNothingIsWrittenAndTheClipboardStillLands) {
+    // Relative texts would resolve against the current folder: make that one we look at.
+    wchar_t saved[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, saved);
+    ASSERT_TRUE(::SetCurrentDirectoryW(temp_.path().c_str()));
+    std::wstring removed;
+    {
+        TempFolder gone;
+        removed = gone.path();
+    }
+    ASSERT_FALSE(FileExists(removed));
+    ASSERT_TRUE(WriteWholeFile(temp_ / L"a file", {'x'}));
+    const std::wstring tooLong = temp_.path() + L"\\" + std::wstring(250, L'd');
+    const std::wstring cases[] = {
+        removed,                    // a folder removed, a drive gone
+        L"Screenshots",             // hand-edited: relative
+        L"C:\\shots<today>",        // hand-edited: no path at all
+        temp_ / L"a file",          // a file, not a folder
+        tooLong,                    // the file's path would pass MAX_PATH
+        L"\\\\nowhere-host\\shots", // a share that does not answer
+    };
+    for (const std::wstring& folder : cases) {
+        SCOPED_TRACE(std::string(folder.begin(), folder.end()).substr(0, 60));
+        EmptyTheClipboard();
+        messages_.shown.clear();
+        options_.saveFolder = folder;
+        state_.SelectCaptureMode(CaptureMode::Both);
+        state_.ApplyOverlayDefault();
+        delivery_.DeliverCapture(picture_, state_);
+
+        ASSERT_EQ(messages_.shown.size(), 1u);
+        EXPECT_EQ(messages_.shown[0].text, std::wstring(kMsgSaveFolderUnusableBefore) + folder +
+                                               std::wstring(kMsgSaveFolderUnusableAfter));
+        EXPECT_EQ(messages_.shown[0].icon, MessageIcon::Warning);
+        EXPECT_TRUE(DesktopFiles().empty()) << "the desktop is no stand-in for the user's folder";
+        EXPECT_EQ(FilesIn(temp_.path()), std::vector<std::wstring>{L"a file"}) << "nor the current folder";
+        EXPECT_TRUE(ClipboardHasPicture()) << "the clipboard half of Save and Copy";
+    }
+    ::SetCurrentDirectoryW(saved);
+}
+
+TEST_F(Delivery, NamesByDateAndTimeAreTheLocalClocksAndCountUpWithinOneSecond) {
+    options_.dateNames = true;
+    options_.savePng = true;
+    SYSTEMTIME before{};
+    ::GetLocalTime(&before);
+    // Three deliveries take far less than a second: at least two share one, and those count on.
+    for (int i = 0; i < 3; ++i)
+        Deliver(CaptureMode::Jpg);
+    SYSTEMTIME after{};
+    ::GetLocalTime(&after);
+    const std::vector<std::wstring> files = DesktopFiles();
+    ASSERT_EQ(files.size(), 3u);
+    const auto named = [](const SYSTEMTIME& t, unsigned long long n) {
+        return DatedName({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond}, n, kPngExtension);
+    };
+    std::vector<std::wstring> expected;
+    if (before.wSecond == after.wSecond && before.wMinute == after.wMinute) {
+        expected = {named(before, 1), named(before, 2), named(before, 3)};
+    } else {
+        // Across a second's turn: each second's names count from its first.
+        std::vector<std::wstring> a = {named(before, 1), named(before, 2), named(after, 1)};
+        std::vector<std::wstring> b = {named(before, 1), named(after, 1), named(after, 2)};
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_TRUE(files == a || files == b);
+        return;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+}
+
 TEST(WinFileSystem, LooksUpEntriesOrdinaryFilesAndDeletes) {
     TempFolder dir;
     ASSERT_TRUE(WriteWholeFile(dir / L"Plain.JPG", {'a'}));

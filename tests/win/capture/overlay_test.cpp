@@ -420,15 +420,109 @@ INSTANTIATE_TEST_SUITE_P(
         Drag{"right_and_down",          kLDown, kLUp,  MK_LBUTTON, {100, 100},  {{MK_LBUTTON, {150, 130}}},                      true,  {100, 100, 150, 130}},
         Drag{"left_and_up",             kLDown, kLUp,  MK_LBUTTON, {300, 200},  {{MK_LBUTTON, {260, 180}}, {MK_LBUTTON, {240, 170}}}, true, {240, 170, 300, 200}},
         Drag{"two_by_two",              kLDown, kLUp,  MK_LBUTTON, {10, 10},    {{MK_LBUTTON, {12, 12}}},                        true,  {10, 10, 12, 12}},
-        Drag{"one_pixel_wide",          kLDown, kLUp,  MK_LBUTTON, {10, 10},    {{MK_LBUTTON, {11, 40}}},                        true,  {}},
-        Drag{"one_pixel_high",          kLDown, kLUp,  MK_LBUTTON, {10, 10},    {{MK_LBUTTON, {60, 9}}},                         true,  {}},
-        Drag{"press_and_release",       kLDown, kLUp,  MK_LBUTTON, {10, 10},    {},                                              true,  {}},
+        // With the left button these are clicks, which take the window under the pointer (see
+        // AClickTakesTheRectangleUnderThePointer); with the middle one they are too small a band.
+        Drag{"one_pixel_wide",          kMDown, kMUp,  MK_MBUTTON, {10, 10},    {{MK_MBUTTON, {11, 40}}},                        true,  {}},
+        Drag{"one_pixel_high",          kMDown, kMUp,  MK_MBUTTON, {10, 10},    {{MK_MBUTTON, {60, 9}}},                         true,  {}},
+        Drag{"press_and_release",       kMDown, kMUp,  MK_MBUTTON, {10, 10},    {},                                              true,  {}},
         Drag{"release_without_press",   kLDown, kLUp,  MK_LBUTTON, {90, 90},    {{0, {90, 90}}},                                 false, {}},
         Drag{"middle_button",           kMDown, kMUp,  MK_MBUTTON, {400, 300},  {{MK_MBUTTON, {420, 310}}},                      true,  {400, 300, 420, 310}},
         Drag{"right_only_move_ignored", kLDown, kLUp,  MK_LBUTTON, {100, 100},  {{MK_LBUTTON, {130, 120}}, {MK_RBUTTON, {300, 300}}}, true, {100, 100, 130, 120}},
         Drag{"to_the_last_pixel",       kLDown, kLUp,  MK_LBUTTON, {1000, 740}, {{MK_LBUTTON, {1023, 767}}},                     true,  {1000, 740, 1023, 767}}),
     [](const ::testing::TestParamInfo<Drag>& info) { return std::string(info.param.name); });
 // clang-format on
+
+// The test's own windows are never listed (they are the program's own, as the overlay is), so over
+// the pattern a click takes the monitor under the pointer, as over the bare desktop.
+TEST_F(Overlay, AClickTakesTheRectangleUnderThePointerAsADragOverItWould) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<UINT, POINT>> inputs; // a message (or a key) and where
+    };
+    const POINT at{40, 30};
+    const Case cases[] = {
+        {"press_and_release", {{WM_LBUTTONDOWN, at}, {WM_LBUTTONUP, at}}},
+        {"a_one_pixel_band", {{WM_LBUTTONDOWN, at}, {WM_MOUSEMOVE, {41, 60}}, {WM_LBUTTONUP, {41, 60}}}},
+        {"enter_twice_without_moving", {{VK_RETURN, at}, {VK_RETURN, at}}},
+        {"space_twice_without_moving", {{VK_SPACE, at}, {VK_SPACE, at}}},
+    };
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(::GetMonitorInfoW(
+        ::MonitorFromPoint({screen_.left + at.x, screen_.top + at.y}, MONITOR_DEFAULTTONEAREST), &info));
+    const RECT monitor = info.rcMonitor;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard_.set.clear();
+        ParkPointerAt(X(screen_.left + at.x), Y(screen_.top + at.y));
+        OpenIn(CaptureMode::Copy);
+        ASSERT_EQ(overlay_.Scene().pick,
+                  (PixelRect{monitor.left - screen_.left, monitor.top - screen_.top,
+                             monitor.right - screen_.left, monitor.bottom - screen_.top}))
+            << "outlined from the first paint on";
+        EXPECT_EQ(overlay_.Scene().labelText,
+                  SizeLabelText(monitor.right - monitor.left, monitor.bottom - monitor.top));
+        for (const auto& [what, where] : c.inputs) {
+            if (what == VK_RETURN || what == VK_SPACE)
+                ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, what, 1);
+            else
+                Send(what, what == WM_LBUTTONUP ? 0 : MK_LBUTTON, where.x, where.y);
+        }
+        EXPECT_FALSE(overlay_.IsLoaded());
+        ASSERT_EQ(clipboard_.set.size(), 1u);
+        const Pixels& got = clipboard_.set[0];
+        ASSERT_EQ(got.width, monitor.right - monitor.left);
+        ASSERT_EQ(got.height, monitor.bottom - monitor.top);
+        // The pattern covers all but the screen's last column.
+        for (int y = 0; y < got.height; y += 7)
+            for (int x = 0; x < got.width - 1; x += 5)
+                ASSERT_EQ(got.at(x, y), PatternAt(monitor.left + x, monitor.top + y)) << x << "," << y;
+        EXPECT_FALSE(state_.copy) << "delivered as a drag's capture is, flags reset";
+    }
+    // A band begun outlines no window any more: the band is what the label measures.
+    ParkPointerAt(X(screen_.left + at.x), Y(screen_.top + at.y));
+    OpenIn(CaptureMode::Copy);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, at.x, at.y);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 90, 70);
+    EXPECT_TRUE(overlay_.Scene().pick.IsEmpty());
+    EXPECT_EQ(overlay_.Scene().labelText, SizeLabelText(50, 40));
+    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_FALSE(overlay_.IsLoaded()) << "Esc still abandons";
+}
+
+TEST_F(Overlay, CPutsTheColourUnderThePointerOnTheClipboardAsTextAndEndsTheCapture) {
+    struct Observer final : IDeliveryObserver {
+        void Delivered(const DeliveryReport& report) override { reports.push_back(report); }
+        std::vector<DeliveryReport> reports;
+    } observer;
+    output_.SetObserver(&observer);
+    for (const POINT at : {POINT{37, 91}, POINT{500, 20}}) {
+        clipboard_.texts.clear();
+        ParkPointerAt(at.x, at.y);
+        OpenIn(CaptureMode::Copy);
+        ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, 'C', 1);
+        EXPECT_FALSE(overlay_.IsLoaded());
+        const std::uint32_t p = PatternAt(screen_.left + at.x, screen_.top + at.y);
+        const std::wstring expected =
+            ColourText(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                       static_cast<std::uint8_t>(p));
+        EXPECT_EQ(clipboard_.texts, std::vector<std::wstring>{expected}) << "the magnifier's pixel";
+        EXPECT_TRUE(clipboard_.set.empty()) << "no picture";
+        ASSERT_FALSE(observer.reports.empty());
+        EXPECT_EQ(observer.reports.back().copiedColour, expected) << "for the balloon";
+        EXPECT_TRUE(observer.reports.back().region.IsEmpty()) << "no region to capture again";
+    }
+    // A clipboard that stays held: said, and no balloon.
+    clipboard_.setResult = false;
+    observer.reports.clear();
+    ParkPointerAt(37, 91);
+    OpenIn(CaptureMode::Copy);
+    ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, 'C', 1);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].text.rfind(L"Failed to put the colour #", 0), 0u);
+    EXPECT_TRUE(observer.reports.empty());
+    output_.SetObserver(nullptr);
+}
 
 TEST_F(Overlay, EachOpeningStartsFromTheLayoutWithAFreshSnapshot) {
     ParkPointerAt(90, 80);
@@ -627,6 +721,9 @@ TEST_F(Overlay, TheBandRepaintsOnlyItsOutlines) {
     ASSERT_FALSE(::GetUpdateRect(w, nullptr, FALSE));
 
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
+    // The band's first pixels take the outline of the window under the pointer away.
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 101, 101);
+    ::UpdateWindow(w);
     Send(WM_MOUSEMOVE, MK_LBUTTON, 400, 300);
     unique_hrgn dirty(::CreateRectRgn(0, 0, 0, 0));
     ASSERT_NE(::GetUpdateRgn(w, dirty.get(), FALSE), NULLREGION);
@@ -683,7 +780,12 @@ TEST_F(Overlay, PaintsTheAidsOverTheSnapshotAndDeliversNoneOfThem) {
               PatternAt(screen_.left + 200, screen_.top + 150))
         << "the pointer's pixel, enlarged";
     EXPECT_EQ(pixel(m.box.left, m.box.top), Rgb(255, 255, 255)) << "the magnifier's border";
-    EXPECT_EQ(scene.position, PositionText(screen_.left + 200, screen_.top + 150));
+    const std::uint32_t under = PatternAt(screen_.left + 200, screen_.top + 150);
+    EXPECT_EQ(scene.position, PositionAndColourText(screen_.left + 200, screen_.top + 150,
+                                                    ColourText(static_cast<std::uint8_t>(under >> 16),
+                                                               static_cast<std::uint8_t>(under >> 8),
+                                                               static_cast<std::uint8_t>(under))))
+        << "the position and the colour of the pixel under the pointer";
 
     Send(WM_LBUTTONUP, 0, 200, 150);
     ASSERT_EQ(clipboard_.set.size(), 1u);
@@ -847,9 +949,12 @@ TEST_F(Overlay, ArrowKeysBeforeTheDragMoveOnlyThePointerAndTheMagnifier) {
     EXPECT_EQ(at.x, screen_.left) << "kept on the screen";
     EXPECT_EQ(at.y, screen_.top + 1);
     EXPECT_FALSE(overlay_.RubberBand().visible);
-    EXPECT_TRUE(overlay_.Scene().label.IsEmpty());
+    // No band: the label measures the outlined rectangle under the pointer.
+    const PixelRect pick = overlay_.Scene().pick;
+    ASSERT_FALSE(pick.IsEmpty());
+    EXPECT_EQ(overlay_.Scene().labelText, SizeLabelText(pick.Width(), pick.Height()));
     EXPECT_EQ(overlay_.Aids().pointer, (PixelPoint{0, 1}));
-    EXPECT_EQ(overlay_.Scene().position, PositionText(screen_.left, screen_.top + 1));
+    EXPECT_EQ(overlay_.Scene().position.rfind(PositionText(screen_.left, screen_.top + 1) + L"  #", 0), 0u);
 }
 
 // A desk of monitors this machine does not have, over its one screen: a monitor at 100 % on the
@@ -1105,12 +1210,6 @@ INSTANTIATE_TEST_SUITE_P(
         KeyboardCapture{"a_key_ends_a_mouse_drag", {100, 100},
             {Down(100, 100), Mouse(130, 125), K(VK_SPACE)},
             {100, 100, 130, 125}},
-        KeyboardCapture{"enter_twice_without_a_move_delivers_nothing", {100, 100},
-            {K(VK_RETURN), K(VK_RETURN)},
-            {}},
-        KeyboardCapture{"one_pixel_wide_delivers_nothing", {100, 100},
-            {K(VK_RETURN), K(VK_RIGHT), ShiftK(VK_DOWN), K(VK_RETURN)},
-            {}},
         KeyboardCapture{"escape_after_the_first_enter", {100, 100},
             {K(VK_RETURN), ShiftK(VK_RIGHT), ShiftK(VK_DOWN), K(VK_ESCAPE)},
             {}},

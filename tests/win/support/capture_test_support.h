@@ -85,8 +85,15 @@ class RecordingClipboard final : public IClipboard {
   public:
     explicit RecordingClipboard(EventLog* log = nullptr) : log_(log) {}
     bool SetPicture(const DibSection& picture) override;
+    bool SetText(std::wstring_view text) override {
+        if (log_)
+            log_->push_back("clipboard text");
+        texts.emplace_back(text);
+        return setResult;
+    }
     bool setResult = true;
     std::vector<Pixels> set;
+    std::vector<std::wstring> texts;
 
   private:
     EventLog* log_;
@@ -150,6 +157,7 @@ class LoggingFileSystem final : public IFileSystem {
             return false;
         return real_.Delete(path);
     }
+    bool IsFolder(const std::wstring& path) override { return real_.IsFolder(path); }
     std::vector<std::wstring> entryLookups;
     // The look-up misses this path once, as if the file appeared just after it.
     std::optional<std::wstring> hideFromFirstLookup;

@@ -289,11 +289,24 @@ inline std::optional<std::wstring> LastBalloon(const RecordingTrayShell& shell) 
 
 // TrayWindow and TrayMenuWindow wired to each other as the program wires them: TrayWindow is TrayMenuWindow's
 // host and the menu its overlay opens.
+// The folder picker as a test scripts it: answers `result`, and keeps where it was asked to open.
+class ScriptedFolderPicker final : public IFolderPicker {
+  public:
+    Result PickFolder(HWND, const std::wstring& startFolder) override {
+        startFolders.push_back(startFolder);
+        return result;
+    }
+    Result result{Outcome::Cancelled, {}};
+    std::vector<std::wstring> startFolders;
+};
+
 struct TrayWindows {
     TrayWindows(const TrayServices& services, TrayIcon& trayIcon, LastDelivery& lastDelivery,
                 DeliveryBalloon& balloon, AboutBox& about)
         : trayWindow(services, trayIcon, lastDelivery, balloon, menuWindow),
-          menuWindow(services, trayWindow, about) {}
+          menuWindow(services, trayWindow, about, folderPicker) {}
+    // The menu's "Save Folder…" asks it; made before the windows, which hold it.
+    ScriptedFolderPicker folderPicker;
     TrayWindow trayWindow;
     TrayMenuWindow menuWindow;
 };
@@ -380,6 +393,7 @@ class TrayFixture : public ::testing::Test {
     TrayWindows windows;
     TrayWindow& trayWindow;
     TrayMenuWindow& menuWindow;
+    ScriptedFolderPicker& folderPicker{windows.folderPicker};
 };
 
 } // namespace tarnwick::tray_test

@@ -103,6 +103,62 @@ TEST_F(CommandTest, SaveAsPngTicksStoresAndSetsTheDeliverysOptionAndIsKeptAcross
     }
 }
 
+TEST_F(CommandTest, NameByDateAndTimeTicksStoresAndSetsTheDeliverysOptionAndIsKeptAcrossStarts) {
+    ASSERT_EQ(Start(), StartResult::Running);
+    ASSERT_FALSE(Ticked(IDM_DATENAMES)) << "numbered names unless the user chose dates";
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        Command(IDM_DATENAMES);
+        EXPECT_EQ(Ticked(IDM_DATENAMES), on);
+        EXPECT_EQ(options.dateNames, on);
+        EXPECT_EQ(scratch.GetText(kSettingKeySub, L"datenames"), std::wstring(on ? L"on" : L"off"));
+        trayWindow.Unload();
+        menuWindow.Unload();
+        options.dateNames = !on;
+        ASSERT_EQ(Start(), StartResult::Running);
+        EXPECT_EQ(Ticked(IDM_DATENAMES), on) << "after a restart";
+        EXPECT_EQ(options.dateNames, on);
+    }
+}
+
+TEST_F(CommandTest, SaveFolderStoresThePickedFolderAndOpensThePickerAtTheCurrentOne) {
+    scratch.SetText(kSettingKeySub, L"savefolder", L"D:\\Old");
+    ASSERT_EQ(Start(), StartResult::Running);
+    EXPECT_EQ(options.saveFolder, L"D:\\Old") << "the stored folder is read at start";
+    struct Step {
+        const char* what;
+        IFolderPicker::Result answer;
+        const wchar_t* openedAt;
+        const wchar_t* folderAfter;
+        bool message;
+    };
+    const Step steps[] = {
+        {"chosen", {IFolderPicker::Outcome::Chosen, L"E:\\Shots"}, L"D:\\Old", L"E:\\Shots", false},
+        {"cancelled", {IFolderPicker::Outcome::Cancelled, {}}, L"E:\\Shots", L"E:\\Shots", false},
+        {"failed", {IFolderPicker::Outcome::Failed, {}}, L"E:\\Shots", L"E:\\Shots", true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        folderPicker.result = step.answer;
+        folderPicker.startFolders.clear();
+        messages.texts.clear();
+        Command(IDM_SAVEFOLDER);
+        ASSERT_EQ(folderPicker.startFolders.size(), 1u);
+        EXPECT_EQ(folderPicker.startFolders[0], step.openedAt);
+        EXPECT_EQ(options.saveFolder, step.folderAfter);
+        EXPECT_EQ(scratch.GetText(kSettingKeySub, L"savefolder"), step.folderAfter);
+        EXPECT_EQ(messages.texts.size(), step.message ? 1u : 0u);
+        if (step.message && !messages.texts.empty()) {
+            EXPECT_EQ(messages.texts[0], kMsgFolderPickerFailed);
+        }
+    }
+    trayWindow.Unload();
+    menuWindow.Unload();
+    options.saveFolder.clear();
+    ASSERT_EQ(Start(), StartResult::Running);
+    EXPECT_EQ(options.saveFolder, L"E:\\Shots") << "after a restart";
+}
+
 TEST_F(CommandTest, SaveAsPngOverAnUnknownStoredTextTurnsItOn) {
     // The unknown text reads as off, so the first click means on.
     scratch.SetText(kSettingKeySub, L"png", L"yes");

@@ -648,6 +648,8 @@ TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
     const wchar_t* captions[] = {L"AutoStart",
                                  L"Print Screen Key",
                                  L"Save as PNG",
+                                 L"Name by Date and Time",
+                                 L"Save Folder\u2026",
                                  L"Notifications",
                                  L"Mark Up Before Delivering",
                                  nullptr,
@@ -657,6 +659,8 @@ TEST_F(MenuTest, TheMenuIsTheItemsOfPopupInOrder) {
                                  L"Send to Printer",
                                  nullptr,
                                  L"Capture Last Region",
+                                 L"Capture in 3 Seconds",
+                                 L"Capture in 10 Seconds",
                                  nullptr,
                                  L"About",
                                  L"Exit"};
