@@ -99,6 +99,9 @@ class BenchWorld:
         self.probes = Probes(self.wine, self.build_dir / "probes", self.run_dir)
         self.wine.spawn(["explorer", f"/desktop=shell,{size}"], self.run_dir / "explorer.log")
         self.desktop_window = wait_for_desktop(self.screen)
+        # The harness answers window and folder questions through a resident winlist, started once
+        # the desktop exists.
+        self.probes.start_resident(self.run_dir)
         wait_for(lambda: any(w.cls == "Shell_TrayWnd" and w.visible for w in self.probes.windows()),
                  timeout=60, what="the taskbar")
         folders = self.probes.folders()
@@ -109,6 +112,8 @@ class BenchWorld:
 
     def stop(self) -> None:
         if self.wine:
+            if getattr(self, "probes", None):
+                self.probes.stop_resident()
             self.wine.stop()
         for program in self.programs:
             if program.alive():
