@@ -1,4 +1,7 @@
 #include "capture/capture_output.h"
+#include "capture/deliver_capture.h"
+#include "capture/desktop_snapshot.h"
+#include "capture/print_job.h"
 
 #include "imaging/dib_section.h"
 #include "platform/trace.h"

@@ -14,17 +14,20 @@
 // its end, since the program's loop sees the quit only afterwards; nothing of the program outlives
 // it loaded.
 #include <functional>
+#include <string>
 
-#include "capture/deliver_capture.h"
 #include "capture/delivery_report.h"
-#include "capture/desktop_snapshot.h"
-#include "capture/print_job.h"
 #include "capture/region_capture.h"
 #include "core/capture_mode.h"
 #include "core/desktop_geometry.h"
 #include "core/selection_rect.h"
 
 namespace tarnwick {
+
+class CaptureDelivery;
+class DesktopSnapshot;
+class DibSection;
+class PrintJob;
 
 class CaptureOutput final : public IRegionCapture {
   public:

@@ -6,8 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "capture/capture_output.h"
+#include "capture/deliver_capture.h"
+#include "capture/desktop_snapshot.h"
+#include "capture/print_job.h"
+#include "core/capture_mode.h"
+#include "core/user_texts.h"
 #include "platform/trace.h"
 #include "platform/trace_events.h"
+#include "platform/wine_quirks.h"
+#include "services/message_box.h"
+#include "services/message_pump.h"
 
 namespace tarnwick {
 namespace {
@@ -71,7 +80,11 @@ CaptureOverlay::CaptureOverlay(HINSTANCE instance, CaptureFlags& state, IMessage
                                IMessagePump& pump, DesktopSnapshot& snapshot, CaptureOutput& output,
                                const IDisplayMonitors& monitors, MarkupSession& markup)
     : instance_(instance), state_(state), messages_(messages), pump_(pump), snapshot_(snapshot),
-      output_(output), monitors_(monitors), markup_(markup) {}
+      output_(output), monitors_(monitors), markup_(markup), aim_(CursorMovesReportedLate()) {}
+
+bool CaptureOverlay::IsCapturing() const {
+    return IsLoaded() || output_.IsDelivering();
+}
 
 // Destroyed here, while the members OnDestroyed releases still exist.
 CaptureOverlay::~CaptureOverlay() {

@@ -41,8 +41,6 @@
 #include <optional>
 #include <vector>
 
-#include "capture/capture_output.h"
-#include "capture/desktop_snapshot.h"
 #include "capture/markup_session.h"
 #include "capture/overlay_control.h"
 #include "capture/overlay_painter.h"
@@ -50,14 +48,16 @@
 #include "core/desktop_geometry.h"
 #include "core/overlay_aids.h"
 #include "core/selection_rect.h"
-#include "core/user_texts.h"
 #include "platform/monitors.h"
 #include "platform/window.h"
-#include "platform/wine_quirks.h"
-#include "services/message_box.h"
-#include "services/message_pump.h"
 
 namespace tarnwick {
+
+class CaptureOutput;
+class DesktopSnapshot;
+class IMessageBox;
+class IMessagePump;
+struct CaptureFlags;
 
 class CaptureOverlay final : public Window, public IOverlay {
   public:
@@ -88,7 +88,7 @@ class CaptureOverlay final : public Window, public IOverlay {
     bool OpenMarkingUp(ITrayMenu& menu, bool focusAndProcessMessages, const PixelRect& screenRect) override;
     void Unload() override;
     bool IsLoaded() const override { return loaded_; }
-    bool IsCapturing() const override { return IsLoaded() || output_.IsDelivering(); }
+    bool IsCapturing() const override;
 
     const SelectionRect& Selection() const { return selection_; }
     const Band& RubberBand() const { return band_; }
@@ -171,7 +171,7 @@ class CaptureOverlay final : public Window, public IOverlay {
     // The pointer in client pixels, as the last mouse event (or the open) placed it.
     PixelPoint pointer_;
     // Where the arrow keys put the pointer (screen pixels), and which report of its place is stale.
-    ArrowAim aim_{CursorMovesReportedLate()};
+    ArrowAim aim_;
     AidsFrame aidsFrame_;
     OverlayScene scene_;
     bool painted_ = false;

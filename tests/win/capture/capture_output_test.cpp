@@ -7,7 +7,10 @@
 #include <ostream>
 
 #include "capture/capture_output.h"
+#include "capture/deliver_capture.h"
 #include "capture/delivery_report.h"
+#include "capture/desktop_snapshot.h"
+#include "capture/print_job.h"
 #include "core/file_naming.h"
 #include "services/file_system.h"
 #include "win/support/capture_test_support.h"

@@ -7,9 +7,13 @@
 #include <ostream>
 #include <utility>
 
+#include "capture/capture_output.h"
+#include "capture/deliver_capture.h"
+#include "capture/desktop_snapshot.h"
 #include "capture/markup_session.h"
 #include "capture/overlay.h"
 #include "capture/overlay_painter.h"
+#include "capture/print_job.h"
 #include "core/file_naming.h"
 #include "services/clipboard.h"
 #include "services/file_system.h"
