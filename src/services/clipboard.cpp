@@ -13,6 +13,24 @@ namespace {
 
 constexpr char kClipboardStep[] = "clipboard";
 
+// Empties the clipboard `open` holds and hands it `memory` as `format`; the system owns the memory
+// from then on. False, with the step traced, when the clipboard could not be opened (traced by the
+// wait) or a step failed.
+bool EmptyAndHandOver(const ClipboardGuard& open, UINT format, unique_hglobal& memory, const char* setCall) {
+    if (!open.is_open())
+        return false;
+    if (!::EmptyClipboard()) {
+        trace::FailureLastError(kClipboardStep, "EmptyClipboard");
+        return false;
+    }
+    if (!::SetClipboardData(format, memory.get())) {
+        trace::FailureLastError(kClipboardStep, setCall);
+        return false;
+    }
+    [[maybe_unused]] HGLOBAL handedOver = memory.release();
+    return true;
+}
+
 } // namespace
 
 bool WinClipboard::SetPicture(const DibSection& picture) {
@@ -61,19 +79,9 @@ bool WinClipboard::SetPicture(const DibSection& picture) {
     // could render the PNG: it is then not offered. The window's making has traced why.
     (void)owner_.Make();
     const ClipboardGuard open(owner_.OpenClipboardWaiting(kClipboardStep));
-    if (!open.is_open())
+    // Emptying destroys what we offered before, with the rows kept for it (WM_DESTROYCLIPBOARD).
+    if (!EmptyAndHandOver(open, CF_DIB, memory, "SetClipboardData"))
         return false;
-    // Destroys what we offered before, with the rows kept for it (WM_DESTROYCLIPBOARD).
-    if (!::EmptyClipboard()) {
-        trace::FailureLastError(kClipboardStep, "EmptyClipboard");
-        return false;
-    }
-    if (!::SetClipboardData(CF_DIB, memory.get())) {
-        trace::FailureLastError(kClipboardStep, "SetClipboardData");
-        return false;
-    }
-    // The system owns it now.
-    [[maybe_unused]] HGLOBAL handedOver = memory.release();
     // Offered without data, after the DIB, so programs that take the first picture format they know
     // keep finding the DIB first. Only our own window can be asked to render it.
     const UINT png = owner_.hwnd() && !rows.empty() ? owner_.PngFormat() : 0;
@@ -107,19 +115,7 @@ bool WinClipboard::SetText(std::wstring_view text) {
     // emptying (WM_DESTROYCLIPBOARD forgets its rows).
     (void)owner_.Make();
     const ClipboardGuard open(owner_.OpenClipboardWaiting(kClipboardStep));
-    if (!open.is_open())
-        return false;
-    if (!::EmptyClipboard()) {
-        trace::FailureLastError(kClipboardStep, "EmptyClipboard");
-        return false;
-    }
-    if (!::SetClipboardData(CF_UNICODETEXT, memory.get())) {
-        trace::FailureLastError(kClipboardStep, "SetClipboardData (text)");
-        return false;
-    }
-    // The system owns it now.
-    [[maybe_unused]] HGLOBAL handedOver = memory.release();
-    return true;
+    return EmptyAndHandOver(open, CF_UNICODETEXT, memory, "SetClipboardData (text)");
 }
 
 } // namespace tarnwick
