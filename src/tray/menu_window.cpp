@@ -107,18 +107,19 @@ void TrayMenuWindow::PrintScreenClick() {
         services_.messages.Show(*message);
 }
 
-void TrayMenuWindow::NotificationsClick() {
-    OutputOptions& output = services_.choices.output;
-    output.notifications = !output.notifications;
-    services_.settings.Set(kNotificationsSetting, output.notifications);
+void TrayMenuWindow::Toggle(bool OutputOptions::*choice, const OnOffSetting& setting) {
+    bool& on = services_.choices.output.*choice;
+    on = !on;
+    services_.settings.Set(setting, on);
     ShowChoices();
 }
 
+void TrayMenuWindow::NotificationsClick() {
+    Toggle(&OutputOptions::notifications, kNotificationsSetting);
+}
+
 void TrayMenuWindow::DateNamesClick() {
-    OutputOptions& output = services_.choices.output;
-    output.dateNames = !output.dateNames;
-    services_.settings.Set(kDateNamesSetting, output.dateNames);
-    ShowChoices();
+    Toggle(&OutputOptions::dateNames, kDateNamesSetting);
 }
 
 void TrayMenuWindow::SaveFolderClick() {
@@ -160,17 +161,11 @@ void TrayMenuWindow::CountdownClick(int seconds) {
 }
 
 void TrayMenuWindow::SavePngClick() {
-    OutputOptions& output = services_.choices.output;
-    output.savePng = !output.savePng;
-    services_.settings.Set(kSavePngSetting, output.savePng);
-    ShowChoices();
+    Toggle(&OutputOptions::savePng, kSavePngSetting);
 }
 
 void TrayMenuWindow::MarkUpClick() {
-    OutputOptions& output = services_.choices.output;
-    output.markUp = !output.markUp;
-    services_.settings.Set(kMarkUpSetting, output.markUp);
-    ShowChoices();
+    Toggle(&OutputOptions::markUp, kMarkUpSetting);
 }
 
 void TrayMenuWindow::AutoStartClick() {

@@ -14,6 +14,8 @@ namespace tarnwick {
 
 class AboutBox;
 class ITrayHost;
+struct OnOffSetting;
+struct OutputOptions;
 
 class TrayMenuWindow final : public Window {
   public:
@@ -60,6 +62,8 @@ class TrayMenuWindow final : public Window {
 
   private:
     void Tick(UINT id, bool ticked);
+    // An on/off choice beside the mode turned over, stored and ticked.
+    void Toggle(bool OutputOptions::*choice, const OnOffSetting& setting);
     void OnCommand(UINT id);
 
     TrayServices services_;
