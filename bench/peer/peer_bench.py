@@ -23,9 +23,11 @@ from __future__ import annotations
 import argparse
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -220,8 +222,12 @@ class Ksnip:
     def __init__(self, run_dir: Path, display: str, bus_address: str):
         self.dir = Path(run_dir) / "ksnip"
         home = self.dir / "home"
-        runtime, tmp = self.dir / "runtime", self.dir / "tmp"
-        for d in (home / ".config" / "ksnip", runtime, tmp):
+        runtime = self.dir / "runtime"
+        # Its single-instance socket lives in the temporary folder, and a socket's path may hold no
+        # more than 107 bytes: under a checkout's long build path Ksnip would fail to listen,
+        # silently. A short folder of its own under the system's temporary folder instead.
+        tmp = Path(tempfile.mkdtemp(prefix="ksnip-"))
+        for d in (home / ".config" / "ksnip", runtime):
             d.mkdir(parents=True, exist_ok=True)
         runtime.chmod(0o700)
         (home / ".config" / "ksnip" / "ksnip.conf").write_text(self.SETTINGS)
@@ -279,6 +285,7 @@ class Ksnip:
                 self.instance.kill()
                 self.instance.wait()
         self.instance = None
+        shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 @dataclass
