@@ -10,8 +10,6 @@
 namespace tarnwick {
 namespace {
 
-using CoInitializeExFn = HRESULT(WINAPI*)(void*, DWORD);
-using CoUninitializeFn = void(WINAPI*)();
 using CoCreateInstanceFn = HRESULT(WINAPI*)(REFCLSID, IUnknown*, DWORD, REFIID, void**);
 using CoTaskMemFreeFn = void(WINAPI*)(void*);
 using SHCreateItemFromParsingNameFn = HRESULT(WINAPI*)(PCWSTR, IBindCtx*, REFIID, void**);
@@ -37,37 +35,8 @@ class ComRef {
 
 } // namespace
 
-WinFolderPicker::~WinFolderPicker() {
-    if (!comStarted_)
-        return;
-    if (const auto uninitialize = SystemProc<CoUninitializeFn>(L"ole32.dll", "CoUninitialize"))
-        uninitialize();
-}
-
-bool WinFolderPicker::StartCom() {
-    if (comTried_)
-        return true;
-    comTried_ = true;
-    const auto initialize = SystemProc<CoInitializeExFn>(L"ole32.dll", "CoInitializeEx");
-    if (!initialize) {
-        trace::FailureLastError("folder picker", "ole32 CoInitializeEx");
-        comTried_ = false;
-        return false;
-    }
-    const HRESULT hr = initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    // S_FALSE: started already on this thread (the balloon's click), and owed its own
-    // CoUninitialize. RPC_E_CHANGED_MODE: started in another mode, which the dialog copes with.
-    comStarted_ = SUCCEEDED(hr);
-    if (FAILED(hr) && hr != RPC_E_CHANGED_MODE) {
-        trace::FailureHr("folder picker", "CoInitializeEx", hr);
-        comTried_ = false;
-        return false;
-    }
-    return true;
-}
-
 IFolderPicker::Result WinFolderPicker::PickFolder(HWND owner, const std::wstring& startFolder) {
-    if (!StartCom())
+    if (!com_.Start())
         return {};
     const auto create = SystemProc<CoCreateInstanceFn>(L"ole32.dll", "CoCreateInstance");
     const auto freeText = SystemProc<CoTaskMemFreeFn>(L"ole32.dll", "CoTaskMemFree");

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/com_on_thread.h"
+
 namespace tarnwick {
 
 class IFolderPicker {
@@ -28,15 +30,12 @@ class WinFolderPicker final : public IFolderPicker {
     WinFolderPicker() = default;
     WinFolderPicker(const WinFolderPicker&) = delete;
     WinFolderPicker& operator=(const WinFolderPicker&) = delete;
-    ~WinFolderPicker() override;
 
     Result PickFolder(HWND owner, const std::wstring& startFolder) override;
 
   private:
     // COM for this thread, started at the first picker and ended with the program.
-    bool StartCom();
-    bool comTried_ = false;
-    bool comStarted_ = false;
+    ComOnThread com_{"folder picker"};
 };
 
 } // namespace tarnwick

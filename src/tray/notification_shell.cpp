@@ -9,17 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/system_library.h"
 #include "platform/trace.h"
 
 namespace tarnwick {
 namespace {
-
-// COM is needed only for a click on a saved file's balloon. Imported, ole32 (and the RPC runtime
-// it brings) would be loaded at start-up and kept for the program's whole life: over a megabyte of
-// private memory under Wine, for a call most runs never make.
-using CoInitializeExFn = HRESULT(WINAPI*)(void*, DWORD);
-using CoUninitializeFn = void(WINAPI*)();
 
 struct IdListFree {
     void operator()(ITEMIDLIST* list) const { ::ILFree(list); }
@@ -30,14 +23,6 @@ using unique_idlist = std::unique_ptr<ITEMIDLIST, IdListFree>;
 constexpr int kQunsApp = 7;
 
 } // namespace
-
-WinNotificationShell::~WinNotificationShell() {
-    if (!comStarted_)
-        return;
-    // Loaded by the CoInitializeEx that started COM, and never let go: found at once.
-    if (const auto uninitialize = SystemProc<CoUninitializeFn>(L"ole32.dll", "CoUninitialize"))
-        uninitialize();
-}
 
 bool WinNotificationShell::UserTakesNotifications() {
     QUERY_USER_NOTIFICATION_STATE state{};
@@ -72,21 +57,8 @@ bool WinNotificationShell::TakesNotificationsIn(int state) {
 INotificationShell::ShowResult WinNotificationShell::ShowInFolder(const std::vector<std::wstring>& paths) {
     if (paths.empty())
         return ShowResult::FileGone;
-    if (!comTried_) {
-        comTried_ = true;
-        const auto initialize = SystemProc<CoInitializeExFn>(L"ole32.dll", "CoInitializeEx");
-        if (!initialize) {
-            // Without COM the shell's call below fails and says so.
-            trace::FailureLastError("show in folder", "ole32 CoInitializeEx");
-        } else {
-            const HRESULT hr = initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-            // S_FALSE: COM was already started on this thread, and is owed a CoUninitialize all the
-            // same. RPC_E_CHANGED_MODE: started in another mode, which the call below copes with.
-            comStarted_ = SUCCEEDED(hr);
-            if (FAILED(hr) && hr != RPC_E_CHANGED_MODE)
-                trace::FailureHr("show in folder", "CoInitializeEx", hr);
-        }
-    }
+    // Without COM the shell's call below fails and says so.
+    com_.Start();
     // Each file's own item list, relative to the folder of the last one: the shell opens that
     // folder and selects them there. A file that is gone has no item list.
     const std::wstring& last = paths.back();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/com_on_thread.h"
+
 namespace tarnwick {
 
 class INotificationShell {
@@ -24,8 +26,6 @@ class INotificationShell {
 class WinNotificationShell final : public INotificationShell {
   public:
     WinNotificationShell() = default;
-    // Leaves COM as it found it on this thread.
-    ~WinNotificationShell() override;
     WinNotificationShell(const WinNotificationShell&) = delete;
     WinNotificationShell& operator=(const WinNotificationShell&) = delete;
 
@@ -38,8 +38,8 @@ class WinNotificationShell final : public INotificationShell {
     ShowResult ShowInFolder(const std::vector<std::wstring>& paths) override;
 
   private:
-    bool comStarted_ = false; // this object's CoInitializeEx took, and is owed a CoUninitialize
-    bool comTried_ = false;
+    // Started at the first click on a saved file's balloon; left as it was found when this goes.
+    ComOnThread com_{"show in folder"};
 };
 
 } // namespace tarnwick
