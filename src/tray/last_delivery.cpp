@@ -1,6 +1,5 @@
 #include "tray/last_delivery.h"
 
-#include "core/last_region.h"
 #include "platform/trace.h"
 #include "platform/trace_events.h"
 #include "services/user_settings.h"
