@@ -359,6 +359,11 @@ def measure_size(args, width: int, height: int) -> SizeRun:
                 world.clear_desktop()
                 world.wait_quiet()
                 lines = capture(world, trace, drag=lambda: world.stepped_full_screen_drag(trace, DRAG_STEPS))
+                # The drag ends in the screen's far corner, over the taskbar's clock and icons: left
+                # there, the pointer would raise the shell's tip over them during the floors, and the
+                # key's capture would begin by taking that tip down and giving the screen its settle
+                # (40 ms and a poll). A hand goes back to its work; so does the pointer.
+                world.screen.move(width // 2, height // 2)
                 if not any(l.name == EVENTS.file_closed for l in lines):
                     raise RuntimeError(f"capture {i + 1} wrote no file: {[l.name for l in lines]}")
                 if i == 0:
