@@ -268,6 +268,115 @@ class MarkupCanvas::Impl {
         return drawn;
     }
 
+    bool DrawLast(DibSection& picture, HDC snapshot, PixelPoint bandOrigin, const MarkupDocument& document) {
+        if (!picture.Bits())
+            return false;
+        if (document.Count() == 0)
+            return true;
+        snapshot_ = snapshot;
+        snapshotBandOrigin_ = bandOrigin;
+        const Surface s = PictureSurface(picture, document);
+        const std::size_t last = document.Count() - 1;
+        const Mark& mark = document.At(last);
+        bool drawn = true;
+        // Where the redactions are drawn again, in their order: what lies there ends as a full
+        // flatten leaves it (every redaction over every other mark, the later over the earlier).
+        std::vector<PixelRect> again;
+        if (!IsRedaction(mark.tool)) {
+            drawn = DrawMark(s, mark);
+            ::GdiFlush();
+            again.push_back(mark.tool == MarkTool::Text ? TextBounds(mark) : MarkBounds(mark));
+        } else {
+            const PixelRect box = MarkBox(mark);
+            again.push_back(box);
+            // A mosaic's cells read the redactions next to it: those whose ring the new box
+            // reaches are made again.
+            const int d = kMosaicRingDepth;
+            for (std::size_t i = 0; i < last; ++i) {
+                const Mark& other = document.At(i);
+                if (other.tool != MarkTool::Mosaic)
+                    continue;
+                const PixelRect b = MarkBox(other);
+                if (RectsOverlap(box, {b.left - d, b.top - d, b.right + d, b.bottom + d}))
+                    again.push_back(b);
+            }
+        }
+        for (const PixelRect& r : again)
+            DrawRedactionsIn(s, document, r, nullptr);
+        snapshot_ = nullptr;
+        if (!drawn)
+            trace::Failure("markup picture", "DrawMark", 0);
+        return drawn;
+    }
+
+    bool DrawLiveFrom(HDC target, DibSection& picture, HDC snapshot, std::span<const PixelRect> dirty,
+                      PixelPoint bandOrigin, const MarkupDocument& document, const Mark* inProgress) {
+        if (!picture.Bits())
+            return false;
+        const PixelRect band = Offset(document.Band(), bandOrigin);
+        std::vector<RECT> clip;
+        PixelRect shown{};
+        for (const PixelRect& rect : dirty) {
+            const PixelRect on = Intersect(rect, band);
+            if (on.IsEmpty())
+                continue;
+            clip.push_back({on.left, on.top, on.right, on.bottom});
+            shown = UniteRects(shown, on);
+        }
+        if (clip.empty())
+            return true;
+        snapshot_ = snapshot;
+        snapshotBandOrigin_ = bandOrigin;
+        const Surface s = PictureSurface(picture, document);
+        // Picture pixels that are shown.
+        const PixelRect reach = Intersect(Offset(shown, {-bandOrigin.x, -bandOrigin.y}), s.clip);
+        // The mark in progress goes into the picture for the copy and out again after it: the
+        // pixels it may change, as far as they are shown, are put aside first.
+        bool drawn = true;
+        savedRects_.clear();
+        saved_.clear();
+        if (inProgress && !inProgress->points.empty()) {
+            covers_.clear();
+            if (inProgress->tool == MarkTool::Text)
+                covers_.push_back(TextBounds(*inProgress));
+            else if (IsRedaction(inProgress->tool))
+                covers_.push_back(MarkBox(*inProgress));
+            else
+                MarkCover(*inProgress, covers_);
+            PixelRect covered{};
+            for (const PixelRect& c : covers_) {
+                const PixelRect k = Intersect(c, reach);
+                if (k.IsEmpty())
+                    continue;
+                Save(s.pixels, k);
+                covered = UniteRects(covered, k);
+            }
+            if (!savedRects_.empty()) {
+                Surface live = s;
+                live.clip = covered;
+                if (!IsRedaction(inProgress->tool)) {
+                    drawn = DrawMark(live, *inProgress);
+                    ::GdiFlush();
+                }
+                for (const PixelRect& k : savedRects_)
+                    DrawRedactionsIn(s, document, k, inProgress);
+            }
+        }
+        ::GdiFlush();
+        {
+            const ClipToRects clipped(target, clip);
+            if (!::BitBlt(target, shown.left, shown.top, shown.Width(), shown.Height(), picture.MemDC(),
+                          shown.left - bandOrigin.x, shown.top - bandOrigin.y, SRCCOPY)) {
+                trace::Failure("markup live view", "BitBlt", ::GetLastError());
+                drawn = false;
+            }
+        }
+        ::GdiFlush();
+        Restore(s.pixels);
+        snapshot_ = nullptr;
+        return drawn;
+    }
+
     PixelRect TextBounds(const Mark& text) {
         const TextLayout layout = LayOut(text);
         if (text.points.empty())
@@ -645,6 +754,65 @@ class MarkupCanvas::Impl {
         return drawn;
     }
 
+    Surface PictureSurface(DibSection& picture, const MarkupDocument& document) {
+        Surface s;
+        s.pixels = TargetOf(picture);
+        s.dc = picture.MemDC();
+        s.bandAt = {0, 0};
+        s.clip = Intersect(document.Band(), {0, 0, picture.Width(), picture.Height()});
+        return s;
+    }
+
+    // The document's redaction boxes (and the one in progress, last) drawn again in their order
+    // within `area` (surface pixels).
+    void DrawRedactionsIn(const Surface& s, const MarkupDocument& document, const PixelRect& area,
+                          const Mark* inProgress) {
+        Surface c = s;
+        c.clip = Intersect(s.clip, area);
+        if (c.clip.IsEmpty())
+            return;
+        const PixelRect onBand = Offset(c.clip, {-s.bandAt.x, -s.bandAt.y});
+        for (std::size_t i = 0; i < document.Count(); ++i) {
+            const Mark& mark = document.At(i);
+            if (!IsRedaction(mark.tool) || !RectsOverlap(MarkBox(mark), onBand))
+                continue;
+            if (mark.tool == MarkTool::Redact)
+                FillExact(c, Offset(MarkBox(mark), s.bandAt), mark.color);
+            else
+                DrawMosaic(c, LiveMosaic(document, i, mark));
+        }
+        if (inProgress && IsRedaction(inProgress->tool) && RectsOverlap(MarkBox(*inProgress), onBand)) {
+            if (inProgress->tool == MarkTool::Redact)
+                FillExact(c, Offset(MarkBox(*inProgress), s.bandAt), inProgress->color);
+            else
+                DrawMosaic(c, LiveMosaic(document, document.Count(), *inProgress));
+        }
+    }
+
+    // Puts a rectangle of the picture aside; Restore gives back everything put aside, the last first,
+    // so overlapping rectangles end as they were.
+    void Save(const RasterTarget& pixels, const PixelRect& r) {
+        savedRects_.push_back(r);
+        const std::size_t row = static_cast<std::size_t>(r.Width()) * pixels.pixelBytes;
+        for (int y = r.top; y < r.bottom; ++y) {
+            const std::uint8_t* from = pixels.Pixel(r.left, y);
+            saved_.insert(saved_.end(), from, from + row);
+        }
+    }
+    void Restore(const RasterTarget& pixels) {
+        std::size_t end = saved_.size();
+        for (auto it = savedRects_.rbegin(); it != savedRects_.rend(); ++it) {
+            const PixelRect& r = *it;
+            const std::size_t row = static_cast<std::size_t>(r.Width()) * pixels.pixelBytes;
+            end -= row * static_cast<std::size_t>(r.Height());
+            std::size_t at = end;
+            for (int y = r.top; y < r.bottom; ++y, at += row)
+                std::memcpy(pixels.Pixel(r.left, y), saved_.data() + at, row);
+        }
+        savedRects_.clear();
+        saved_.clear();
+    }
+
     LOGFONTW messageFont_{};
     std::map<int, unique_hfont> fonts_;
     unique_hdc measure_;
@@ -657,6 +825,10 @@ class MarkupCanvas::Impl {
     std::vector<PixelRect> bounds_;
     std::vector<DibSection> ring_;
     std::vector<PixelRect> ringStrips_;
+    // The live view's mark in progress: its cover, and the picture's pixels under it put aside.
+    std::vector<PixelRect> covers_;
+    std::vector<PixelRect> savedRects_;
+    std::vector<std::uint8_t> saved_;
 };
 
 MarkupCanvas::MarkupCanvas() = default;
@@ -675,6 +847,17 @@ bool MarkupCanvas::DrawLive(HDC target, HDC snapshot, std::span<const PixelRect>
 
 bool MarkupCanvas::Flatten(DibSection& picture, const MarkupDocument& document) {
     return Use().Flatten(picture, document);
+}
+
+bool MarkupCanvas::DrawLast(DibSection& picture, HDC snapshot, PixelPoint bandOrigin,
+                            const MarkupDocument& document) {
+    return Use().DrawLast(picture, snapshot, bandOrigin, document);
+}
+
+bool MarkupCanvas::DrawLiveFrom(HDC target, DibSection& picture, HDC snapshot,
+                                std::span<const PixelRect> dirty, PixelPoint bandOrigin,
+                                const MarkupDocument& document, const Mark* inProgress) {
+    return Use().DrawLiveFrom(target, picture, snapshot, dirty, bandOrigin, document, inProgress);
 }
 
 PixelRect MarkupCanvas::TextBounds(const Mark& text) {

@@ -48,6 +48,21 @@ class MarkupCanvas {
     // every redaction box is still filled (a failure never lets through what the user hid).
     bool Flatten(DibSection& picture, const MarkupDocument& document);
 
+    // The band's picture kept marked through a session (capture/marked_band.h), so the delivery has
+    // nothing left to draw and the live view only the mark in progress. Each leaves `picture` (the
+    // band's pixels, band pixel (0, 0) its top-left) what Flatten gives of the unmarked band, byte
+    // for byte; `snapshot` shows the unmarked band at `bandOrigin` (the mosaics' rings are read
+    // there). DrawLast: the document's last mark drawn into a picture that holds all the others
+    // (after an add or a redo), the redaction boxes it touches drawn again over it, and mosaics
+    // whose ring a new redaction changed (after an undo, Flatten draws them all on the band's
+    // pixels). False, with a trace line, when a mark could not be drawn.
+    bool DrawLast(DibSection& picture, HDC snapshot, PixelPoint bandOrigin, const MarkupDocument& document);
+    // The live view from that picture: the rectangles of `dirty` (client pixels) on the band copied
+    // from it in one copy, with `inProgress` drawn over and the redactions over that. The picture
+    // is drawn on for the copy and given back as it was.
+    bool DrawLiveFrom(HDC target, DibSection& picture, HDC snapshot, std::span<const PixelRect> dirty,
+                      PixelPoint bandOrigin, const MarkupDocument& document, const Mark* inProgress);
+
     // A text mark's ink as the font draws it (band pixels), every line included.
     PixelRect TextBounds(const Mark& text);
     // Where the caret goes after the text's last character: a rectangle one line high.

@@ -355,16 +355,15 @@ void CaptureOverlay::DeliverCrop(const CropRect& crop, bool marked) {
     // and the delivery's message boxes come once both have gone. Those and the print job let other
     // events run, the tray among them, and any of them may unload this overlay: nothing of the
     // window is used after it.
-    std::function<void(DibSection&)> marks;
-    if (marked)
-        marks = [this](DibSection& picture) { markup_.Flatten(picture); };
+    const MarkedPicture marks{[this](DibSection& picture) { return markup_.TakeMarked(picture); },
+                              [this](DibSection& picture) { markup_.Flatten(picture); }};
     output_.Deliver(
         crop, state_,
         [this] {
             ::ShowWindow(hwnd(), SW_HIDE);
             HideBand();
         },
-        marks);
+        marked ? &marks : nullptr);
     Unload();
 }
 
@@ -377,8 +376,9 @@ void CaptureOverlay::EnterMarkup(const CropRect& crop) {
     aidsFrame_.pointer = pointer_;
     scene_ = OverlayScene{};
     const DisplayMonitor* on = BandMonitor(band, monitorsOnClient_);
-    markup_.Begin(band, {0, 0, snapshot_.Width(), snapshot_.Height()}, on ? *on : MonitorUnder(pointer_),
-                  pointer_, [this](const PixelRect& r) { Invalidate(hwnd(), r); });
+    markup_.Begin(
+        band, {0, 0, snapshot_.Width(), snapshot_.Height()}, on ? *on : MonitorUnder(pointer_), pointer_,
+        [this](const PixelRect& r) { Invalidate(hwnd(), r); }, snapshot_.DC());
     trace::Event(trace::kMarkupOpened);
 }
 
