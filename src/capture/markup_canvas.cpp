@@ -131,6 +131,7 @@ struct Surface {
 void FillExact(const Surface& s, const PixelRect& rect, MarkColor color) {
     const PixelRect on = Intersect(rect, s.clip);
     for (int y = on.top; y < on.bottom; ++y) {
+        s.pixels.WillChange(on.left, y, on.Width());
         std::uint8_t* px = s.pixels.Pixel(on.left, y);
         for (int x = on.left; x < on.right; ++x, px += s.pixels.pixelBytes) {
             px[0] = color.blue;
@@ -233,11 +234,13 @@ class MarkupCanvas::Impl {
     bool Flatten(DibSection& picture, const MarkupDocument& document) {
         if (!picture.Bits())
             return document.Count() == 0;
-        Surface s;
-        s.pixels = TargetOf(picture);
-        s.dc = picture.MemDC();
-        s.bandAt = {0, 0};
-        s.clip = Intersect(document.Band(), {0, 0, picture.Width(), picture.Height()});
+        return Flatten(MarkPicture{TargetOf(picture), picture.MemDC()}, document);
+    }
+
+    bool Flatten(const MarkPicture& picture, const MarkupDocument& document) {
+        if (!picture.pixels.top)
+            return document.Count() == 0;
+        const Surface s = PictureSurface(picture, document);
         // The mosaics' colours come from the picture as it was cut, before any mark is on it.
         std::vector<std::pair<std::size_t, MosaicCells>> mosaics;
         const BandPixelReader read = [&](int x, int y, MarkColor& out) {
@@ -268,8 +271,9 @@ class MarkupCanvas::Impl {
         return drawn;
     }
 
-    bool DrawLast(DibSection& picture, HDC snapshot, PixelPoint bandOrigin, const MarkupDocument& document) {
-        if (!picture.Bits())
+    bool DrawLast(const MarkPicture& picture, HDC snapshot, PixelPoint bandOrigin,
+                  const MarkupDocument& document) {
+        if (!picture.pixels.top)
             return false;
         if (document.Count() == 0)
             return true;
@@ -309,9 +313,9 @@ class MarkupCanvas::Impl {
         return drawn;
     }
 
-    bool DrawLiveFrom(HDC target, DibSection& picture, HDC snapshot, std::span<const PixelRect> dirty,
+    bool DrawLiveFrom(HDC target, const MarkPicture& picture, HDC snapshot, std::span<const PixelRect> dirty,
                       PixelPoint bandOrigin, const MarkupDocument& document, const Mark* inProgress) {
-        if (!picture.Bits())
+        if (!picture.pixels.top)
             return false;
         const PixelRect band = Offset(document.Band(), bandOrigin);
         std::vector<RECT> clip;
@@ -330,12 +334,12 @@ class MarkupCanvas::Impl {
         const Surface s = PictureSurface(picture, document);
         // Picture pixels that are shown.
         const PixelRect reach = Intersect(Offset(shown, {-bandOrigin.x, -bandOrigin.y}), s.clip);
-        // The mark in progress goes into the picture for the copy and out again after it: the
-        // pixels it may change, as far as they are shown, are put aside first.
+        // The mark in progress goes into the picture for the copy and out again after it: every
+        // pixel it changes is kept first (the redactions drawn over it too), and put back after.
         bool drawn = true;
-        savedRects_.clear();
-        saved_.clear();
-        if (inProgress && !inProgress->points.empty()) {
+        Surface live = s;
+        live.pixels.journal = &journal_;
+        if (inProgress && !inProgress->points.empty() && !reach.IsEmpty()) {
             covers_.clear();
             if (inProgress->tool == MarkTool::Text)
                 covers_.push_back(TextBounds(*inProgress));
@@ -343,36 +347,29 @@ class MarkupCanvas::Impl {
                 covers_.push_back(MarkBox(*inProgress));
             else
                 MarkCover(*inProgress, covers_);
-            PixelRect covered{};
-            for (const PixelRect& c : covers_) {
-                const PixelRect k = Intersect(c, reach);
-                if (k.IsEmpty())
-                    continue;
-                Save(s.pixels, k);
-                covered = UniteRects(covered, k);
+            live.clip = reach;
+            if (inProgress->tool == MarkTool::Text)
+                live.clip = Intersect(reach, covers_.front());
+            if (!IsRedaction(inProgress->tool)) {
+                drawn = DrawMark(live, *inProgress);
+                ::GdiFlush();
             }
-            if (!savedRects_.empty()) {
-                Surface live = s;
-                live.clip = covered;
-                if (!IsRedaction(inProgress->tool)) {
-                    drawn = DrawMark(live, *inProgress);
-                    ::GdiFlush();
-                }
-                for (const PixelRect& k : savedRects_)
-                    DrawRedactionsIn(s, document, k, inProgress);
-            }
+            // The redactions over it, where it lies.
+            live.clip = s.clip;
+            for (const PixelRect& c : covers_)
+                DrawRedactionsIn(live, document, Intersect(c, reach), inProgress);
         }
         ::GdiFlush();
         {
             const ClipToRects clipped(target, clip);
-            if (!::BitBlt(target, shown.left, shown.top, shown.Width(), shown.Height(), picture.MemDC(),
+            if (!::BitBlt(target, shown.left, shown.top, shown.Width(), shown.Height(), picture.dc,
                           shown.left - bandOrigin.x, shown.top - bandOrigin.y, SRCCOPY)) {
                 trace::Failure("markup live view", "BitBlt", ::GetLastError());
                 drawn = false;
             }
         }
         ::GdiFlush();
-        Restore(s.pixels);
+        journal_.PutBack();
         snapshot_ = nullptr;
         return drawn;
     }
@@ -611,8 +608,18 @@ class MarkupCanvas::Impl {
     }
 
     void DrawMosaic(const Surface& s, const MosaicCells& cells) {
-        for (int j = 0; j < cells.rows; ++j) {
-            for (int i = 0; i < cells.columns; ++i) {
+        if (cells.columns == 0)
+            return;
+        // Only the cells the clip shows: a repaint of a few pixels of a large box fills a few cells.
+        const PixelRect on = Intersect(Offset(cells.box, s.bandAt), s.clip);
+        if (on.IsEmpty())
+            return;
+        const int cell = cells.cell;
+        const int left = cells.box.left + s.bandAt.x, top = cells.box.top + s.bandAt.y;
+        const int firstColumn = (on.left - left) / cell, lastColumn = (on.right - 1 - left) / cell;
+        const int firstRow = (on.top - top) / cell, lastRow = (on.bottom - 1 - top) / cell;
+        for (int j = firstRow; j <= lastRow && j < cells.rows; ++j) {
+            for (int i = firstColumn; i <= lastColumn && i < cells.columns; ++i) {
                 const PixelRect cell{cells.box.left + i * cells.cell, cells.box.top + j * cells.cell,
                                      std::min(cells.box.right, cells.box.left + (i + 1) * cells.cell),
                                      std::min(cells.box.bottom, cells.box.top + (j + 1) * cells.cell)};
@@ -709,7 +716,20 @@ class MarkupCanvas::Impl {
                     MarkColor color, bool centred) {
         if (!font || !s.dc)
             return false;
-        unique_hrgn clip(::CreateRectRgn(s.clip.left, s.clip.top, s.clip.right, s.clip.bottom));
+        // GDI draws where it will inside the clip: with a journal, the clip is narrowed to the line's
+        // box (its glyphs' overhangs included) and all of that is kept.
+        PixelRect area = s.clip;
+        if (s.pixels.journal) {
+            const int reach = std::max(4, (box.bottom - box.top) / 2);
+            area = Intersect(s.clip, {box.left - reach, box.top - reach,
+                                      static_cast<int>(std::min<long long>(box.right + 0LL + reach, 1 << 30)),
+                                      box.bottom + reach});
+            if (area.IsEmpty())
+                return true;
+            for (int y = area.top; y < area.bottom; ++y)
+                s.pixels.WillChange(area.left, y, area.Width());
+        }
+        unique_hrgn clip(::CreateRectRgn(area.left, area.top, area.right, area.bottom));
         ::SelectClipRgn(s.dc, clip.get());
         SelectObjectGuard select(s.dc, font);
         ::SetBkMode(s.dc, TRANSPARENT);
@@ -754,12 +774,12 @@ class MarkupCanvas::Impl {
         return drawn;
     }
 
-    Surface PictureSurface(DibSection& picture, const MarkupDocument& document) {
+    static Surface PictureSurface(const MarkPicture& picture, const MarkupDocument& document) {
         Surface s;
-        s.pixels = TargetOf(picture);
-        s.dc = picture.MemDC();
+        s.pixels = picture.pixels;
+        s.dc = picture.dc;
         s.bandAt = {0, 0};
-        s.clip = Intersect(document.Band(), {0, 0, picture.Width(), picture.Height()});
+        s.clip = Intersect(document.Band(), {0, 0, picture.pixels.width, picture.pixels.height});
         return s;
     }
 
@@ -789,30 +809,6 @@ class MarkupCanvas::Impl {
         }
     }
 
-    // Puts a rectangle of the picture aside; Restore gives back everything put aside, the last first,
-    // so overlapping rectangles end as they were.
-    void Save(const RasterTarget& pixels, const PixelRect& r) {
-        savedRects_.push_back(r);
-        const std::size_t row = static_cast<std::size_t>(r.Width()) * pixels.pixelBytes;
-        for (int y = r.top; y < r.bottom; ++y) {
-            const std::uint8_t* from = pixels.Pixel(r.left, y);
-            saved_.insert(saved_.end(), from, from + row);
-        }
-    }
-    void Restore(const RasterTarget& pixels) {
-        std::size_t end = saved_.size();
-        for (auto it = savedRects_.rbegin(); it != savedRects_.rend(); ++it) {
-            const PixelRect& r = *it;
-            const std::size_t row = static_cast<std::size_t>(r.Width()) * pixels.pixelBytes;
-            end -= row * static_cast<std::size_t>(r.Height());
-            std::size_t at = end;
-            for (int y = r.top; y < r.bottom; ++y, at += row)
-                std::memcpy(pixels.Pixel(r.left, y), saved_.data() + at, row);
-        }
-        savedRects_.clear();
-        saved_.clear();
-    }
-
     LOGFONTW messageFont_{};
     std::map<int, unique_hfont> fonts_;
     unique_hdc measure_;
@@ -825,10 +821,9 @@ class MarkupCanvas::Impl {
     std::vector<PixelRect> bounds_;
     std::vector<DibSection> ring_;
     std::vector<PixelRect> ringStrips_;
-    // The live view's mark in progress: its cover, and the picture's pixels under it put aside.
+    // The live view's mark in progress: where it lies, and the picture's pixels it changed.
     std::vector<PixelRect> covers_;
-    std::vector<PixelRect> savedRects_;
-    std::vector<std::uint8_t> saved_;
+    PixelJournal journal_;
 };
 
 MarkupCanvas::MarkupCanvas() = default;
@@ -849,12 +844,16 @@ bool MarkupCanvas::Flatten(DibSection& picture, const MarkupDocument& document) 
     return Use().Flatten(picture, document);
 }
 
-bool MarkupCanvas::DrawLast(DibSection& picture, HDC snapshot, PixelPoint bandOrigin,
+bool MarkupCanvas::Flatten(const MarkPicture& picture, const MarkupDocument& document) {
+    return Use().Flatten(picture, document);
+}
+
+bool MarkupCanvas::DrawLast(const MarkPicture& picture, HDC snapshot, PixelPoint bandOrigin,
                             const MarkupDocument& document) {
     return Use().DrawLast(picture, snapshot, bandOrigin, document);
 }
 
-bool MarkupCanvas::DrawLiveFrom(HDC target, DibSection& picture, HDC snapshot,
+bool MarkupCanvas::DrawLiveFrom(HDC target, const MarkPicture& picture, HDC snapshot,
                                 std::span<const PixelRect> dirty, PixelPoint bandOrigin,
                                 const MarkupDocument& document, const Mark* inProgress) {
     return Use().DrawLiveFrom(target, picture, snapshot, dirty, bandOrigin, document, inProgress);

@@ -97,7 +97,7 @@ void MarkupSession::Begin(const PixelRect& band, const PixelRect& window, const 
     drawing_.reset();
     toolbar_ = LayOutMarkupToolbar(band, monitor.area, monitor.dpi);
     // The dimming, painted once.
-    repaint_(window_);
+    RepaintRect(window_);
 }
 
 void MarkupSession::End() {
@@ -112,12 +112,20 @@ void MarkupSession::End() {
     toolbar_ = MarkupToolbar{};
 }
 
+void MarkupSession::RepaintRect(const PixelRect& client) {
+    repaint_(std::span<const PixelRect>(&client, 1));
+}
+
 void MarkupSession::RepaintBandRects(const std::vector<PixelRect>& bandRects) {
+    std::vector<PixelRect> client;
+    client.reserve(bandRects.size());
     for (const PixelRect& r : bandRects) {
-        const PixelRect client = Intersect(Offset(r, {band_.left, band_.top}), band_);
-        if (!client.IsEmpty())
-            repaint_(client);
+        const PixelRect c = Intersect(Offset(r, {band_.left, band_.top}), band_);
+        if (!c.IsEmpty())
+            client.push_back(c);
     }
+    if (!client.empty())
+        repaint_(client);
 }
 
 void MarkupSession::RepaintChange(const Mark* before, const Mark* after) {
@@ -142,7 +150,7 @@ void MarkupSession::RepaintMosaicsNear(const Mark& redaction) {
 }
 
 void MarkupSession::RepaintToolbar() {
-    repaint_(toolbar_.box);
+    RepaintRect(toolbar_.box);
 }
 
 void MarkupSession::RepaintCaret() {

@@ -53,8 +53,8 @@ class MarkupSession {
         Deliver, // deliver the band, marked, in the current mode
         Cancel,  // end the capture, nothing delivered
     };
-    // Asked to repaint a rectangle of the window (client pixels).
-    using Repaint = std::function<void(const PixelRect&)>;
+    // Asked to repaint rectangles of the window (client pixels), all those of one change at once.
+    using Repaint = std::function<void(std::span<const PixelRect>)>;
 
     // `settings` keeps the tools' styles; `options` says whether every release marks up.
     MarkupSession(UserSettings& settings, const OutputOptions& options);
@@ -114,6 +114,7 @@ class MarkupSession {
 
     PixelPoint ToBand(PixelPoint client) const { return {client.x - band_.left, client.y - band_.top}; }
     PixelRect BandRect() const { return {0, 0, band_.Width(), band_.Height()}; }
+    void RepaintRect(const PixelRect& client);
     void RepaintBandRects(const std::vector<PixelRect>& bandRects);
     void RepaintChange(const Mark* before, const Mark* after);
     // A redaction that came or went changes the cells of the mosaics whose ring it reaches.

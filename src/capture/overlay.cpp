@@ -378,7 +378,7 @@ void CaptureOverlay::EnterMarkup(const CropRect& crop) {
     const DisplayMonitor* on = BandMonitor(band, monitorsOnClient_);
     markup_.Begin(
         band, {0, 0, snapshot_.Width(), snapshot_.Height()}, on ? *on : MonitorUnder(pointer_), pointer_,
-        [this](const PixelRect& r) { Invalidate(hwnd(), r); }, snapshot_.DC());
+        [this](std::span<const PixelRect> rects) { InvalidateRects(hwnd(), rects); }, snapshot_.DC());
     trace::Event(trace::kMarkupOpened);
 }
 

@@ -63,6 +63,25 @@ std::uint8_t Mix(std::uint8_t from, std::uint8_t to, unsigned amount) {
 
 } // namespace
 
+void PixelJournal::Keep(std::uint8_t* at, std::size_t bytes) {
+    places_.push_back({at, bytes});
+    kept_.insert(kept_.end(), at, at + bytes);
+}
+
+void PixelJournal::PutBack() {
+    std::size_t end = kept_.size();
+    for (auto it = places_.rbegin(); it != places_.rend(); ++it) {
+        end -= it->bytes;
+        std::memcpy(it->at, kept_.data() + end, it->bytes);
+    }
+    Clear();
+}
+
+void PixelJournal::Clear() {
+    places_.clear();
+    kept_.clear();
+}
+
 RasterTarget TargetOf(DibSection& picture) {
     return TargetOf(picture, picture.Width(), picture.Height());
 }
@@ -196,6 +215,7 @@ void AddSpans(int y, int count, const FT_Span* spans, void* user) {
     if (t->direct) {
         for (int i = 0; i < count; ++i) {
             const unsigned amount = (spans[i].coverage * t->alpha + 127u) / 255u;
+            t->direct->WillChange(t->at.x + spans[i].x, t->at.y + y, spans[i].len);
             std::uint8_t* px = t->direct->Pixel(t->at.x + spans[i].x, t->at.y + y);
             const int step = t->direct->pixelBytes;
             for (unsigned n = 0; n < spans[i].len; ++n, px += step)
@@ -432,6 +452,7 @@ bool OutlineRaster::FillStrip(const RasterTarget& target, const PixelRect& area,
         if (from >= to)
             continue;
         std::uint8_t* coverage = mask_.data() + static_cast<std::size_t>(y) * width;
+        target.WillChange(area.left + from, area.top + y, to - from);
         for (int x = from; x < to;) {
             // The inside of an outline (a ring's hole) is skipped eight bytes at a time.
             if (x + 8 <= to) {

@@ -1,6 +1,8 @@
 #include "platform/window.h"
 
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/trace.h"
 
@@ -77,6 +79,41 @@ LRESULT CALLBACK Window::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
         return r;
     }
     return self->HandleMessage(msg, wParam, lParam);
+}
+
+void InvalidateRects(HWND hwnd, std::span<const PixelRect> rects) {
+    std::vector<RECT> list;
+    list.reserve(rects.size());
+    RECT bounds{};
+    for (const PixelRect& r : rects) {
+        if (r.IsEmpty())
+            continue;
+        const RECT rect{r.left, r.top, r.right, r.bottom};
+        list.push_back(rect);
+        ::UnionRect(&bounds, &bounds, &rect);
+    }
+    if (list.size() == 1) {
+        ::InvalidateRect(hwnd, list.data(), FALSE);
+        return;
+    }
+    if (list.empty())
+        return;
+    std::vector<unsigned char> data(sizeof(RGNDATAHEADER) + list.size() * sizeof(RECT));
+    auto* region = reinterpret_cast<RGNDATA*>(data.data());
+    region->rdh.dwSize = sizeof(RGNDATAHEADER);
+    region->rdh.iType = RDH_RECTANGLES;
+    region->rdh.nCount = static_cast<DWORD>(list.size());
+    region->rdh.nRgnSize = static_cast<DWORD>(list.size() * sizeof(RECT));
+    region->rdh.rcBound = bounds;
+    std::memcpy(region->Buffer, list.data(), list.size() * sizeof(RECT));
+    unique_hrgn rgn(::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), region));
+    if (rgn) {
+        ::InvalidateRgn(hwnd, rgn.get(), FALSE);
+        return;
+    }
+    // No region could be made: the rectangles one by one, which repaint the same.
+    for (const RECT& rect : list)
+        ::InvalidateRect(hwnd, &rect, FALSE);
 }
 
 } // namespace tarnwick

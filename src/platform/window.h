@@ -5,6 +5,9 @@
 // destroyed from inside one of its own handlers never reaches a freed object.
 #include <windows.h>
 
+#include <span>
+
+#include "core/desktop_geometry.h"
 #include "platform/handles.h"
 
 namespace tarnwick {
@@ -39,5 +42,10 @@ class Window {
     HWND hwnd_ = nullptr;
     OwnedWindow window_;
 };
+
+// Adds the rectangles (client pixels) to the window's update region, not erased, in one call for
+// them all: many rectangles (a long thin mark's pieces) as one region, since each call is a trip to
+// the window system (under Wine, to its server).
+void InvalidateRects(HWND hwnd, std::span<const PixelRect> rects);
 
 } // namespace tarnwick
