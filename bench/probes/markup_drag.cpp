@@ -57,6 +57,8 @@ class MarkedWindow final : public Window {
     long long PaintEnded() const { return paintEnded_; }
     long long PaintStarted() const { return paintStarted_; }
     long long DrawTime() const { return drawEnded_ - drawStarted_; }
+    long long BeforeDraw() const { return drawStarted_ - paintStarted_; }
+    long long AfterDraw() const { return paintEnded_ - drawEnded_; }
     long long Rectangles() const { return rectangles_; }
     bool Failed() const { return failed_; }
 
@@ -65,21 +67,10 @@ class MarkedWindow final : public Window {
         switch (msg) {
         case WM_PAINT: {
             paintStarted_ = clock_.NowMicroseconds();
-            unique_hrgn update(::CreateRectRgn(0, 0, 0, 0));
-            const int kind = ::GetUpdateRgn(hwnd(), update.get(), FALSE);
             std::vector<PixelRect> dirty;
-            if (kind != ERROR && kind != NULLREGION) {
-                const DWORD size = ::GetRegionData(update.get(), 0, nullptr);
-                std::vector<unsigned char> data(size);
-                auto* region = reinterpret_cast<RGNDATA*>(data.data());
-                if (size && ::GetRegionData(update.get(), size, region)) {
-                    const RECT* rects = reinterpret_cast<const RECT*>(region->Buffer);
-                    for (DWORD i = 0; i < region->rdh.nCount; ++i)
-                        dirty.push_back({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
-                }
-            }
             {
                 PaintDC paint(hwnd());
+                dirty = PaintRects(hwnd(), paint.get());
                 drawStarted_ = clock_.NowMicroseconds();
                 if (band_.IsHeld())
                     failed_ = !band_.Paint(paint.get(), dirty, document_, inProgress_) || failed_;
@@ -158,7 +149,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     ::UpdateWindow(window.hwnd());
     probe::Pump();
 
-    std::vector<long long> paint, rects, invalidate, waited, draw;
+    std::vector<long long> paint, rects, invalidate, waited, draw, beforeDraw, after;
     std::vector<PixelRect> changed;
     for (long pass = 0; pass < passes; ++pass) {
         arrow = StartMark(MarkTool::Arrow, MarkStyles().Of(MarkTool::Arrow), 96, from);
@@ -180,6 +171,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
             invalidate.push_back(invalidated - t0);
             waited.push_back(window.PaintStarted() - invalidated);
             draw.push_back(window.DrawTime());
+            beforeDraw.push_back(window.BeforeDraw());
+            after.push_back(window.AfterDraw());
             rects.push_back(window.Rectangles());
         }
     }
@@ -192,5 +185,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     results.AddSamples("invalidate_us", invalidate);
     results.AddSamples("to_paint_us", waited);
     results.AddSamples("draw_us", draw);
+    results.AddSamples("before_draw_us", beforeDraw);
+    results.AddSamples("after_draw_us", after);
     return results.Write() ? 0 : 1;
 }

@@ -354,10 +354,31 @@ class MarkupCanvas::Impl {
                 drawn = DrawMark(live, *inProgress);
                 ::GdiFlush();
             }
-            // The redactions over it, where it lies.
+            // The redactions over it, where it lies: each in its order over every piece of it
+            // (a pixel in two pieces takes the same redactions twice, in the same order).
             live.clip = s.clip;
-            for (const PixelRect& c : covers_)
-                DrawRedactionsIn(live, document, Intersect(c, reach), inProgress);
+            for (PixelRect& c : covers_)
+                c = Intersect(c, reach);
+            for (std::size_t i = 0; i <= document.Count(); ++i) {
+                const Mark* mark = i < document.Count() ? &document.At(i) : inProgress;
+                if (!IsRedaction(mark->tool))
+                    continue;
+                const PixelRect box = MarkBox(*mark);
+                const MosaicCells* cells = nullptr;
+                for (const PixelRect& c : covers_) {
+                    if (c.IsEmpty() || !RectsOverlap(box, c))
+                        continue;
+                    Surface piece = live;
+                    piece.clip = Intersect(live.clip, c);
+                    if (mark->tool == MarkTool::Redact) {
+                        FillExact(piece, box, mark->color);
+                        continue;
+                    }
+                    if (!cells)
+                        cells = &LiveMosaic(document, i, *mark);
+                    DrawMosaic(piece, *cells);
+                }
+            }
         }
         ::GdiFlush();
         {

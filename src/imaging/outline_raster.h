@@ -120,6 +120,9 @@ class OutlineRaster {
     std::vector<Segment> segments_;
     bool any_ = false;
     float minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+    // The outlines' own bounds (the strokes left out).
+    bool anyOutline_ = false;
+    float outlineMinX_ = 0, outlineMinY_ = 0, outlineMaxX_ = 0, outlineMaxY_ = 0;
     // Coverage of the area being filled, one byte a pixel, all zero between fills; and each row's
     // touched columns, so a thin diagonal mark costs its own pixels, not its bounding box's.
     std::vector<std::uint8_t> mask_;

@@ -116,4 +116,27 @@ void InvalidateRects(HWND hwnd, std::span<const PixelRect> rects) {
         ::InvalidateRect(hwnd, &rect, FALSE);
 }
 
+std::vector<PixelRect> PaintRects(HWND hwnd, HDC paint) {
+    std::vector<PixelRect> rects;
+    unique_hrgn region(::CreateRectRgn(0, 0, 0, 0));
+    // SYSRGN: the region in screen pixels, on every system since Windows NT.
+    if (!region || ::GetRandomRgn(paint, region.get(), SYSRGN) != 1)
+        return rects;
+    POINT origin{0, 0};
+    if (!::ClientToScreen(hwnd, &origin))
+        return rects;
+    ::OffsetRgn(region.get(), -origin.x, -origin.y);
+    const DWORD bytes = ::GetRegionData(region.get(), 0, nullptr);
+    if (bytes == 0)
+        return rects;
+    std::vector<DWORD> buffer((bytes + sizeof(DWORD) - 1) / sizeof(DWORD));
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    if (::GetRegionData(region.get(), bytes, data) != bytes)
+        return rects;
+    const RECT* r = reinterpret_cast<const RECT*>(data->Buffer);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i)
+        rects.push_back({r[i].left, r[i].top, r[i].right, r[i].bottom});
+    return rects;
+}
+
 } // namespace tarnwick
