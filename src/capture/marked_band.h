@@ -41,8 +41,8 @@ class MarkedBand {
     // Marks went (an undo): every mark in effect drawn again on the band's pixels cut again. Should
     // that cut fail, nothing is held (the delivery then marks its own cut).
     bool Rebuild(const MarkupDocument& document);
-    // The live view: `dirty` (client pixels, where the snapshot's pixels lie too) repainted from the
-    // picture, `inProgress` drawn over it.
+    // The live view: `dirty` (client pixels, where the snapshot's pixels lie too; the target's clip,
+    // as a paint's rectangles are) repainted from the picture, `inProgress` drawn over it.
     bool Paint(HDC target, std::span<const PixelRect> dirty, const MarkupDocument& document,
                const Mark* inProgress);
 

@@ -318,16 +318,10 @@ class MarkupCanvas::Impl {
         if (!picture.pixels.top)
             return false;
         const PixelRect band = Offset(document.Band(), bandOrigin);
-        std::vector<RECT> clip;
         PixelRect shown{};
-        for (const PixelRect& rect : dirty) {
-            const PixelRect on = Intersect(rect, band);
-            if (on.IsEmpty())
-                continue;
-            clip.push_back({on.left, on.top, on.right, on.bottom});
-            shown = UniteRects(shown, on);
-        }
-        if (clip.empty())
+        for (const PixelRect& rect : dirty)
+            shown = UniteRects(shown, Intersect(rect, band));
+        if (shown.IsEmpty())
             return true;
         snapshot_ = snapshot;
         snapshotBandOrigin_ = bandOrigin;
@@ -381,13 +375,11 @@ class MarkupCanvas::Impl {
             }
         }
         ::GdiFlush();
-        {
-            const ClipToRects clipped(target, clip);
-            if (!::BitBlt(target, shown.left, shown.top, shown.Width(), shown.Height(), picture.dc,
-                          shown.left - bandOrigin.x, shown.top - bandOrigin.y, SRCCOPY)) {
-                trace::Failure("markup live view", "BitBlt", ::GetLastError());
-                drawn = false;
-            }
+        // One copy of the rectangles' bounds: the paint's own clip keeps it to them.
+        if (!::BitBlt(target, shown.left, shown.top, shown.Width(), shown.Height(), picture.dc,
+                      shown.left - bandOrigin.x, shown.top - bandOrigin.y, SRCCOPY)) {
+            trace::Failure("markup live view", "BitBlt", ::GetLastError());
+            drawn = false;
         }
         ::GdiFlush();
         journal_.PutBack();

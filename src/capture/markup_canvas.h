@@ -67,8 +67,9 @@ class MarkupCanvas {
     bool DrawLast(const MarkPicture& picture, HDC snapshot, PixelPoint bandOrigin,
                   const MarkupDocument& document);
     // The live view from that picture: the rectangles of `dirty` (client pixels) on the band copied
-    // from it in one copy, with `inProgress` drawn over and the redactions over that. The picture
-    // is drawn on for the copy and given back as it was.
+    // from it in one copy of their bounds, with `inProgress` drawn over and the redactions over
+    // that. `dirty` must be the target's clip (a paint's rectangles, PaintRects): nothing else
+    // keeps the copy to them. The picture is drawn on for the copy and given back as it was.
     bool DrawLiveFrom(HDC target, const MarkPicture& picture, HDC snapshot, std::span<const PixelRect> dirty,
                       PixelPoint bandOrigin, const MarkupDocument& document, const Mark* inProgress);
 

@@ -201,6 +201,13 @@ namespace {
 
 // One pixel of ink at `amount` (of 255).
 inline void BlendPixel(std::uint8_t* px, unsigned amount, MarkColor color, InkBlend blend) {
+    if (blend == InkBlend::Over && amount == 255) {
+        // Covered in full: the colour itself (what Mix gives at 255, without its arithmetic).
+        px[0] = color.blue;
+        px[1] = color.green;
+        px[2] = color.red;
+        return;
+    }
     if (blend == InkBlend::Over) {
         px[0] = Mix(px[0], color.blue, amount);
         px[1] = Mix(px[1], color.green, amount);

@@ -540,7 +540,15 @@ TEST_P(MarkedBandTest, ALivePaintShowsTheDeliveryAndLeavesThePictureAsItWas) {
     ASSERT_TRUE(band.Paint(target.MemDC(), whole, document, &GetParam().inProgress));
     const PixelRect parts[] = {{60, 50, 120, 90}, {150, 100, 250, 180}};
     DibSection pieces = Picture(320, 240, [](int, int) { return Rgb{10, 200, 10}; });
-    ASSERT_TRUE(band.Paint(pieces.MemDC(), parts, document, &GetParam().inProgress));
+    {
+        // As a paint's DC is: clipped to the rectangles it repaints.
+        unique_hrgn clip(::CreateRectRgn(parts[0].left, parts[0].top, parts[0].right, parts[0].bottom));
+        unique_hrgn second(::CreateRectRgn(parts[1].left, parts[1].top, parts[1].right, parts[1].bottom));
+        ::CombineRgn(clip.get(), clip.get(), second.get(), RGN_OR);
+        ::SelectClipRgn(pieces.MemDC(), clip.get());
+        ASSERT_TRUE(band.Paint(pieces.MemDC(), parts, document, &GetParam().inProgress));
+        ::SelectClipRgn(pieces.MemDC(), nullptr);
+    }
 
     MarkupDocument delivered = document;
     ASSERT_TRUE(delivered.Add(GetParam().inProgress));
