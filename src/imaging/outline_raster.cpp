@@ -464,12 +464,51 @@ bool OutlineRaster::Fill(const RasterTarget& target, const PixelRect& clip, Poin
                          std::min({shape.right + ox + 1, clip.right, target.width}),
                          std::min({shape.bottom + oy + 1, clip.bottom, target.height})};
     bool filled = true;
-    // In strips of rows, so the coverage mask stays small for a mark as large as the band.
+    // In strips of rows, so the coverage mask stays small for a mark as large as the band; each
+    // strip only as wide as what was added reaches in its rows, so a long diagonal's mask has its
+    // rows close together, not one to a page of memory.
     for (int top = area.top; top < area.bottom; top += kStripRows) {
-        const PixelRect strip{area.left, top, area.right, std::min(area.bottom, top + kStripRows)};
+        const int bottom = std::min(area.bottom, top + kStripRows);
+        float from = 0, to = 0;
+        if (!ColumnsIn(static_cast<float>(top) - offset.y, static_cast<float>(bottom) - offset.y, from, to))
+            continue;
+        const PixelRect strip{std::max(area.left, static_cast<int>(std::floor(from + offset.x)) - 1), top,
+                              std::min(area.right, static_cast<int>(std::ceil(to + offset.x)) + 2), bottom};
         filled = FillStrip(target, strip, offset, color, alpha, blend) && filled;
     }
     return filled;
+}
+
+bool OutlineRaster::ColumnsIn(float top, float bottom, float& from, float& to) const {
+    bool any = false;
+    const auto include = [&](float lo, float hi) {
+        from = any ? std::min(from, lo) : lo;
+        to = any ? std::max(to, hi) : hi;
+        any = true;
+    };
+    if (anyOutline_ && outlineMaxY_ >= top - 1.0f && outlineMinY_ <= bottom + 1.0f)
+        include(outlineMinX_, outlineMaxX_);
+    for (const Segment& s : segments_) {
+        // The part of the segment within its reach of these rows.
+        const float reach = s.half + 1.0f;
+        const float dy = s.b.y - s.a.y;
+        float t0 = 0.0f, t1 = 1.0f;
+        if (dy != 0.0f) {
+            t0 = (top - reach - s.a.y) / dy;
+            t1 = (bottom + reach - s.a.y) / dy;
+            if (t0 > t1)
+                std::swap(t0, t1);
+            t0 = std::max(t0, 0.0f);
+            t1 = std::min(t1, 1.0f);
+            if (t0 > t1)
+                continue;
+        } else if (s.a.y < top - reach || s.a.y > bottom + reach) {
+            continue;
+        }
+        const float x0 = s.a.x + (s.b.x - s.a.x) * t0, x1 = s.a.x + (s.b.x - s.a.x) * t1;
+        include(std::min(x0, x1) - reach, std::max(x0, x1) + reach);
+    }
+    return any;
 }
 
 bool OutlineRaster::FillStrip(const RasterTarget& target, const PixelRect& area, PointF offset,

@@ -114,6 +114,9 @@ class OutlineRaster {
     void FillOutlines(const PixelRect& area, PointF shift, const SpanInk* direct, bool& filled);
     void FillSegments(const PixelRect& area, PointF shift);
     void Touch(int row, int from, int to);
+    // The columns (from, to) that what was added may touch in the rows [top, bottom) (its own
+    // coordinates); false when it touches none there.
+    bool ColumnsIn(float top, float bottom, float& from, float& to) const;
 
     std::vector<PointF> points_;
     std::vector<Contour> contours_;
