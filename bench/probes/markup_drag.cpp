@@ -1,20 +1,24 @@
 // Pointer move to repainted while an arrow is dragged across a marked band: a full-screen window of
 // the overlay's kind shows a snapshot with 50 marks on it (the band is the whole screen), and an
-// arrow is dragged from near one corner to near the other in `steps` equal moves. Each move
-// invalidates exactly what MarkupCanvas::ChangedCover names (the old arrow's and the new one's
-// pieces), and the window's WM_PAINT draws its update region's rectangles with DrawLive, as the
-// overlay does in markup. Timed from the first invalidation to the end of that WM_PAINT, the way
-// repaint_floor.exe times the overlay's own pointer move, which the bench runs in the same world.
+// arrow is dragged from near one corner to near the other in `steps` equal moves. The marks are in
+// the band's kept picture (MarkedBand, drawn in one by one as the session draws each finished mark).
+// Each move invalidates exactly what MarkupCanvas::ChangedCover names (the old arrow's and the new
+// one's pieces, in one call as the overlay makes it), and the window's WM_PAINT hands its update
+// region's rectangles to MarkedBand::Paint, as the markup session does. Timed from the first invalidation to
+// the end of that WM_PAINT, the way repaint_floor.exe times the overlay's own pointer move, which the bench
+// runs in the same world.
 //
-//   markup_drag.exe <result file> [steps] [passes]
+//   markup_drag.exe <result file> [steps] [passes] [variant]
 #include <windows.h>
 
 #include <vector>
 
+#include "capture/marked_band.h"
 #include "capture/markup_canvas.h"
 #include "floor_window.h"
 #include "markup_scene.h"
 #include "platform/handles.h"
+#include "platform/window.h"
 #include "probe_common.h"
 
 namespace {
@@ -34,10 +38,16 @@ class MarkedWindow final : public Window {
                                   WS_POPUP | WS_VISIBLE, screen.left, screen.top, screen.right - screen.left,
                                   screen.bottom - screen.top, nullptr, nullptr, instance);
     }
-    void Show(HDC snapshot, const MarkupDocument* document, const Mark* inProgress) {
-        snapshot_ = snapshot;
-        document_ = document;
+    // The band's picture, kept marked from the snapshot, as the session keeps it.
+    bool Show(HDC snapshot, const MarkupDocument& marks, const Mark* inProgress) {
+        document_ = MarkupDocument(marks.Band().Width(), marks.Band().Height());
         inProgress_ = inProgress;
+        if (!band_.Start(snapshot, marks.Band()))
+            return false;
+        for (const Mark& mark : marks)
+            if (!document_.Add(mark) || !band_.Added(document_))
+                return false;
+        return true;
     }
     // What a move of the mark being drawn repaints, as the overlay asks the canvas for it.
     void ChangedCover(const Mark* before, const Mark* after, const PixelRect& band,
@@ -45,6 +55,10 @@ class MarkedWindow final : public Window {
         canvas_.ChangedCover(before, after, band, out);
     }
     long long PaintEnded() const { return paintEnded_; }
+    long long PaintStarted() const { return paintStarted_; }
+    long long DrawTime() const { return drawEnded_ - drawStarted_; }
+    long long BeforeDraw() const { return drawStarted_ - paintStarted_; }
+    long long AfterDraw() const { return paintEnded_ - drawEnded_; }
     long long Rectangles() const { return rectangles_; }
     bool Failed() const { return failed_; }
 
@@ -52,25 +66,15 @@ class MarkedWindow final : public Window {
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
         switch (msg) {
         case WM_PAINT: {
-            unique_hrgn update(::CreateRectRgn(0, 0, 0, 0));
-            const int kind = ::GetUpdateRgn(hwnd(), update.get(), FALSE);
+            paintStarted_ = clock_.NowMicroseconds();
             std::vector<PixelRect> dirty;
-            if (kind != ERROR && kind != NULLREGION) {
-                const DWORD size = ::GetRegionData(update.get(), 0, nullptr);
-                std::vector<unsigned char> data(size);
-                auto* region = reinterpret_cast<RGNDATA*>(data.data());
-                if (size && ::GetRegionData(update.get(), size, region)) {
-                    const RECT* rects = reinterpret_cast<const RECT*>(region->Buffer);
-                    for (DWORD i = 0; i < region->rdh.nCount; ++i)
-                        dirty.push_back({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
-                }
-            }
             {
                 PaintDC paint(hwnd());
-                if (snapshot_ && document_)
-                    failed_ =
-                        !canvas_.DrawLive(paint.get(), snapshot_, dirty, {0, 0}, *document_, inProgress_) ||
-                        failed_;
+                dirty = PaintRects(hwnd(), paint.get());
+                drawStarted_ = clock_.NowMicroseconds();
+                if (band_.IsHeld())
+                    failed_ = !band_.Paint(paint.get(), dirty, document_, inProgress_) || failed_;
+                drawEnded_ = clock_.NowMicroseconds();
             }
             rectangles_ = static_cast<long long>(dirty.size());
             paintEnded_ = clock_.NowMicroseconds();
@@ -83,11 +87,14 @@ class MarkedWindow final : public Window {
         }
     }
     MarkupCanvas canvas_;
-    HDC snapshot_ = nullptr;
-    const MarkupDocument* document_ = nullptr;
+    MarkedBand band_{canvas_};
+    MarkupDocument document_;
     const Mark* inProgress_ = nullptr;
     probe::Clock clock_;
     long long paintEnded_ = 0;
+    long long paintStarted_ = 0;
+    long long drawStarted_ = 0;
+    long long drawEnded_ = 0;
     long long rectangles_ = 0;
     bool failed_ = false;
 };
@@ -136,12 +143,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     const PixelPoint to{width - width / 40, height / 20};
     Mark arrow = StartMark(MarkTool::Arrow, MarkStyles().Of(MarkTool::Arrow), 96, from);
     const MarkupDocument none(width, height);
-    window.Show(memory.get(), variant == 0 ? &marks : &none, variant == 2 ? nullptr : &arrow);
+    if (!window.Show(memory.get(), variant == 0 ? marks : none, variant == 2 ? nullptr : &arrow))
+        return 1;
     ::InvalidateRect(window.hwnd(), nullptr, FALSE);
     ::UpdateWindow(window.hwnd());
     probe::Pump();
 
-    std::vector<long long> paint, rects;
+    std::vector<long long> paint, rects, invalidate, waited, draw, beforeDraw, after;
     std::vector<PixelRect> changed;
     for (long pass = 0; pass < passes; ++pass) {
         arrow = StartMark(MarkTool::Arrow, MarkStyles().Of(MarkTool::Arrow), 96, from);
@@ -153,15 +161,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
             const long long t0 = clock.NowMicroseconds();
             changed.clear();
             window.ChangedCover(&before, &arrow, band, changed);
-            for (const PixelRect& r : changed) {
-                const RECT rect{r.left, r.top, r.right, r.bottom};
-                ::InvalidateRect(window.hwnd(), &rect, FALSE);
-            }
+            InvalidateRects(window.hwnd(), changed);
+            const long long invalidated = clock.NowMicroseconds();
             const long long painted = window.PaintEnded();
             probe::Pump();
             if (window.PaintEnded() == painted || window.Failed())
                 return 1;
             paint.push_back(window.PaintEnded() - t0);
+            invalidate.push_back(invalidated - t0);
+            waited.push_back(window.PaintStarted() - invalidated);
+            draw.push_back(window.DrawTime());
+            beforeDraw.push_back(window.BeforeDraw());
+            after.push_back(window.AfterDraw());
             rects.push_back(window.Rectangles());
         }
     }
@@ -170,5 +181,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     results.Add("marks", static_cast<long long>(marks.Count()));
     results.AddSamples("drag_us", paint);
     results.AddSamples("rects", rects);
+    // Where a move's time goes: the invalidation, the wait for WM_PAINT, the drawing inside it.
+    results.AddSamples("invalidate_us", invalidate);
+    results.AddSamples("to_paint_us", waited);
+    results.AddSamples("draw_us", draw);
+    results.AddSamples("before_draw_us", beforeDraw);
+    results.AddSamples("after_draw_us", after);
     return results.Write() ? 0 : 1;
 }

@@ -1,23 +1,29 @@
-// Release to PNG file with marks on the band, against the same band without: a 3840x2160 cut-out
-// (a busy pattern) flattened with 100 marks of every tool (MarkupCanvas::Flatten) and written by
-// WritePngFile to a new file, against WritePngFile of the same cut-out unmarked. The two kinds of
-// sample alternate, each on a fresh copy of the cut-out, to a file deleted before its write. What
-// the program does between the release and the cut-out (the snapshot's cut) is the same with marks
-// or without, so it is left out of both.
+// Release to PNG file with marks on the band, against the same band without, each as the program
+// makes it. Unmarked: the 3840x2160 cut-out cut from a snapshot bitmap (one BitBlt into a new 24-bit
+// section, as DesktopSnapshot::CutOut does) and written by WritePngFile to a new file. Marked: the
+// band's picture the markup session keeps (MarkedBand), 100 marks of every tool drawn into it one by
+// one as each is finished (not timed: that is while the user draws), taken over (MarkedBand::Take)
+// and written the same way. The two kinds alternate, each to a file deleted before its write.
+// Also timed: each mark's drawing as it is finished (MarkedBand::Added), the whole document drawn
+// again as an undo does (MarkedBand::Rebuild), and a full Flatten of each tool's marks alone.
 //
-// Started with "memory" it does one flatten only, between files the bench driver makes, so the
-// driver can read the process's resident high-water mark around it.
+// Started with "memory" it draws the 1000 marks into the kept picture (and once more as an undo
+// does) between files the bench driver makes, so the driver can read the process's resident
+// high-water mark around it.
 //
 //   markup_release.exe <result file> <folder for the file> [passes] [per tool] [memory]
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "capture/marked_band.h"
 #include "capture/markup_canvas.h"
 #include "imaging/png_writer.h"
 #include "markup_scene.h"
+#include "platform/handles.h"
 #include "probe_common.h"
 
 namespace {
@@ -50,6 +56,21 @@ bool AwaitFile(const std::wstring& path) {
     return false;
 }
 
+// The scene's marks added one by one to a document and to the kept picture, as a session adds them
+// when each is finished; each addition's drawing time into `times` when given.
+bool AddOneByOne(const MarkupDocument& scene, MarkupDocument& document, MarkedBand& band,
+                 const probe::Clock& clock, std::vector<long long>* times) {
+    for (const Mark& mark : scene) {
+        if (!document.Add(mark))
+            return false;
+        const long long start = clock.NowMicroseconds();
+        band.Added(document);
+        if (times)
+            times->push_back(clock.NowMicroseconds() - start);
+    }
+    return true;
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
@@ -62,11 +83,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     const long perTool = probe::ArgumentOr(args, 3, 100);
     probe::Clock clock;
 
-    DibSection pristine, picture;
-    if (!pristine.Create(kWidth, kHeight) || !picture.Create(kWidth, kHeight))
+    // The snapshot: the pattern in a bitmap of the screen's format, as the overlay's is.
+    DibSection pristine;
+    if (!pristine.Create(kWidth, kHeight))
         return 1;
     probe::PaintPattern(pristine);
+    WindowDC screenDC(::GetDesktopWindow());
+    unique_hdc snapshot(::CreateCompatibleDC(screenDC.get()));
+    unique_hbitmap bitmap(::CreateCompatibleBitmap(screenDC.get(), kWidth, kHeight));
+    if (!snapshot || !bitmap)
+        return 1;
+    SelectObjectGuard select(snapshot.get(), bitmap.get());
+    ::BitBlt(snapshot.get(), 0, 0, kWidth, kHeight, pristine.MemDC(), 0, 0, SRCCOPY);
+    ::GdiFlush();
     const std::size_t bytes = static_cast<std::size_t>(pristine.BytesPerScanLine()) * kHeight;
+    const PixelRect whole{0, 0, kWidth, kHeight};
+
     const MarkupDocument marks = probe::BuildScene(
         kWidth, kHeight, static_cast<int>(perTool),
         {MarkTool::Rectangle, MarkTool::Ellipse, MarkTool::Arrow, MarkTool::Line, MarkTool::Pen,
@@ -74,41 +106,81 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     results.Add("marks", static_cast<long long>(marks.Count()));
     MarkupCanvas canvas;
 
-    // With "memory": one flatten between the driver's files, so it can read the process's resident
-    // high-water mark around it (reset once "ready" is there, read once "flattened" is).
+    // With "memory": the marks drawn into the kept picture between the driver's files, so it can
+    // read the process's resident high-water mark around it (reset once "ready" is there, read
+    // once "flattened" is). The picture itself is the cut-out every delivery holds: made before.
     if (args.size() > 4 && args[4] == L"memory") {
-        std::memcpy(picture.Bits(), pristine.Bits(), bytes);
+        pristine.Clear();
+        MarkedBand band(canvas);
+        MarkupDocument document(kWidth, kHeight);
+        if (!band.Start(snapshot.get(), whole))
+            return 1;
         if (!Touch(args[1] + L"\\ready") || !AwaitFile(args[1] + L"\\go"))
             return 1;
-        const bool flattened = canvas.Flatten(picture, marks);
+        const bool drawn = AddOneByOne(marks, document, band, clock, nullptr) && band.Rebuild(document);
         if (!Touch(args[1] + L"\\flattened") || !AwaitFile(args[1] + L"\\end"))
             return 1;
-        return flattened && results.Write() ? 0 : 1;
+        return drawn && results.Write() ? 0 : 1;
     }
-    // The first flatten loads the canvas (fonts, scratch memory): not a sample.
-    std::memcpy(picture.Bits(), pristine.Bits(), bytes);
-    if (!canvas.Flatten(picture, marks))
-        return 1;
+    // The canvas's first use loads it (fonts, scratch memory): not a sample.
+    {
+        DibSection picture;
+        if (!picture.Create(kWidth, kHeight))
+            return 1;
+        std::memcpy(picture.Bits(), pristine.Bits(), bytes);
+        if (!canvas.Flatten(picture, marks))
+            return 1;
+    }
 
-    std::vector<long long> plain, marked, flatten;
+    std::vector<long long> plain, marked, take, added, rebuild;
     for (long pass = 0; pass < passes; ++pass) {
         for (int kind = 0; kind < 2; ++kind) {
-            std::memcpy(picture.Bits(), pristine.Bits(), bytes);
+            MarkedBand band(canvas);
+            MarkupDocument document(kWidth, kHeight);
+            if (kind == 1) {
+                if (!band.Start(snapshot.get(), whole) ||
+                    !AddOneByOne(marks, document, band, clock, pass == 0 ? &added : nullptr))
+                    return 1;
+                if (pass == 0) {
+                    const long long start = clock.NowMicroseconds();
+                    if (!band.Rebuild(document))
+                        return 1;
+                    rebuild.push_back(clock.NowMicroseconds() - start);
+                }
+            }
             ::DeleteFileW(file.c_str());
             const long long start = clock.NowMicroseconds();
-            if (kind == 1 && !canvas.Flatten(picture, marks))
+            DibSection picture;
+            if (kind == 1) {
+                if (!band.Take(picture))
+                    return 1;
+            } else if (!picture.Create(kWidth, kHeight) ||
+                       !::BitBlt(picture.MemDC(), 0, 0, kWidth, kHeight, snapshot.get(), 0, 0, SRCCOPY)) {
                 return 1;
-            const long long flattened = clock.NowMicroseconds();
+            }
+            ::GdiFlush();
+            const long long ready = clock.NowMicroseconds();
             if (WritePngFile(picture, file, FileMode::CreateNew) != PngWriteResult::Written)
                 return 1;
             const long long end = clock.NowMicroseconds();
             (kind == 1 ? marked : plain).push_back(end - start);
             if (kind == 1)
-                flatten.push_back(flattened - start);
+                take.push_back(ready - start);
         }
     }
     ::DeleteFileW(file.c_str());
-    // Where the flatten's time goes: each tool's marks alone.
+    // Where a full flatten's time goes (the delivery without a kept picture, and an undo): each
+    // tool's marks alone.
+    DibSection picture;
+    if (!picture.Create(kWidth, kHeight))
+        return 1;
+    std::vector<long long> flatten;
+    for (long pass = 0; pass < 3; ++pass) {
+        std::memcpy(picture.Bits(), pristine.Bits(), bytes);
+        const long long start = clock.NowMicroseconds();
+        canvas.Flatten(picture, marks);
+        flatten.push_back(clock.NowMicroseconds() - start);
+    }
     for (MarkTool tool : kMarkTools) {
         const MarkupDocument only = probe::BuildScene(kWidth, kHeight, static_cast<int>(perTool), {tool});
         std::vector<long long> times;
@@ -121,8 +193,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
         const std::string key = std::string("flatten_tool_") + static_cast<char>(ToolLetter(tool)) + "_us";
         results.Add(key.c_str(), probe::Median(times));
     }
+    std::sort(added.begin(), added.end());
+    results.Add("added_median_us", probe::Median(added));
+    results.Add("added_max_us", added.empty() ? 0 : added.back());
     results.AddSamples("plain_us", plain);
     results.AddSamples("marked_us", marked);
+    results.AddSamples("take_us", take);
     results.AddSamples("flatten_us", flatten);
+    results.AddSamples("rebuild_us", rebuild);
     return results.Write() ? 0 : 1;
 }

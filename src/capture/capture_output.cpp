@@ -25,7 +25,7 @@ class DeliveringScope {
 } // namespace
 
 void CaptureOutput::Deliver(const CropRect& crop, CaptureFlags& state, const std::function<void()>& afterCut,
-                            const std::function<void(DibSection&)>& mark) {
+                            const MarkedPicture* marks) {
     if (delivering_)
         return;
     const DeliveringScope delivering(delivering_);
@@ -33,7 +33,12 @@ void CaptureOutput::Deliver(const CropRect& crop, CaptureFlags& state, const std
     // The picture lives on this frame, not in any window: whatever is unloaded inside the
     // delivery's message boxes or the print job, the picture they use stays alive.
     // Not const: the markup draws its marks into it before anything is made from it.
-    SnapshotCut cut = snapshot_.CutOut(crop);
+    SnapshotCut cut;
+    const bool taken = marks && marks->take && marks->take(cut.picture);
+    if (taken)
+        cut.screenArea = snapshot_.ScreenAreaOf(crop);
+    else
+        cut = snapshot_.CutOut(crop);
     DibSection& picture = cut.picture;
     // Only the cut-out is needed from here on; the whole screen's copy goes at once.
     snapshot_.Release();
@@ -45,8 +50,8 @@ void CaptureOutput::Deliver(const CropRect& crop, CaptureFlags& state, const std
     }
     if (!picture.Bits())
         return; // the rectangle lay wholly off the snapshot
-    if (mark)
-        mark(picture);
+    if (!taken && marks && marks->draw)
+        marks->draw(picture);
     DeliverPicture(picture, cut.screenArea, state);
 }
 

@@ -29,6 +29,14 @@ class DesktopSnapshot;
 class DibSection;
 class PrintJob;
 
+// A marked delivery's picture, as the markup session has it.
+struct MarkedPicture {
+    // Moves the band's picture, marks drawn, into the section given; false when none is kept.
+    std::function<bool(DibSection&)> take;
+    // Draws the marks into the cut-out.
+    std::function<void(DibSection&)> draw;
+};
+
 class CaptureOutput final : public IRegionCapture {
   public:
     // `snapshot` is the one the overlay fills; `printWindow` prints a print-mode capture.
@@ -51,10 +59,12 @@ class CaptureOutput final : public IRegionCapture {
     // reset. A crop that lies wholly off the snapshot delivers nothing and resets no flag. Does
     // nothing, not even `afterCut`, while another delivery is under way. Returns when the delivery
     // and the print job are over.
-    // `mark`, when given, draws into the cut-out after `afterCut` and before anything is made from
-    // it (the markup's flattened picture): every output holds what it drew, none what it covered.
+    // `marks`, when given, makes the picture the markup's: its `take` hands over the band with its
+    // marks when the markup keeps it ready (then nothing is cut), or else `draw` draws them into the
+    // cut-out after `afterCut`; either way before anything is made from it, so every output holds
+    // what the marks drew and none what they covered.
     void Deliver(const CropRect& crop, CaptureFlags& state, const std::function<void()>& afterCut = {},
-                 const std::function<void(DibSection&)>& mark = {});
+                 const MarkedPicture* marks = nullptr);
 
     // A region captured again without the overlay: that rectangle of the screen (screen pixels) is
     // snapshotted alone, cut and delivered as an overlay capture in the mode `state` was set to

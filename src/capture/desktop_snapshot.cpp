@@ -103,6 +103,15 @@ void DesktopSnapshot::Release() {
     height_ = 0;
 }
 
+PixelRect DesktopSnapshot::ScreenAreaOf(const CropRect& crop) const {
+    if (!IsHeld())
+        return {};
+    const PixelRect part = ClipCropToSnapshot(crop, width_, height_);
+    if (part.IsEmpty())
+        return {};
+    return {part.left + area_.left, part.top + area_.top, part.right + area_.left, part.bottom + area_.top};
+}
+
 SnapshotCut DesktopSnapshot::CutOut(const CropRect& crop) const {
     SnapshotCut cut;
     if (!IsHeld())
@@ -110,8 +119,7 @@ SnapshotCut DesktopSnapshot::CutOut(const CropRect& crop) const {
     const PixelRect part = ClipCropToSnapshot(crop, width_, height_);
     if (part.IsEmpty())
         return cut;
-    cut.screenArea = {part.left + area_.left, part.top + area_.top, part.right + area_.left,
-                      part.bottom + area_.top};
+    cut.screenArea = ScreenAreaOf(crop);
     DibSection& out = cut.picture;
     if (!out.Create(part.Width(), part.Height())) {
         trace::FailureLastError("cut-out", "CreateDIBSection");

@@ -59,6 +59,8 @@ class DesktopSnapshot {
     // snapshot are left out; an empty section and an empty area when nothing is left (or nothing
     // is held), an empty section when GDI refuses.
     SnapshotCut CutOut(const CropRect& crop) const;
+    // The part of the screen that cut shows (screen pixels); empty when it would show nothing.
+    PixelRect ScreenAreaOf(const CropRect& crop) const;
 
   private:
     bool Hold(unique_hbitmap bitmap, unique_hdc dc);

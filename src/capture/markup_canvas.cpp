@@ -131,6 +131,7 @@ struct Surface {
 void FillExact(const Surface& s, const PixelRect& rect, MarkColor color) {
     const PixelRect on = Intersect(rect, s.clip);
     for (int y = on.top; y < on.bottom; ++y) {
+        s.pixels.WillChange(on.left, y, on.Width());
         std::uint8_t* px = s.pixels.Pixel(on.left, y);
         for (int x = on.left; x < on.right; ++x, px += s.pixels.pixelBytes) {
             px[0] = color.blue;
@@ -233,11 +234,13 @@ class MarkupCanvas::Impl {
     bool Flatten(DibSection& picture, const MarkupDocument& document) {
         if (!picture.Bits())
             return document.Count() == 0;
-        Surface s;
-        s.pixels = TargetOf(picture);
-        s.dc = picture.MemDC();
-        s.bandAt = {0, 0};
-        s.clip = Intersect(document.Band(), {0, 0, picture.Width(), picture.Height()});
+        return Flatten(MarkPicture{TargetOf(picture), picture.MemDC()}, document);
+    }
+
+    bool Flatten(const MarkPicture& picture, const MarkupDocument& document) {
+        if (!picture.pixels.top)
+            return document.Count() == 0;
+        const Surface s = PictureSurface(picture, document);
         // The mosaics' colours come from the picture as it was cut, before any mark is on it.
         std::vector<std::pair<std::size_t, MosaicCells>> mosaics;
         const BandPixelReader read = [&](int x, int y, MarkColor& out) {
@@ -265,6 +268,122 @@ class MarkupCanvas::Impl {
         }
         if (!drawn)
             trace::Failure("markup flatten", "DrawMark", 0);
+        return drawn;
+    }
+
+    bool DrawLast(const MarkPicture& picture, HDC snapshot, PixelPoint bandOrigin,
+                  const MarkupDocument& document) {
+        if (!picture.pixels.top)
+            return false;
+        if (document.Count() == 0)
+            return true;
+        snapshot_ = snapshot;
+        snapshotBandOrigin_ = bandOrigin;
+        const Surface s = PictureSurface(picture, document);
+        const std::size_t last = document.Count() - 1;
+        const Mark& mark = document.At(last);
+        bool drawn = true;
+        // Where the redactions are drawn again, in their order: what lies there ends as a full
+        // flatten leaves it (every redaction over every other mark, the later over the earlier).
+        std::vector<PixelRect> again;
+        if (!IsRedaction(mark.tool)) {
+            drawn = DrawMark(s, mark);
+            ::GdiFlush();
+            again.push_back(mark.tool == MarkTool::Text ? TextBounds(mark) : MarkBounds(mark));
+        } else {
+            const PixelRect box = MarkBox(mark);
+            again.push_back(box);
+            // A mosaic's cells read the redactions next to it: those whose ring the new box
+            // reaches are made again.
+            const int d = kMosaicRingDepth;
+            for (std::size_t i = 0; i < last; ++i) {
+                const Mark& other = document.At(i);
+                if (other.tool != MarkTool::Mosaic)
+                    continue;
+                const PixelRect b = MarkBox(other);
+                if (RectsOverlap(box, {b.left - d, b.top - d, b.right + d, b.bottom + d}))
+                    again.push_back(b);
+            }
+        }
+        for (const PixelRect& r : again)
+            DrawRedactionsIn(s, document, r, nullptr);
+        snapshot_ = nullptr;
+        if (!drawn)
+            trace::Failure("markup picture", "DrawMark", 0);
+        return drawn;
+    }
+
+    bool DrawLiveFrom(HDC target, const MarkPicture& picture, HDC snapshot, std::span<const PixelRect> dirty,
+                      PixelPoint bandOrigin, const MarkupDocument& document, const Mark* inProgress) {
+        if (!picture.pixels.top)
+            return false;
+        const PixelRect band = Offset(document.Band(), bandOrigin);
+        PixelRect shown{};
+        for (const PixelRect& rect : dirty)
+            shown = UniteRects(shown, Intersect(rect, band));
+        if (shown.IsEmpty())
+            return true;
+        snapshot_ = snapshot;
+        snapshotBandOrigin_ = bandOrigin;
+        const Surface s = PictureSurface(picture, document);
+        // Picture pixels that are shown.
+        const PixelRect reach = Intersect(Offset(shown, {-bandOrigin.x, -bandOrigin.y}), s.clip);
+        // The mark in progress goes into the picture for the copy and out again after it: every
+        // pixel it changes is kept first (the redactions drawn over it too), and put back after.
+        bool drawn = true;
+        Surface live = s;
+        live.pixels.journal = &journal_;
+        if (inProgress && !inProgress->points.empty() && !reach.IsEmpty()) {
+            covers_.clear();
+            if (inProgress->tool == MarkTool::Text)
+                covers_.push_back(TextBounds(*inProgress));
+            else if (IsRedaction(inProgress->tool))
+                covers_.push_back(MarkBox(*inProgress));
+            else
+                MarkCover(*inProgress, covers_);
+            live.clip = reach;
+            if (inProgress->tool == MarkTool::Text)
+                live.clip = Intersect(reach, covers_.front());
+            if (!IsRedaction(inProgress->tool)) {
+                drawn = DrawMark(live, *inProgress);
+                ::GdiFlush();
+            }
+            // The redactions over it, where it lies: each in its order over every piece of it
+            // (a pixel in two pieces takes the same redactions twice, in the same order).
+            live.clip = s.clip;
+            for (PixelRect& c : covers_)
+                c = Intersect(c, reach);
+            for (std::size_t i = 0; i <= document.Count(); ++i) {
+                const Mark* mark = i < document.Count() ? &document.At(i) : inProgress;
+                if (!IsRedaction(mark->tool))
+                    continue;
+                const PixelRect box = MarkBox(*mark);
+                const MosaicCells* cells = nullptr;
+                for (const PixelRect& c : covers_) {
+                    if (c.IsEmpty() || !RectsOverlap(box, c))
+                        continue;
+                    Surface piece = live;
+                    piece.clip = Intersect(live.clip, c);
+                    if (mark->tool == MarkTool::Redact) {
+                        FillExact(piece, box, mark->color);
+                        continue;
+                    }
+                    if (!cells)
+                        cells = &LiveMosaic(document, i, *mark);
+                    DrawMosaic(piece, *cells);
+                }
+            }
+        }
+        ::GdiFlush();
+        // One copy of the rectangles' bounds: the paint's own clip keeps it to them.
+        if (!::BitBlt(target, shown.left, shown.top, shown.Width(), shown.Height(), picture.dc,
+                      shown.left - bandOrigin.x, shown.top - bandOrigin.y, SRCCOPY)) {
+            trace::Failure("markup live view", "BitBlt", ::GetLastError());
+            drawn = false;
+        }
+        ::GdiFlush();
+        journal_.PutBack();
+        snapshot_ = nullptr;
         return drawn;
     }
 
@@ -502,8 +621,18 @@ class MarkupCanvas::Impl {
     }
 
     void DrawMosaic(const Surface& s, const MosaicCells& cells) {
-        for (int j = 0; j < cells.rows; ++j) {
-            for (int i = 0; i < cells.columns; ++i) {
+        if (cells.columns == 0)
+            return;
+        // Only the cells the clip shows: a repaint of a few pixels of a large box fills a few cells.
+        const PixelRect on = Intersect(Offset(cells.box, s.bandAt), s.clip);
+        if (on.IsEmpty())
+            return;
+        const int cell = cells.cell;
+        const int left = cells.box.left + s.bandAt.x, top = cells.box.top + s.bandAt.y;
+        const int firstColumn = (on.left - left) / cell, lastColumn = (on.right - 1 - left) / cell;
+        const int firstRow = (on.top - top) / cell, lastRow = (on.bottom - 1 - top) / cell;
+        for (int j = firstRow; j <= lastRow && j < cells.rows; ++j) {
+            for (int i = firstColumn; i <= lastColumn && i < cells.columns; ++i) {
                 const PixelRect cell{cells.box.left + i * cells.cell, cells.box.top + j * cells.cell,
                                      std::min(cells.box.right, cells.box.left + (i + 1) * cells.cell),
                                      std::min(cells.box.bottom, cells.box.top + (j + 1) * cells.cell)};
@@ -600,7 +729,20 @@ class MarkupCanvas::Impl {
                     MarkColor color, bool centred) {
         if (!font || !s.dc)
             return false;
-        unique_hrgn clip(::CreateRectRgn(s.clip.left, s.clip.top, s.clip.right, s.clip.bottom));
+        // GDI draws where it will inside the clip: with a journal, the clip is narrowed to the line's
+        // box (its glyphs' overhangs included) and all of that is kept.
+        PixelRect area = s.clip;
+        if (s.pixels.journal) {
+            const int reach = std::max(4, (box.bottom - box.top) / 2);
+            area = Intersect(s.clip, {box.left - reach, box.top - reach,
+                                      static_cast<int>(std::min<long long>(box.right + 0LL + reach, 1 << 30)),
+                                      box.bottom + reach});
+            if (area.IsEmpty())
+                return true;
+            for (int y = area.top; y < area.bottom; ++y)
+                s.pixels.WillChange(area.left, y, area.Width());
+        }
+        unique_hrgn clip(::CreateRectRgn(area.left, area.top, area.right, area.bottom));
         ::SelectClipRgn(s.dc, clip.get());
         SelectObjectGuard select(s.dc, font);
         ::SetBkMode(s.dc, TRANSPARENT);
@@ -645,6 +787,41 @@ class MarkupCanvas::Impl {
         return drawn;
     }
 
+    static Surface PictureSurface(const MarkPicture& picture, const MarkupDocument& document) {
+        Surface s;
+        s.pixels = picture.pixels;
+        s.dc = picture.dc;
+        s.bandAt = {0, 0};
+        s.clip = Intersect(document.Band(), {0, 0, picture.pixels.width, picture.pixels.height});
+        return s;
+    }
+
+    // The document's redaction boxes (and the one in progress, last) drawn again in their order
+    // within `area` (surface pixels).
+    void DrawRedactionsIn(const Surface& s, const MarkupDocument& document, const PixelRect& area,
+                          const Mark* inProgress) {
+        Surface c = s;
+        c.clip = Intersect(s.clip, area);
+        if (c.clip.IsEmpty())
+            return;
+        const PixelRect onBand = Offset(c.clip, {-s.bandAt.x, -s.bandAt.y});
+        for (std::size_t i = 0; i < document.Count(); ++i) {
+            const Mark& mark = document.At(i);
+            if (!IsRedaction(mark.tool) || !RectsOverlap(MarkBox(mark), onBand))
+                continue;
+            if (mark.tool == MarkTool::Redact)
+                FillExact(c, Offset(MarkBox(mark), s.bandAt), mark.color);
+            else
+                DrawMosaic(c, LiveMosaic(document, i, mark));
+        }
+        if (inProgress && IsRedaction(inProgress->tool) && RectsOverlap(MarkBox(*inProgress), onBand)) {
+            if (inProgress->tool == MarkTool::Redact)
+                FillExact(c, Offset(MarkBox(*inProgress), s.bandAt), inProgress->color);
+            else
+                DrawMosaic(c, LiveMosaic(document, document.Count(), *inProgress));
+        }
+    }
+
     LOGFONTW messageFont_{};
     std::map<int, unique_hfont> fonts_;
     unique_hdc measure_;
@@ -657,6 +834,9 @@ class MarkupCanvas::Impl {
     std::vector<PixelRect> bounds_;
     std::vector<DibSection> ring_;
     std::vector<PixelRect> ringStrips_;
+    // The live view's mark in progress: where it lies, and the picture's pixels it changed.
+    std::vector<PixelRect> covers_;
+    PixelJournal journal_;
 };
 
 MarkupCanvas::MarkupCanvas() = default;
@@ -675,6 +855,21 @@ bool MarkupCanvas::DrawLive(HDC target, HDC snapshot, std::span<const PixelRect>
 
 bool MarkupCanvas::Flatten(DibSection& picture, const MarkupDocument& document) {
     return Use().Flatten(picture, document);
+}
+
+bool MarkupCanvas::Flatten(const MarkPicture& picture, const MarkupDocument& document) {
+    return Use().Flatten(picture, document);
+}
+
+bool MarkupCanvas::DrawLast(const MarkPicture& picture, HDC snapshot, PixelPoint bandOrigin,
+                            const MarkupDocument& document) {
+    return Use().DrawLast(picture, snapshot, bandOrigin, document);
+}
+
+bool MarkupCanvas::DrawLiveFrom(HDC target, const MarkPicture& picture, HDC snapshot,
+                                std::span<const PixelRect> dirty, PixelPoint bandOrigin,
+                                const MarkupDocument& document, const Mark* inProgress) {
+    return Use().DrawLiveFrom(target, picture, snapshot, dirty, bandOrigin, document, inProgress);
 }
 
 PixelRect MarkupCanvas::TextBounds(const Mark& text) {

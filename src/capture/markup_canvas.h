@@ -21,8 +21,15 @@
 #include "core/desktop_geometry.h"
 #include "core/markup.h"
 #include "imaging/dib_section.h"
+#include "imaging/outline_raster.h"
 
 namespace tarnwick {
+
+// A picture the canvas draws on in place: its pixels, and a DC that has it selected (for text).
+struct MarkPicture {
+    RasterTarget pixels;
+    HDC dc = nullptr;
+};
 
 class MarkupCanvas {
   public:
@@ -47,6 +54,24 @@ class MarkupCanvas {
     // picture could not be marked; the picture is then unchanged where no redaction lies, and
     // every redaction box is still filled (a failure never lets through what the user hid).
     bool Flatten(DibSection& picture, const MarkupDocument& document);
+
+    // The band's picture kept marked through a session (capture/marked_band.h), so the delivery has
+    // nothing left to draw and the live view only the mark in progress. Each leaves the picture
+    // (the band's pixels, band pixel (0, 0) its top-left) what Flatten gives of the unmarked band,
+    // byte for byte; `snapshot` shows the unmarked band at `bandOrigin` (the mosaics' rings are
+    // read there). Flatten: every mark drawn (the band's pixels cut again first, after an undo).
+    // DrawLast: the document's last mark drawn into a picture that holds all the others (after an
+    // add or a redo), the redaction boxes it touches drawn again over it, and mosaics whose ring a
+    // new redaction changed. False, with a trace line, when a mark could not be drawn.
+    bool Flatten(const MarkPicture& picture, const MarkupDocument& document);
+    bool DrawLast(const MarkPicture& picture, HDC snapshot, PixelPoint bandOrigin,
+                  const MarkupDocument& document);
+    // The live view from that picture: the rectangles of `dirty` (client pixels) on the band copied
+    // from it in one copy of their bounds, with `inProgress` drawn over and the redactions over
+    // that. `dirty` must be the target's clip (a paint's rectangles, PaintRects): nothing else
+    // keeps the copy to them. The picture is drawn on for the copy and given back as it was.
+    bool DrawLiveFrom(HDC target, const MarkPicture& picture, HDC snapshot, std::span<const PixelRect> dirty,
+                      PixelPoint bandOrigin, const MarkupDocument& document, const Mark* inProgress);
 
     // A text mark's ink as the font draws it (band pixels), every line included.
     PixelRect TextBounds(const Mark& text);

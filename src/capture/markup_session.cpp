@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/markup_geometry.h"
+#include "core/markup_mosaic.h"
 #include "core/output_options.h"
 #include "core/overlay_aids.h"
 #include "core/stored_settings.h"
@@ -79,8 +81,11 @@ MarkupCanvas& MarkupSession::Canvas() {
 }
 
 void MarkupSession::Begin(const PixelRect& band, const PixelRect& window, const DisplayMonitor& monitor,
-                          PixelPoint pointer, Repaint repaint) {
+                          PixelPoint pointer, Repaint repaint, HDC snapshot) {
     active_ = true;
+    snapshot_ = snapshot;
+    if (marked_)
+        marked_->Drop();
     repaint_ = std::move(repaint);
     band_ = band;
     window_ = window;
@@ -92,7 +97,7 @@ void MarkupSession::Begin(const PixelRect& band, const PixelRect& window, const 
     drawing_.reset();
     toolbar_ = LayOutMarkupToolbar(band, monitor.area, monitor.dpi);
     // The dimming, painted once.
-    repaint_(window_);
+    RepaintRect(window_);
 }
 
 void MarkupSession::End() {
@@ -100,16 +105,27 @@ void MarkupSession::End() {
     repaint_ = {};
     document_ = MarkupDocument();
     drawing_.reset();
+    if (marked_)
+        marked_->Drop();
+    snapshot_ = nullptr;
     band_ = {};
     toolbar_ = MarkupToolbar{};
 }
 
+void MarkupSession::RepaintRect(const PixelRect& client) {
+    repaint_(std::span<const PixelRect>(&client, 1));
+}
+
 void MarkupSession::RepaintBandRects(const std::vector<PixelRect>& bandRects) {
+    std::vector<PixelRect> client;
+    client.reserve(bandRects.size());
     for (const PixelRect& r : bandRects) {
-        const PixelRect client = Intersect(Offset(r, {band_.left, band_.top}), band_);
-        if (!client.IsEmpty())
-            repaint_(client);
+        const PixelRect c = Intersect(Offset(r, {band_.left, band_.top}), band_);
+        if (!c.IsEmpty())
+            client.push_back(c);
     }
+    if (!client.empty())
+        repaint_(client);
 }
 
 void MarkupSession::RepaintChange(const Mark* before, const Mark* after) {
@@ -118,8 +134,23 @@ void MarkupSession::RepaintChange(const Mark* before, const Mark* after) {
     RepaintBandRects(cover);
 }
 
+void MarkupSession::RepaintMosaicsNear(const Mark& redaction) {
+    if (!IsRedaction(redaction.tool))
+        return;
+    const PixelRect box = MarkBox(redaction);
+    const int d = kMosaicRingDepth;
+    std::vector<PixelRect> around;
+    for (const Mark& m : document_) {
+        const PixelRect b = MarkBox(m);
+        if (m.tool == MarkTool::Mosaic && b != box &&
+            RectsOverlap(box, {b.left - d, b.top - d, b.right + d, b.bottom + d}))
+            around.push_back(b);
+    }
+    RepaintBandRects(around);
+}
+
 void MarkupSession::RepaintToolbar() {
-    repaint_(toolbar_.box);
+    RepaintRect(toolbar_.box);
 }
 
 void MarkupSession::RepaintCaret() {
@@ -166,12 +197,27 @@ MarkupSession::Outcome MarkupSession::LeftUp(PixelPoint at) {
     return Outcome::Stay;
 }
 
+void MarkupSession::MarkAdded() {
+    if (marked_ && marked_->IsHeld())
+        marked_->Added(document_);
+}
+
 void MarkupSession::StartAt(PixelPoint bandPoint, DrawnBy by) {
+    // The marked picture is made as the first mark begins: a capture never marked pays nothing
+    // for it.
+    if (snapshot_ && !KeepsMarkedPicture()) {
+        if (!marked_)
+            marked_.emplace(Canvas());
+        if (marked_->Start(snapshot_, band_) && document_.Count() > 0)
+            marked_->Rebuild(document_);
+    }
     Mark mark = StartMark(tool_, styles_.Of(tool_), monitor_.dpi, bandPoint);
     if (tool_ == MarkTool::Step) {
         // Placed at once: the document numbers it.
-        if (document_.Add(std::move(mark)))
+        if (document_.Add(std::move(mark))) {
+            MarkAdded();
             RepaintChange(nullptr, &document_.At(document_.Count() - 1));
+        }
         return;
     }
     drawing_ = std::move(mark);
@@ -190,10 +236,15 @@ void MarkupSession::Finish() {
     drawing_.reset();
     // Drawn as it was while in progress; a mark that shows nothing goes from the screen.
     const Mark shown = done;
-    if (!document_.Add(std::move(done)))
+    if (!document_.Add(std::move(done))) {
         RepaintChange(&shown, nullptr);
-    else if (IsRedaction(shown.tool))
+        return;
+    }
+    MarkAdded();
+    if (IsRedaction(shown.tool)) {
         RepaintChange(nullptr, &shown);
+        RepaintMosaicsNear(shown);
+    }
 }
 
 void MarkupSession::DropInProgress() {
@@ -241,14 +292,21 @@ void MarkupSession::Undo() {
     Finish();
     if (const Mark* undone = document_.Undo()) {
         const Mark gone = *undone;
+        // Drawn again from the band's pixels: a mark cannot be taken out of the picture.
+        if (KeepsMarkedPicture())
+            marked_->Rebuild(document_);
         RepaintChange(&gone, nullptr);
+        RepaintMosaicsNear(gone);
     }
 }
 
 void MarkupSession::Redo() {
     Finish();
-    if (const Mark* redone = document_.Redo())
+    if (const Mark* redone = document_.Redo()) {
+        MarkAdded();
         RepaintChange(nullptr, redone);
+        RepaintMosaicsNear(*redone);
+    }
 }
 
 MarkupSession::Outcome MarkupSession::TypingKey(WPARAM key, bool shift) {
@@ -381,7 +439,11 @@ void MarkupSession::Paint(HDC target, HDC snapshot, std::span<const PixelRect> d
     }
     // The band: its pixels and the marks, drawn by the canvas.
     if (!onBand.empty()) {
-        if (!Canvas().DrawLive(target, snapshot, onBand, {band_.left, band_.top}, document_, InProgress()))
+        const bool drawn = KeepsMarkedPicture()
+                               ? marked_->Paint(target, onBand, document_, InProgress())
+                               : Canvas().DrawLive(target, snapshot, onBand, {band_.left, band_.top},
+                                                   document_, InProgress());
+        if (!drawn)
             for (const PixelRect& r : onBand)
                 ::BitBlt(target, r.left, r.top, r.Width(), r.Height(), snapshot, r.left, r.top, SRCCOPY);
         if (Typing()) {
@@ -428,6 +490,11 @@ void MarkupSession::Paint(HDC target, HDC snapshot, std::span<const PixelRect> d
         }
     }
     ::RestoreDC(target, saved);
+}
+
+bool MarkupSession::TakeMarked(DibSection& picture) {
+    Finish();
+    return marked_ && marked_->Take(picture);
 }
 
 bool MarkupSession::Flatten(DibSection& picture) {

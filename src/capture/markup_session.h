@@ -20,7 +20,11 @@
 // elsewhere ends the text, Esc drops it alone. Any other key does nothing.
 //
 // Every tool's colour and size is stored for the user (kMarkStylesSetting) as soon as it changes.
-// The marks themselves are kept nowhere: End drops them.
+// The marks themselves are kept nowhere: End drops them, and the band's marked picture with them.
+//
+// From the first mark on, the session keeps the band's picture with the finished marks drawn into
+// it (capture/marked_band.h): each mark is drawn there once, when it is finished, the live view
+// copies from it and draws only the mark in progress, and the delivery takes it as it is.
 #include <windows.h>
 
 #include <functional>
@@ -28,6 +32,7 @@
 #include <span>
 #include <vector>
 
+#include "capture/marked_band.h"
 #include "capture/markup_canvas.h"
 #include "core/desktop_geometry.h"
 #include "core/markup.h"
@@ -48,8 +53,8 @@ class MarkupSession {
         Deliver, // deliver the band, marked, in the current mode
         Cancel,  // end the capture, nothing delivered
     };
-    // Asked to repaint a rectangle of the window (client pixels).
-    using Repaint = std::function<void(const PixelRect&)>;
+    // Asked to repaint rectangles of the window (client pixels), all those of one change at once.
+    using Repaint = std::function<void(std::span<const PixelRect>)>;
 
     // `settings` keeps the tools' styles; `options` says whether every release marks up.
     MarkupSession(UserSettings& settings, const OutputOptions& options);
@@ -62,9 +67,11 @@ class MarkupSession {
 
     // Begins on the band `band` (client pixels, inside the window), on `monitor` (client pixels and
     // its DPI: the toolbar's size and the marks' default sizes follow it), with the pointer at
-    // `pointer`. Asks for the whole window once: the dimming.
+    // `pointer`. Asks for the whole window once: the dimming. `snapshot` shows the screen as the
+    // window does (one client pixel a snapshot pixel) until End; the marked picture is cut from it.
+    // Without one the marks are drawn at the delivery and the live view draws them all each time.
     void Begin(const PixelRect& band, const PixelRect& window, const DisplayMonitor& monitor,
-               PixelPoint pointer, Repaint repaint);
+               PixelPoint pointer, Repaint repaint, HDC snapshot = nullptr);
     // Drops every mark and the toolbar; nothing is kept.
     void End();
     bool IsActive() const { return active_; }
@@ -82,9 +89,15 @@ class MarkupSession {
     // repaints no more than it covers): the snapshot, dimmed outside the band, the marks on the
     // band and the toolbar.
     void Paint(HDC target, HDC snapshot, std::span<const PixelRect> dirty);
+    // The band's picture with every mark in it (the mark in progress finished first), moved into
+    // `picture`; false, with nothing moved, when no marked picture is kept (then Flatten marks the
+    // cut-out). The session keeps none afterwards.
+    bool TakeMarked(DibSection& picture);
     // Every mark drawn into the band's cut-out (the picture every output is made from). False when
     // the canvas could not mark it (it has traced why; redactions are filled regardless).
     bool Flatten(DibSection& picture);
+    // Whether the band's marked picture is kept (from the first mark to the delivery or End).
+    bool KeepsMarkedPicture() const { return marked_ && marked_->IsHeld(); }
 
     // What the tests and the overlay look at.
     const MarkupDocument& Document() const { return document_; }
@@ -101,8 +114,11 @@ class MarkupSession {
 
     PixelPoint ToBand(PixelPoint client) const { return {client.x - band_.left, client.y - band_.top}; }
     PixelRect BandRect() const { return {0, 0, band_.Width(), band_.Height()}; }
+    void RepaintRect(const PixelRect& client);
     void RepaintBandRects(const std::vector<PixelRect>& bandRects);
     void RepaintChange(const Mark* before, const Mark* after);
+    // A redaction that came or went changes the cells of the mosaics whose ring it reaches.
+    void RepaintMosaicsNear(const Mark& redaction);
     void RepaintToolbar();
     void RepaintCaret();
 
@@ -125,6 +141,11 @@ class MarkupSession {
     // Made at the first markup: the drawing layer loads on its first draw.
     std::optional<MarkupCanvas> canvas_;
     MarkupCanvas& Canvas();
+    // The band with its finished marks, from the first mark on.
+    std::optional<MarkedBand> marked_;
+    HDC snapshot_ = nullptr;
+    // A mark was added to the document (or redone): it goes into the marked picture.
+    void MarkAdded();
 
     bool active_ = false;
     Repaint repaint_;

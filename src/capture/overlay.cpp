@@ -54,26 +54,6 @@ void Invalidate(HWND hwnd, const PixelRect& r) {
     ::InvalidateRect(hwnd, &rect, FALSE);
 }
 
-// The rectangles of the window's update region, read before BeginPaint empties it; none when it
-// cannot be read (the paint's bounding rectangle serves then).
-std::vector<PixelRect> UpdateRects(HWND hwnd) {
-    std::vector<PixelRect> rects;
-    unique_hrgn region(::CreateRectRgn(0, 0, 0, 0));
-    if (!region || ::GetUpdateRgn(hwnd, region.get(), FALSE) <= NULLREGION)
-        return rects;
-    const DWORD bytes = ::GetRegionData(region.get(), 0, nullptr);
-    if (bytes == 0)
-        return rects;
-    std::vector<DWORD> buffer((bytes + sizeof(DWORD) - 1) / sizeof(DWORD));
-    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
-    if (::GetRegionData(region.get(), bytes, data) != bytes)
-        return rects;
-    const RECT* r = reinterpret_cast<const RECT*>(data->Buffer);
-    for (DWORD i = 0; i < data->rdh.nCount; ++i)
-        rects.push_back({r[i].left, r[i].top, r[i].right, r[i].bottom});
-    return rects;
-}
-
 } // namespace
 
 CaptureOverlay::CaptureOverlay(HINSTANCE instance, CaptureFlags& state, IMessageBox& messages,
@@ -303,9 +283,10 @@ void CaptureOverlay::MouseMove(std::int16_t button, float x, float y) {
     pointer_ = {static_cast<int>(x), static_cast<int>(y)};
     if (markup_.IsActive()) {
         aidsFrame_.pointer = pointer_;
+        markupRepaintAsked_ = false;
         Follow(markup_.PointerMoved(pointer_, (button & kButtonLeft) != 0));
         // The trace's "pointer move repainted" marks the paint of a mark that moved.
-        moveUnpainted_ = moveUnpainted_ || (IsLoaded() && ::GetUpdateRect(hwnd(), nullptr, FALSE));
+        moveUnpainted_ = moveUnpainted_ || (IsLoaded() && markupRepaintAsked_);
         pump_.ProcessPending();
         return;
     }
@@ -355,16 +336,15 @@ void CaptureOverlay::DeliverCrop(const CropRect& crop, bool marked) {
     // and the delivery's message boxes come once both have gone. Those and the print job let other
     // events run, the tray among them, and any of them may unload this overlay: nothing of the
     // window is used after it.
-    std::function<void(DibSection&)> marks;
-    if (marked)
-        marks = [this](DibSection& picture) { markup_.Flatten(picture); };
+    const MarkedPicture marks{[this](DibSection& picture) { return markup_.TakeMarked(picture); },
+                              [this](DibSection& picture) { markup_.Flatten(picture); }};
     output_.Deliver(
         crop, state_,
         [this] {
             ::ShowWindow(hwnd(), SW_HIDE);
             HideBand();
         },
-        marks);
+        marked ? &marks : nullptr);
     Unload();
 }
 
@@ -377,8 +357,13 @@ void CaptureOverlay::EnterMarkup(const CropRect& crop) {
     aidsFrame_.pointer = pointer_;
     scene_ = OverlayScene{};
     const DisplayMonitor* on = BandMonitor(band, monitorsOnClient_);
-    markup_.Begin(band, {0, 0, snapshot_.Width(), snapshot_.Height()}, on ? *on : MonitorUnder(pointer_),
-                  pointer_, [this](const PixelRect& r) { Invalidate(hwnd(), r); });
+    markup_.Begin(
+        band, {0, 0, snapshot_.Width(), snapshot_.Height()}, on ? *on : MonitorUnder(pointer_), pointer_,
+        [this](std::span<const PixelRect> rects) {
+            InvalidateRects(hwnd(), rects);
+            markupRepaintAsked_ = true;
+        },
+        snapshot_.DC());
     trace::Event(trace::kMarkupOpened);
 }
 
@@ -542,14 +527,12 @@ void CaptureOverlay::ColourKey() {
 
 void CaptureOverlay::Paint() {
     {
-        // The markup repaints each rectangle of what changed, not their bounding box: an arrow
-        // dragged across the band changes two thin strips, not the band.
-        std::vector<PixelRect> rects;
-        if (markup_.IsActive())
-            rects = UpdateRects(hwnd());
         PaintDC paint(hwnd());
         const RECT& dirty = paint.dirty();
         if (markup_.IsActive() && snapshot_.IsHeld()) {
+            // The markup repaints each rectangle of what changed, not their bounding box: an arrow
+            // dragged across the band changes two thin strips, not the band.
+            std::vector<PixelRect> rects = PaintRects(hwnd(), paint.get());
             if (rects.empty())
                 rects.push_back({dirty.left, dirty.top, dirty.right, dirty.bottom});
             markup_.Paint(paint.get(), snapshot_.DC(), rects);

@@ -177,6 +177,8 @@ class CaptureOverlay final : public Window, public IOverlay {
     bool painted_ = false;
     // A pointer move whose repaint has not been traced yet.
     bool moveUnpainted_ = false;
+    // The markup asked for a repaint since this was last cleared (a pointer move's, when it moved a mark).
+    bool markupRepaintAsked_ = false;
     // The windows as the capture opened over them, and what the outline showed at the last press.
     WindowList windows_;
     std::optional<PickTarget> pressTarget_;

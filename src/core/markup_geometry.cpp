@@ -87,7 +87,7 @@ void CoverPolyline(const std::vector<PointF>& points, float by, float piece, std
 }
 
 float CoverPiece(const Mark& mark) {
-    return std::max(64.0f, 4.0f * static_cast<float>(mark.size));
+    return std::max(128.0f, 4.0f * static_cast<float>(mark.size));
 }
 
 std::vector<PointF> StrokePoints(const Mark& mark, std::size_t from) {

@@ -55,13 +55,38 @@ FT_Raster ScanConverter() {
     return raster;
 }
 
+// n / 255 for 0 <= n < 65535, without a division: this runs for every pixel of every channel inked.
+inline unsigned DivideBy255(unsigned n) {
+    return (n + 1 + (n >> 8)) >> 8;
+}
+
 std::uint8_t Mix(std::uint8_t from, std::uint8_t to, unsigned amount) {
-    const int d = static_cast<int>(to) - static_cast<int>(from);
-    return static_cast<std::uint8_t>(static_cast<int>(from) +
-                                     (d * static_cast<int>(amount) + (d >= 0 ? 127 : -127)) / 255);
+    // (d * amount +- 127) / 255, rounded half away from zero.
+    if (to >= from)
+        return static_cast<std::uint8_t>(from + DivideBy255((to - from) * amount + 127));
+    return static_cast<std::uint8_t>(from - DivideBy255((from - to) * amount + 127));
 }
 
 } // namespace
+
+void PixelJournal::Keep(std::uint8_t* at, std::size_t bytes) {
+    places_.push_back({at, bytes});
+    kept_.insert(kept_.end(), at, at + bytes);
+}
+
+void PixelJournal::PutBack() {
+    std::size_t end = kept_.size();
+    for (auto it = places_.rbegin(); it != places_.rend(); ++it) {
+        end -= it->bytes;
+        std::memcpy(it->at, kept_.data() + end, it->bytes);
+    }
+    Clear();
+}
+
+void PixelJournal::Clear() {
+    places_.clear();
+    kept_.clear();
+}
 
 RasterTarget TargetOf(DibSection& picture) {
     return TargetOf(picture, picture.Width(), picture.Height());
@@ -81,6 +106,7 @@ void OutlineRaster::Clear() {
     contours_.clear();
     segments_.clear();
     any_ = false;
+    anyOutline_ = false;
 }
 
 void OutlineRaster::Include(PointF p, float by) {
@@ -112,6 +138,15 @@ void OutlineRaster::AddPolygon(std::span<const PointF> points, bool hole) {
         p.x = std::clamp(p.x, -kFarAway, kFarAway);
         p.y = std::clamp(p.y, -kFarAway, kFarAway);
         Include(p, 0.0f);
+        if (!anyOutline_) {
+            outlineMinX_ = outlineMaxX_ = p.x;
+            outlineMinY_ = outlineMaxY_ = p.y;
+            anyOutline_ = true;
+        }
+        outlineMinX_ = std::min(outlineMinX_, p.x);
+        outlineMaxX_ = std::max(outlineMaxX_, p.x);
+        outlineMinY_ = std::min(outlineMinY_, p.y);
+        outlineMaxY_ = std::max(outlineMaxY_, p.y);
     }
     contours_.push_back({first, points_.size()});
 }
@@ -166,14 +201,21 @@ namespace {
 
 // One pixel of ink at `amount` (of 255).
 inline void BlendPixel(std::uint8_t* px, unsigned amount, MarkColor color, InkBlend blend) {
+    if (blend == InkBlend::Over && amount == 255) {
+        // Covered in full: the colour itself (what Mix gives at 255, without its arithmetic).
+        px[0] = color.blue;
+        px[1] = color.green;
+        px[2] = color.red;
+        return;
+    }
     if (blend == InkBlend::Over) {
         px[0] = Mix(px[0], color.blue, amount);
         px[1] = Mix(px[1], color.green, amount);
         px[2] = Mix(px[2], color.red, amount);
     } else {
-        px[0] = Mix(px[0], static_cast<std::uint8_t>((px[0] * color.blue + 127) / 255), amount);
-        px[1] = Mix(px[1], static_cast<std::uint8_t>((px[1] * color.green + 127) / 255), amount);
-        px[2] = Mix(px[2], static_cast<std::uint8_t>((px[2] * color.red + 127) / 255), amount);
+        px[0] = Mix(px[0], static_cast<std::uint8_t>(DivideBy255(px[0] * color.blue + 127u)), amount);
+        px[1] = Mix(px[1], static_cast<std::uint8_t>(DivideBy255(px[1] * color.green + 127u)), amount);
+        px[2] = Mix(px[2], static_cast<std::uint8_t>(DivideBy255(px[2] * color.red + 127u)), amount);
     }
 }
 
@@ -195,7 +237,8 @@ void AddSpans(int y, int count, const FT_Span* spans, void* user) {
     const auto* t = static_cast<const SpanTarget*>(user);
     if (t->direct) {
         for (int i = 0; i < count; ++i) {
-            const unsigned amount = (spans[i].coverage * t->alpha + 127u) / 255u;
+            const unsigned amount = DivideBy255(spans[i].coverage * t->alpha + 127u);
+            t->direct->WillChange(t->at.x + spans[i].x, t->at.y + y, spans[i].len);
             std::uint8_t* px = t->direct->Pixel(t->at.x + spans[i].x, t->at.y + y);
             const int step = t->direct->pixelBytes;
             for (unsigned n = 0; n < spans[i].len; ++n, px += step)
@@ -234,6 +277,15 @@ void OutlineRaster::FillOutlines(const PixelRect& area, PointF shift, const Span
         target.alpha = direct->alpha;
         target.blend = direct->blend;
     }
+    // The scan converter works over its clip box in bands: the box is narrowed to the outlines'
+    // own bounds, so an arrow's head costs its few pixels in a fill as large as the arrow.
+    const FT_BBox clip{
+        std::max<FT_Pos>(0, static_cast<FT_Pos>(std::floor(outlineMinX_ + shift.x)) - 1),
+        std::max<FT_Pos>(0, static_cast<FT_Pos>(std::floor(outlineMinY_ + shift.y)) - 1),
+        std::min<FT_Pos>(area.Width(), static_cast<FT_Pos>(std::ceil(outlineMaxX_ + shift.x)) + 1),
+        std::min<FT_Pos>(area.Height(), static_cast<FT_Pos>(std::ceil(outlineMaxY_ + shift.y)) + 1)};
+    if (clip.xMin >= clip.xMax || clip.yMin >= clip.yMax)
+        return;
     std::vector<FT_Vector> vectors;
     std::vector<char> tags;
     std::vector<short> ends;
@@ -269,7 +321,7 @@ void OutlineRaster::FillOutlines(const PixelRect& area, PointF shift, const Span
         params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
         params.gray_spans = AddSpans;
         params.user = &target;
-        params.clip_box = {0, 0, area.Width(), area.Height()};
+        params.clip_box = clip;
         const int error = ft_grays_raster.raster_render(raster, &params);
         if (error != 0) {
             ReportFailure("markup fill", "raster_render", static_cast<unsigned long>(error));
@@ -339,11 +391,11 @@ void OutlineRaster::FillSegments(const PixelRect& area, PointF shift) {
         const PointF b{s.b.x + shift.x, s.b.y + shift.y};
         const float dx = b.x - a.x, dy = b.y - a.y;
         const float lengthSquared = dx * dx + dy * dy;
+        const float inverseLength = lengthSquared > 0.0f ? 1.0f / std::sqrt(lengthSquared) : 0.0f;
         // A pixel's coverage is how far inside the line's edge its centre lies, up to one pixel.
         const float reach = s.half + 0.5f;
         const float reachSquared = reach * reach;
         const float inner = std::max(0.0f, reach - 1.0f);
-        const float innerSquared = inner * inner;
         const int top = std::max(0, static_cast<int>(std::floor(std::min(a.y, b.y) - reach)));
         const int bottom = std::min(height, static_cast<int>(std::ceil(std::max(a.y, b.y) + reach)) + 1);
         for (int y = top; y < bottom; ++y) {
@@ -356,26 +408,39 @@ void OutlineRaster::FillSegments(const PixelRect& area, PointF shift) {
             if (left >= right)
                 continue;
             std::uint8_t* row = mask_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            // The row's part well inside the stroke (within `inner` of it) is inked in full without a
+            // distance each: on a long thin line that is a third or more of its pixels.
+            float coreLo = 0, coreHi = 0;
+            const bool core = inner > 0.0f && CapsuleRow(a, b, inner, py, coreLo, coreHi);
             int from = -1, to = -1;
             for (int x = left; x < right; ++x) {
+                const float px = static_cast<float>(x) + 0.5f;
                 // Inked in full by a neighbouring segment already (the inside of a wide stroke).
-                if (row[x] == 255) {
+                if (row[x] == 255 || (core && px > coreLo && px < coreHi)) {
+                    row[x] = 255;
                     if (from < 0)
                         from = x;
                     to = x + 1;
                     continue;
                 }
-                const float px = static_cast<float>(x) + 0.5f;
-                float t = lengthSquared > 0.0f ? ((px - a.x) * dx + (py - a.y) * dy) / lengthSquared : 0.0f;
-                t = std::clamp(t, 0.0f, 1.0f);
-                const float ex = px - (a.x + t * dx), ey = py - (a.y + t * dy);
-                const float d2 = ex * ex + ey * ey;
-                if (d2 >= reachSquared)
-                    continue;
+                const float along = (px - a.x) * dx + (py - a.y) * dy;
+                float d = 0.0f;
+                if (along > 0.0f && along < lengthSquared) {
+                    // Beside the segment: the distance to its line, which is linear along the row.
+                    d = std::abs((px - a.x) * dy - (py - a.y) * dx) * inverseLength;
+                    if (d >= reach)
+                        continue;
+                } else {
+                    // Past an end: the distance to that end.
+                    const PointF& end = along <= 0.0f ? a : b;
+                    const float ex = px - end.x, ey = py - end.y;
+                    const float d2 = ex * ex + ey * ey;
+                    if (d2 >= reachSquared)
+                        continue;
+                    d = std::sqrt(d2);
+                }
                 const std::uint8_t value =
-                    d2 <= innerSquared
-                        ? 255
-                        : static_cast<std::uint8_t>(std::min(1.0f, reach - std::sqrt(d2)) * 255.0f + 0.5f);
+                    d <= inner ? 255 : static_cast<std::uint8_t>(std::min(1.0f, reach - d) * 255.0f + 0.5f);
                 if (value > row[x])
                     row[x] = value;
                 if (from < 0)
@@ -399,12 +464,51 @@ bool OutlineRaster::Fill(const RasterTarget& target, const PixelRect& clip, Poin
                          std::min({shape.right + ox + 1, clip.right, target.width}),
                          std::min({shape.bottom + oy + 1, clip.bottom, target.height})};
     bool filled = true;
-    // In strips of rows, so the coverage mask stays small for a mark as large as the band.
+    // In strips of rows, so the coverage mask stays small for a mark as large as the band; each
+    // strip only as wide as what was added reaches in its rows, so a long diagonal's mask has its
+    // rows close together, not one to a page of memory.
     for (int top = area.top; top < area.bottom; top += kStripRows) {
-        const PixelRect strip{area.left, top, area.right, std::min(area.bottom, top + kStripRows)};
+        const int bottom = std::min(area.bottom, top + kStripRows);
+        float from = 0, to = 0;
+        if (!ColumnsIn(static_cast<float>(top) - offset.y, static_cast<float>(bottom) - offset.y, from, to))
+            continue;
+        const PixelRect strip{std::max(area.left, static_cast<int>(std::floor(from + offset.x)) - 1), top,
+                              std::min(area.right, static_cast<int>(std::ceil(to + offset.x)) + 2), bottom};
         filled = FillStrip(target, strip, offset, color, alpha, blend) && filled;
     }
     return filled;
+}
+
+bool OutlineRaster::ColumnsIn(float top, float bottom, float& from, float& to) const {
+    bool any = false;
+    const auto include = [&](float lo, float hi) {
+        from = any ? std::min(from, lo) : lo;
+        to = any ? std::max(to, hi) : hi;
+        any = true;
+    };
+    if (anyOutline_ && outlineMaxY_ >= top - 1.0f && outlineMinY_ <= bottom + 1.0f)
+        include(outlineMinX_, outlineMaxX_);
+    for (const Segment& s : segments_) {
+        // The part of the segment within its reach of these rows.
+        const float reach = s.half + 1.0f;
+        const float dy = s.b.y - s.a.y;
+        float t0 = 0.0f, t1 = 1.0f;
+        if (dy != 0.0f) {
+            t0 = (top - reach - s.a.y) / dy;
+            t1 = (bottom + reach - s.a.y) / dy;
+            if (t0 > t1)
+                std::swap(t0, t1);
+            t0 = std::max(t0, 0.0f);
+            t1 = std::min(t1, 1.0f);
+            if (t0 > t1)
+                continue;
+        } else if (s.a.y < top - reach || s.a.y > bottom + reach) {
+            continue;
+        }
+        const float x0 = s.a.x + (s.b.x - s.a.x) * t0, x1 = s.a.x + (s.b.x - s.a.x) * t1;
+        include(std::min(x0, x1) - reach, std::max(x0, x1) + reach);
+    }
+    return any;
 }
 
 bool OutlineRaster::FillStrip(const RasterTarget& target, const PixelRect& area, PointF offset,
@@ -432,6 +536,7 @@ bool OutlineRaster::FillStrip(const RasterTarget& target, const PixelRect& area,
         if (from >= to)
             continue;
         std::uint8_t* coverage = mask_.data() + static_cast<std::size_t>(y) * width;
+        target.WillChange(area.left + from, area.top + y, to - from);
         for (int x = from; x < to;) {
             // The inside of an outline (a ring's hole) is skipped eight bytes at a time.
             if (x + 8 <= to) {
@@ -445,7 +550,8 @@ bool OutlineRaster::FillStrip(const RasterTarget& target, const PixelRect& area,
             const unsigned c = coverage[x];
             if (c != 0) {
                 coverage[x] = 0;
-                BlendPixel(target.Pixel(area.left + x, area.top + y), (c * alpha + 127) / 255, color, blend);
+                BlendPixel(target.Pixel(area.left + x, area.top + y), DivideBy255(c * alpha + 127u), color,
+                           blend);
             }
             ++x;
         }

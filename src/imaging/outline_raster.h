@@ -19,6 +19,25 @@
 
 namespace tarnwick {
 
+// The pixels a drawing is about to change, kept so they can be put back: the live view draws the
+// mark in progress into the picture it shows and takes it out again, to the byte.
+class PixelJournal {
+  public:
+    // Keeps `bytes` bytes from `at` as they are now.
+    void Keep(std::uint8_t* at, std::size_t bytes);
+    // Everything kept, put back, the last first (so pixels kept twice end as they were first).
+    void PutBack();
+    void Clear();
+
+  private:
+    struct Place {
+        std::uint8_t* at;
+        std::size_t bytes;
+    };
+    std::vector<Place> places_;
+    std::vector<std::uint8_t> kept_;
+};
+
 // A picture's rows, or a part of them: `width` x `height` pixels of blue, green, red (and a fourth
 // byte left alone when `pixelBytes` is 4), whose top row starts at `top` and whose rows lie `stride`
 // bytes apart going down (negative for a bottom-up section, such as a DibSection).
@@ -28,7 +47,15 @@ struct RasterTarget {
     int height = 0;
     std::ptrdiff_t stride = 0;
     int pixelBytes = 3;
+    // When set, every pixel a fill changes is kept there first.
+    PixelJournal* journal = nullptr;
     std::uint8_t* Row(int y) const { return top + stride * y; }
+    // Before `count` pixels from (x, y) along the row change.
+    void WillChange(int x, int y, int count) const {
+        if (journal && count > 0)
+            journal->Keep(Pixel(x, y),
+                          static_cast<std::size_t>(count) * static_cast<std::size_t>(pixelBytes));
+    }
     std::uint8_t* Pixel(int x, int y) const { return Row(y) + static_cast<std::ptrdiff_t>(pixelBytes) * x; }
 };
 // The whole section as a target.
@@ -87,12 +114,18 @@ class OutlineRaster {
     void FillOutlines(const PixelRect& area, PointF shift, const SpanInk* direct, bool& filled);
     void FillSegments(const PixelRect& area, PointF shift);
     void Touch(int row, int from, int to);
+    // The columns (from, to) that what was added may touch in the rows [top, bottom) (its own
+    // coordinates); false when it touches none there.
+    bool ColumnsIn(float top, float bottom, float& from, float& to) const;
 
     std::vector<PointF> points_;
     std::vector<Contour> contours_;
     std::vector<Segment> segments_;
     bool any_ = false;
     float minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+    // The outlines' own bounds (the strokes left out).
+    bool anyOutline_ = false;
+    float outlineMinX_ = 0, outlineMinY_ = 0, outlineMaxX_ = 0, outlineMaxY_ = 0;
     // Coverage of the area being filled, one byte a pixel, all zero between fills; and each row's
     // touched columns, so a thin diagonal mark costs its own pixels, not its bounding box's.
     std::vector<std::uint8_t> mask_;

@@ -1,6 +1,8 @@
 #include "platform/window.h"
 
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/trace.h"
 
@@ -77,6 +79,64 @@ LRESULT CALLBACK Window::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
         return r;
     }
     return self->HandleMessage(msg, wParam, lParam);
+}
+
+void InvalidateRects(HWND hwnd, std::span<const PixelRect> rects) {
+    std::vector<RECT> list;
+    list.reserve(rects.size());
+    RECT bounds{};
+    for (const PixelRect& r : rects) {
+        if (r.IsEmpty())
+            continue;
+        const RECT rect{r.left, r.top, r.right, r.bottom};
+        list.push_back(rect);
+        ::UnionRect(&bounds, &bounds, &rect);
+    }
+    if (list.size() == 1) {
+        ::InvalidateRect(hwnd, list.data(), FALSE);
+        return;
+    }
+    if (list.empty())
+        return;
+    std::vector<unsigned char> data(sizeof(RGNDATAHEADER) + list.size() * sizeof(RECT));
+    auto* region = reinterpret_cast<RGNDATA*>(data.data());
+    region->rdh.dwSize = sizeof(RGNDATAHEADER);
+    region->rdh.iType = RDH_RECTANGLES;
+    region->rdh.nCount = static_cast<DWORD>(list.size());
+    region->rdh.nRgnSize = static_cast<DWORD>(list.size() * sizeof(RECT));
+    region->rdh.rcBound = bounds;
+    std::memcpy(region->Buffer, list.data(), list.size() * sizeof(RECT));
+    unique_hrgn rgn(::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), region));
+    if (rgn) {
+        ::InvalidateRgn(hwnd, rgn.get(), FALSE);
+        return;
+    }
+    // No region could be made: the rectangles one by one, which repaint the same.
+    for (const RECT& rect : list)
+        ::InvalidateRect(hwnd, &rect, FALSE);
+}
+
+std::vector<PixelRect> PaintRects(HWND hwnd, HDC paint) {
+    std::vector<PixelRect> rects;
+    unique_hrgn region(::CreateRectRgn(0, 0, 0, 0));
+    // SYSRGN: the region in screen pixels, on every system since Windows NT.
+    if (!region || ::GetRandomRgn(paint, region.get(), SYSRGN) != 1)
+        return rects;
+    POINT origin{0, 0};
+    if (!::ClientToScreen(hwnd, &origin))
+        return rects;
+    ::OffsetRgn(region.get(), -origin.x, -origin.y);
+    const DWORD bytes = ::GetRegionData(region.get(), 0, nullptr);
+    if (bytes == 0)
+        return rects;
+    std::vector<DWORD> buffer((bytes + sizeof(DWORD) - 1) / sizeof(DWORD));
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    if (::GetRegionData(region.get(), bytes, data) != bytes)
+        return rects;
+    const RECT* r = reinterpret_cast<const RECT*>(data->Buffer);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i)
+        rects.push_back({r[i].left, r[i].top, r[i].right, r[i].bottom});
+    return rects;
 }
 
 } // namespace tarnwick

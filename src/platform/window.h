@@ -5,6 +5,10 @@
 // destroyed from inside one of its own handlers never reaches a freed object.
 #include <windows.h>
 
+#include <span>
+#include <vector>
+
+#include "core/desktop_geometry.h"
 #include "platform/handles.h"
 
 namespace tarnwick {
@@ -39,5 +43,14 @@ class Window {
     HWND hwnd_ = nullptr;
     OwnedWindow window_;
 };
+
+// Adds the rectangles (client pixels) to the window's update region, not erased, in one call for
+// them all: many rectangles (a long thin mark's pieces) as one region, since each call is a trip to
+// the window system (under Wine, to its server).
+void InvalidateRects(HWND hwnd, std::span<const PixelRect> rects);
+// The rectangles (client pixels) a paint begun on `paint` (BeginPaint's DC) may change: its system
+// region, the update region where the window shows, read from the DC itself rather than asked of
+// the window system again. None when it cannot be read (the paint's bounding rectangle serves then).
+std::vector<PixelRect> PaintRects(HWND hwnd, HDC paint);
 
 } // namespace tarnwick

@@ -2,13 +2,16 @@
 // change and at those it must leave alone: the redaction box exact to the pixel over marks drawn
 // before and after it, the mosaic box blind to what it covers, the marker's tint over a readable
 // pattern, the arrow's shaft and head, a text's ink in its box, the steps' numbers, and the live
-// view clipped to the band and equal to the delivered picture.
+// view clipped to the band and equal to the delivered picture; and the band's picture kept marked
+// mark by mark, equal byte for byte to a full flatten after every add, undo and redo.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "capture/marked_band.h"
 #include "capture/markup_canvas.h"
 #include "core/markup_geometry.h"
 #include "imaging/dib_section.h"
@@ -376,6 +379,213 @@ TEST_F(MarkupCanvasTest, ANothingPictureCannotBeMarkedButAnUnmarkedOneIsFine) {
     EXPECT_TRUE(canvas_.Flatten(empty, document));
     ASSERT_TRUE(document.Add(Shape(MarkTool::Redact, {1, 1}, {5, 5})));
     EXPECT_FALSE(canvas_.Flatten(empty, document));
+}
+
+// The band's picture kept marked (MarkedBand) against a full flatten of the same document on a fresh
+// cut, after every step of a session: adds, undos and redos, redactions before and after the marks
+// they cover, a mosaic whose ring a later redaction reaches. And a live paint of a mark in progress
+// from it shows what the delivery would and gives the picture back as it was.
+struct Step {
+    enum Kind { kAdd, kUndo, kRedo } kind = kAdd;
+    Mark mark;
+};
+
+Step Add(Mark mark) {
+    return {Step::kAdd, std::move(mark)};
+}
+const Step kUndo{Step::kUndo, {}};
+const Step kRedo{Step::kRedo, {}};
+
+Mark Typed(PixelPoint at, const std::wstring& text, int size = 18) {
+    Mark mark = StartMark(MarkTool::Text, {0, size}, 96, at);
+    for (wchar_t c : text)
+        TypeIntoText(mark, c);
+    return mark;
+}
+
+Mark Stroke(MarkTool tool, PixelPoint from, int points, std::size_t color = 0, int size = 3) {
+    Mark mark = StartMark(tool, {color, size}, 96, from);
+    for (int i = 1; i <= points; ++i)
+        DragMarkTo(mark, {from.x + i * 3, from.y + (i % 7) * 2 - 6});
+    return mark;
+}
+
+Mark Numbered(PixelPoint at) {
+    return StartMark(MarkTool::Step, MarkStyles().Of(MarkTool::Step), 96, at);
+}
+
+struct SessionCase {
+    const char* name;
+    std::vector<Step> steps;
+    // Drawn live over the result.
+    Mark inProgress;
+};
+
+std::ostream& operator<<(std::ostream& os, const SessionCase& c) {
+    return os << c.name;
+}
+
+constexpr PixelPoint kBandAt{40, 30};
+constexpr int kBandW = 220, kBandH = 160;
+
+const SessionCase kSessions[] = {
+    {"redaction_before_the_marks_over_it",
+     {Add(Shape(MarkTool::Redact, {30, 40}, {120, 100}, 6)),
+      Add(Shape(MarkTool::Arrow, {5, 60}, {200, 80}, 0, 8)),
+      Add(Stroke(MarkTool::Marker, {20, 70}, 50, 2, 24)), Add(Typed({40, 50}, L"hidden")),
+      Add(Shape(MarkTool::Ellipse, {10, 20}, {150, 130}, 4, 5)), Add(Numbered({100, 90}))},
+     Shape(MarkTool::Line, {0, 0}, {219, 159}, 3, 5)},
+    {"redaction_after_the_marks_it_covers",
+     {Add(Shape(MarkTool::Arrow, {5, 60}, {200, 80}, 0, 8)), Add(Stroke(MarkTool::Pen, {10, 50}, 60, 4, 4)),
+      Add(Shape(MarkTool::Redact, {30, 40}, {120, 100}, 7)),
+      Add(Shape(MarkTool::Line, {0, 150}, {219, 10}, 1, 6))},
+     Shape(MarkTool::Redact, {100, 20}, {180, 140}, 6)},
+    {"mosaic_beside_later_redactions",
+     {Add(Shape(MarkTool::Mosaic, {60, 40}, {140, 100}, 0, 10)),
+      Add(Shape(MarkTool::Redact, {139, 50}, {200, 90}, 4)),
+      Add(Shape(MarkTool::Line, {0, 70}, {219, 75}, 0, 4)),
+      Add(Shape(MarkTool::Mosaic, {120, 80}, {210, 150}, 0, 6)),
+      Add(Shape(MarkTool::Redact, {20, 20}, {62, 42}, 2)), kUndo, kRedo},
+     // Away from the others' rings: while it is dragged they keep their cells.
+     Shape(MarkTool::Mosaic, {150, 5}, {215, 35}, 0, 8)},
+    {"undo_and_redo",
+     {Add(Shape(MarkTool::Rectangle, {10, 10}, {90, 70}, 1, 4)),
+      Add(Shape(MarkTool::Redact, {50, 30}, {130, 90}, 6)),
+      Add(Shape(MarkTool::Arrow, {0, 100}, {210, 20}, 0, 6)), kUndo, kUndo, kRedo,
+      Add(Shape(MarkTool::Line, {20, 150}, {200, 140}, 5, 3)), kUndo, kRedo, kRedo},
+     Stroke(MarkTool::Marker, {10, 40}, 60, 2, 18)},
+    {"every_tool_then_undo_and_redo",
+     {Add(Shape(MarkTool::Rectangle, {10, 10}, {60, 50})),
+      Add(Shape(MarkTool::Ellipse, {70, 10}, {130, 50}, 2)), Add(Shape(MarkTool::Arrow, {10, 70}, {90, 70})),
+      Add(Shape(MarkTool::Line, {100, 65}, {150, 95}, 3)), Add(Stroke(MarkTool::Pen, {160, 10}, 20)),
+      Add(Stroke(MarkTool::Marker, {100, 60}, 30, 2, 18)), Add(Typed({10, 100}, L"Ab")),
+      Add(Numbered({110, 120})), Add(Numbered({150, 120})),
+      Add(Shape(MarkTool::Redact, {120, 100}, {170, 140})),
+      Add(Shape(MarkTool::Mosaic, {140, 45}, {190, 85}, 0, 5)), kUndo, kUndo, kUndo, kRedo, kRedo,
+      Add(Numbered({190, 125}))},
+     Typed({60, 20}, L"typing")},
+};
+
+class MarkedBandTest : public ::testing::TestWithParam<SessionCase> {
+  protected:
+    // The document after the first `count` steps, kept in a MarkedBand as the session keeps it.
+    DibSection Kept(std::size_t count, MarkupDocument& document) {
+        MarkedBand band(canvas_);
+        EXPECT_TRUE(
+            band.Start(snapshot_.MemDC(), {kBandAt.x, kBandAt.y, kBandAt.x + kBandW, kBandAt.y + kBandH}));
+        Apply(count, document, &band);
+        DibSection picture;
+        EXPECT_TRUE(band.Take(picture));
+        EXPECT_FALSE(band.IsHeld()) << "nothing kept once handed over";
+        return picture;
+    }
+    void Apply(std::size_t count, MarkupDocument& document, MarkedBand* band) {
+        const std::vector<Step>& steps = GetParam().steps;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (steps[i].kind == Step::kAdd && document.Add(steps[i].mark) && band)
+                band->Added(document);
+            else if (steps[i].kind == Step::kUndo && document.Undo() && band)
+                band->Rebuild(document);
+            else if (steps[i].kind == Step::kRedo && document.Redo() && band)
+                band->Added(document);
+        }
+    }
+    // What the delivery made before the band was kept marked: the cut, then every mark drawn.
+    DibSection Flattened(const MarkupDocument& document) {
+        DibSection cut =
+            Picture(kBandW, kBandH, [](int x, int y) { return Pattern(x + kBandAt.x, y + kBandAt.y); });
+        MarkupCanvas fresh;
+        EXPECT_TRUE(fresh.Flatten(cut, document));
+        return cut;
+    }
+    static long Differing(const DibSection& a, const DibSection& b) {
+        ::GdiFlush();
+        long differing = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                if (At(a, x, y) != At(b, x, y) && differing++ < 5)
+                    ADD_FAILURE() << "at " << x << "," << y;
+        return differing;
+    }
+
+    MarkupCanvas canvas_;
+    DibSection snapshot_ = Picture(320, 240);
+};
+
+TEST_P(MarkedBandTest, EqualsAFullFlattenAfterEveryStep) {
+    for (std::size_t count = 1; count <= GetParam().steps.size(); ++count) {
+        SCOPED_TRACE("after step " + std::to_string(count));
+        MarkupDocument kept(kBandW, kBandH), full(kBandW, kBandH);
+        const DibSection picture = Kept(count, kept);
+        Apply(count, full, nullptr);
+        ASSERT_EQ(picture.Width(), kBandW);
+        ASSERT_EQ(picture.Height(), kBandH);
+        const std::size_t bytes = static_cast<std::size_t>(picture.BytesPerScanLine()) * kBandH;
+        const DibSection flattened = Flattened(full);
+        ::GdiFlush();
+        EXPECT_EQ(std::memcmp(picture.Bits(), flattened.Bits(), bytes), 0) << Differing(picture, flattened);
+    }
+}
+
+TEST_P(MarkedBandTest, ALivePaintShowsTheDeliveryAndLeavesThePictureAsItWas) {
+    const std::size_t count = GetParam().steps.size();
+    MarkupDocument document(kBandW, kBandH);
+    MarkedBand band(canvas_);
+    ASSERT_TRUE(
+        band.Start(snapshot_.MemDC(), {kBandAt.x, kBandAt.y, kBandAt.x + kBandW, kBandAt.y + kBandH}));
+    Apply(count, document, &band);
+    DibSection target = Picture(320, 240, [](int, int) { return Rgb{10, 200, 10}; });
+    // The whole window, then a piece across the mark in progress: each repaints only itself.
+    const PixelRect whole[] = {{0, 0, 320, 240}};
+    ASSERT_TRUE(band.Paint(target.MemDC(), whole, document, &GetParam().inProgress));
+    const PixelRect parts[] = {{60, 50, 120, 90}, {150, 100, 250, 180}};
+    DibSection pieces = Picture(320, 240, [](int, int) { return Rgb{10, 200, 10}; });
+    {
+        // As a paint's DC is: clipped to the rectangles it repaints.
+        unique_hrgn clip(::CreateRectRgn(parts[0].left, parts[0].top, parts[0].right, parts[0].bottom));
+        unique_hrgn second(::CreateRectRgn(parts[1].left, parts[1].top, parts[1].right, parts[1].bottom));
+        ::CombineRgn(clip.get(), clip.get(), second.get(), RGN_OR);
+        ::SelectClipRgn(pieces.MemDC(), clip.get());
+        ASSERT_TRUE(band.Paint(pieces.MemDC(), parts, document, &GetParam().inProgress));
+        ::SelectClipRgn(pieces.MemDC(), nullptr);
+    }
+
+    MarkupDocument delivered = document;
+    ASSERT_TRUE(delivered.Add(GetParam().inProgress));
+    const DibSection want = Flattened(delivered);
+    long differing = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const bool onBand =
+                x >= kBandAt.x && x < kBandAt.x + kBandW && y >= kBandAt.y && y < kBandAt.y + kBandH;
+            const Rgb shown = onBand ? At(want, x - kBandAt.x, y - kBandAt.y) : Rgb{10, 200, 10};
+            const bool inPart = Inside(parts[0], x, y) || Inside(parts[1], x, y);
+            if ((At(target, x, y) != shown || At(pieces, x, y) != (inPart ? shown : Rgb{10, 200, 10})) &&
+                differing++ < 5)
+                ADD_FAILURE() << "live at " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+
+    DibSection picture;
+    ASSERT_TRUE(band.Take(picture));
+    EXPECT_EQ(Differing(picture, Flattened(document)), 0) << "the mark in progress left in the picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, MarkedBandTest, ::testing::ValuesIn(kSessions),
+                         [](const ::testing::TestParamInfo<SessionCase>& info) { return info.param.name; });
+
+TEST(MarkedBand, HoldsNothingWithoutASnapshotOrBeforeItsStart) {
+    MarkupCanvas canvas;
+    MarkedBand band(canvas);
+    MarkupDocument document(10, 10);
+    DibSection out;
+    EXPECT_FALSE(band.IsHeld());
+    EXPECT_FALSE(band.Added(document));
+    EXPECT_FALSE(band.Take(out));
+    EXPECT_FALSE(band.Start(nullptr, {0, 0, 10, 10}));
+    EXPECT_FALSE(band.IsHeld());
+    EXPECT_EQ(out.Bits(), nullptr);
 }
 
 } // namespace

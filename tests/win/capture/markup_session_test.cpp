@@ -56,7 +56,9 @@ class Markup : public ::testing::Test {
     void Begin(unsigned dpi = 96) {
         repaints.clear();
         session.Begin(kBand, kWindow, {kWindow, dpi}, OnBand(50, 50),
-                      [this](const PixelRect& r) { repaints.push_back(r); });
+                      [this](std::span<const PixelRect> rects) {
+                          repaints.insert(repaints.end(), rects.begin(), rects.end());
+                      });
     }
     void TearDown() override { session.End(); }
 
@@ -344,7 +346,7 @@ TEST_F(Markup, EachToolKeepsItsOwnStyleInTheNextSessionAndNonsenseReadsAsTheDefa
     session.End();
 
     MarkupSession next(settings, options);
-    next.Begin(kBand, kWindow, {kWindow, 96}, OnBand(0, 0), [](const PixelRect&) {});
+    next.Begin(kBand, kWindow, {kWindow, 96}, OnBand(0, 0), [](std::span<const PixelRect>) {});
     EXPECT_EQ(next.Styles(), chosen);
     EXPECT_EQ(next.Styles().Of(MarkTool::Arrow).colorIndex, 4u);
     EXPECT_EQ(next.Styles().Of(MarkTool::Redact).colorIndex, 7u);
@@ -352,7 +354,7 @@ TEST_F(Markup, EachToolKeepsItsOwnStyleInTheNextSessionAndNonsenseReadsAsTheDefa
     next.End();
 
     settings.Set(kMarkStylesSetting, L"A=9,999;;garbage\x1F");
-    next.Begin(kBand, kWindow, {kWindow, 96}, OnBand(0, 0), [](const PixelRect&) {});
+    next.Begin(kBand, kWindow, {kWindow, 96}, OnBand(0, 0), [](std::span<const PixelRect>) {});
     EXPECT_EQ(next.Styles(), MarkStyles{});
     next.End();
 }
