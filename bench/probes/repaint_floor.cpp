@@ -24,6 +24,7 @@
 #include "core/selection_rect.h"
 #include "floor_window.h"
 #include "platform/handles.h"
+#include "platform/window.h"
 #include "probe_common.h"
 
 namespace {
@@ -109,10 +110,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
             last = next;
             probe::Pump();
             const long long t0 = clock.NowMicroseconds();
-            for (const PixelRect& r : dirty) {
-                const RECT rect{r.left, r.top, r.right, r.bottom};
-                ::InvalidateRect(window.hwnd(), &rect, FALSE);
-            }
+            // In one call, as the overlay invalidates a move's rectangles.
+            InvalidateRects(window.hwnd(), dirty);
             const long long before = window.PaintEnded();
             probe::Pump();
             if (!dirty.empty()) {

@@ -49,11 +49,6 @@ bool IsInputMessage(UINT msg) {
     return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_KEYFIRST && msg <= WM_KEYLAST);
 }
 
-void Invalidate(HWND hwnd, const PixelRect& r) {
-    const RECT rect{r.left, r.top, r.right, r.bottom};
-    ::InvalidateRect(hwnd, &rect, FALSE);
-}
-
 } // namespace
 
 CaptureOverlay::CaptureOverlay(HINSTANCE instance, CaptureFlags& state, IMessageBox& messages,
@@ -442,8 +437,8 @@ void CaptureOverlay::LayOutAids() {
     // Only the edges, label and magnifier that changed, at their old and new places: the rest of
     // the window shows the snapshot as it was.
     const std::vector<PixelRect> dirty = DirtyRects(aidsFrame_, frame);
-    for (const PixelRect& r : dirty)
-        Invalidate(hwnd(), r);
+    // All in one call: each is a trip to the window system, a dozen of them a move.
+    InvalidateRects(hwnd(), dirty);
     // The trace's "pointer move repainted" marks the paint that shows this change.
     moveUnpainted_ = moveUnpainted_ || !dirty.empty();
     aidsFrame_ = frame;
