@@ -7,8 +7,10 @@ Wine prefix, virtual desktop), fills the screen with a busy picture, starts the 
 TARNWICK_TRACE and then takes rounds: each runs the floor probes (a few samples each, after the
 same idle the program's captures start from, and again in a tight loop) and drives one capture from
 the tray with xdotool. Every latency figure is the median of the program's samples over the median
-of the idle floor's samples of the same rounds. The soak runs last, at 1024x768, in a world with a private
-print server.
+of the idle floor's samples of the same rounds. At 1024x768 the same world and program then take
+the crowded rounds: 200 top-level windows of another program open (bench/probes/many_windows.cpp),
+pointer moves before the press and the stepped drag, against the repaint floor of those rounds. The
+soak runs last, at 1024x768, in a world with a private print server.
 
   bench/capture/capture_bench.py --build-win32 build/win32 --build-win64 build/win64
 """
@@ -26,7 +28,7 @@ sys.path.insert(0, str(HERE))
 
 import footprint  # noqa: E402
 import procmem  # noqa: E402
-from tracelog import Trace, counts_of, interval, median  # noqa: E402
+from tracelog import Trace, captures, counts_of, interval, median, now_us  # noqa: E402
 from world import PNG_THREADS_VARIABLE, BenchWorld, capture  # noqa: E402
 
 from harness.tarnwick import SETTINGS_KEY  # noqa: E402
@@ -120,6 +122,10 @@ class SizeRun:
     key_snapshot_us: list[int] = field(default_factory=list)
     file_us: list[int] = field(default_factory=list)
     move_us: list[int] = field(default_factory=list)
+    # The drag's first move, made as soon as the trace shows the overlay's first paint (from the
+    # tray icon to the press point), from its reception or from when it had surely been made,
+    # whichever is earlier, to its repaint.
+    first_move_us: list[int] = field(default_factory=list)
     cold: "Floors" = field(default_factory=lambda: Floors())
     hot: "Floors" = field(default_factory=lambda: Floors())
     phases: dict[str, list[int]] = field(default_factory=dict)
@@ -130,6 +136,7 @@ class SizeRun:
     bare_private: int | None = None
     after_capture_private: int | None = None
     png: PngRelease = field(default_factory=PngRelease)
+    crowded: "CrowdedRun | None" = None
 
     @property
     def label(self) -> str:
@@ -159,11 +166,10 @@ IDLE_MS = 2500
 DRAG_STEPS = 8
 
 
-def move_intervals(capture: list) -> list[int]:
-    """"pointer move received" to "pointer move repainted" for each move of the drag that repainted
-    something: from the last move received before each repaint (a move that changed nothing repaints
-    nothing and leaves no pair). The first repaint is the move from the tray icon to the drag's
-    start, which moves only the magnifier; the floor paints the drag's steps, so it is left out."""
+def move_pairs(capture: list) -> list[tuple[int, int]]:
+    """("pointer move received", "pointer move repainted") of each move after the first paint, up to
+    the release, that repainted something: from the last move received before each repaint (a move
+    that changed nothing repaints nothing and leaves no pair)."""
     pairs, received, shown = [], None, False
     for line in capture:
         if line.name == EVENTS.release_received:
@@ -175,9 +181,16 @@ def move_intervals(capture: list) -> list[int]:
         elif line.name == EVENTS.pointer_move_received:
             received = line.us
         elif line.name == EVENTS.pointer_move_repainted and received is not None:
-            pairs.append(line.us - received)
+            pairs.append((received, line.us))
             received = None
-    return pairs[1:]
+    return pairs
+
+
+def move_intervals(capture: list) -> list[int]:
+    """"pointer move received" to "pointer move repainted" for each move of the drag (move_pairs).
+    The first repaint is the move from the tray icon to the drag's start, which moves only the
+    magnifier; the floor paints the drag's steps, so it is left out."""
+    return [repainted - received for received, repainted in move_pairs(capture)[1:]]
 
 
 def run_floors(world: BenchWorld, run: SizeRun, reps: int) -> None:
@@ -287,6 +300,131 @@ def measure_png_threads(args, world: BenchWorld, run: SizeRun) -> None:
                            f" thread's {run.png.single_threads}: {PNG_THREADS_VARIABLE} did not take effect")
 
 
+# The crowded desktop: this many top-level windows of another program (bench/probes/many_windows.cpp)
+# open over the busy screen while the outline follows the window under the pointer. Taken at the
+# first size, in its world, by the program already started there, after the rounds above.
+CROWDED_WINDOWS = 200
+
+
+@dataclass
+class CrowdedRun:
+    windows: int
+    # Every move is timed from its reception ("pointer move received") or from the moment it had
+    # surely been made (xdotool returned), whichever is earlier, to its repaint: a move that came
+    # while the program was busy counts its wait. The first move of each capture, made as soon as
+    # the trace shows the overlay's first paint, when the windows may still be being listed:
+    first_us: list[int] = field(default_factory=list)
+    # ...and of it, made to received (0 when the program had it before xdotool had returned).
+    first_wait_us: list[int] = field(default_factory=list)
+    # The other moves before the press, each across the grid to another window (the outline
+    # following), and their made to received.
+    hover_us: list[int] = field(default_factory=list)
+    hover_wait_us: list[int] = field(default_factory=list)
+    # The drag's steps, each made once the last one was repainted.
+    drag_us: list[int] = field(default_factory=list)
+    # "overlay first painted" to "windows listed" (the list handed to the outline).
+    listed_us: list[int] = field(default_factory=list)
+    # repaint_floor.exe in the same rounds, with the windows open.
+    floor: list[int] = field(default_factory=list)
+
+
+def crowded_capture(world: BenchWorld, trace: Trace, crowded: CrowdedRun, timed: bool) -> None:
+    """One capture from the tray over the crowded desktop: DRAG_STEPS moves across the grid of
+    windows before the press, the first as soon as the overlay is on the screen, each waited for
+    until repainted; then the stepped full-screen drag, timed the same way."""
+    done = trace.count("counts")
+    painted = trace.count(EVENTS.overlay_first_painted)
+    world.press_tray()
+    # Read often: the first move is to come while the windows may still be being listed, as a hand
+    # already on its way to a window does.
+    trace.wait_count(EVENTS.overlay_first_painted, painted + 1, 60, poll=0.002)
+    repainted = trace.count(EVENTS.pointer_move_repainted)
+    made = []
+
+    def move_and_wait(x: int, y: int) -> None:
+        nonlocal repainted
+        world.screen.move(x, y)
+        made.append(now_us())  # xdotool has returned: the move is with the X server
+        trace.wait_count(EVENTS.pointer_move_repainted, repainted + 1, 30)
+        repainted += 1
+
+    for k in range(1, DRAG_STEPS + 1):
+        move_and_wait(world.width * k // (DRAG_STEPS + 2), world.height * k // (DRAG_STEPS + 2))
+    # The drag's move to its press point (untimed, as in the rounds above), then its steps.
+    made += world.stepped_full_screen_drag(trace, DRAG_STEPS)
+    lines = captures(trace.wait_count("counts", done + 1, 60))[done]
+    if not timed:
+        return
+    pairs = move_pairs(lines)
+    if len(pairs) != len(made):
+        raise RuntimeError(f"a crowded capture: {len(pairs)} repainted moves, expected {len(made)}")
+    spans = [shown - min(received, at) for (received, shown), at in zip(pairs, made)]
+    waits = [max(0, received - at) for (received, _), at in zip(pairs, made)]
+    crowded.first_us.append(spans[0])
+    crowded.first_wait_us.append(waits[0])
+    crowded.hover_us += spans[1:DRAG_STEPS]
+    crowded.hover_wait_us += waits[1:DRAG_STEPS]
+    crowded.drag_us += spans[DRAG_STEPS + 1:]
+    crowded.listed_us.append(interval(lines, EVENTS.overlay_first_painted, EVENTS.windows_listed))
+    log(f"  crowded capture: first move {spans[0] / 1000:.2f} ms (made -> received {waits[0] / 1000:.2f} ms),"
+        f" the others before the press {median(spans[1:DRAG_STEPS]) / 1000:.2f} ms, the drag's"
+        f" {median(spans[DRAG_STEPS + 1:]) / 1000:.2f} ms; listed {crowded.listed_us[-1] / 1000:.2f} ms after the first paint")
+
+
+def measure_crowded(args, world: BenchWorld, run: SizeRun, trace: Trace) -> None:
+    build = Path(args.build_win32)
+    run.crowded = CrowdedRun(args.crowded_windows)
+    log(f"== {run.label}: {args.captures} rounds of the repaint floor and a capture over {args.crowded_windows}"
+        " top-level windows")
+    many = world.spawn(build / "bench-probes" / "many_windows.exe", [str(args.crowded_windows)])
+    world.wait_window("TarnwickManyWindows")
+    try:
+        for i in range(args.captures + 1):
+            if i:
+                world.wait_quiet()
+                floor = world.run_probe("repaint_floor", [*map(str, world.drag_path), str(DRAG_STEPS), str(args.reps)])
+                run.crowded.floor += samples(floor, "floor_us")
+            world.clear_desktop()
+            world.wait_quiet()
+            # The first pages in what the outline over these windows uses.
+            crowded_capture(world, trace, run.crowded, timed=i > 0)
+    finally:
+        world.end(many)
+        world.clear_desktop()
+
+
+def report_crowded(run: SizeRun) -> list[str]:
+    c = run.crowded
+    floor = median(c.floor)
+    label = f"{run.label} with {c.windows} top-level windows"
+    moves = c.first_us + c.hover_us + c.drag_us
+    others = median(c.hover_us)
+    elsewhere = f"; in the rounds without the windows {median(run.hot.repaint) / 1000:.3f} ms" if run.hot.repaint else ""
+    out = [
+        figure(f"pointer move to repainted {label}", median(moves) / floor, 1.5),
+        f"    every move before the press and every step of the drag: median {median(moves) / 1000:.3f} ms of"
+        f" {len(moves)} (quartiles {quartiles(moves, 3)}), each from its reception or from when xdotool had returned,"
+        f" whichever is earlier; floor {floor / 1000:.3f} ms of {len(c.floor)} samples in the same rounds{elsewhere}",
+        f"    before the press (the outline from window to window) {median(c.first_us + c.hover_us) / 1000:.3f} ms,"
+        f" the drag's steps {median(c.drag_us) / 1000:.3f} ms",
+    ]
+    first = median(c.first_us)
+    name = f"first pointer move to repainted {label}, as the overlay shows"
+    if run.first_move_us:
+        bare = median(run.first_move_us)
+        out.append(figure(f"{name}, against the same move without them", first / bare, 1.5))
+        without = (f"; without the windows (the drag's first move in the rounds above, made the same way) median"
+                   f" {bare / 1000:.3f} ms of {len(run.first_move_us)} (quartiles {quartiles(run.first_move_us, 3)})")
+    else:
+        out.append(reference(f"{name}, against a later move's", first / others))
+        without = ""
+    out.append(f"    the first move, made as soon as the trace shows the first paint: median {first / 1000:.3f} ms of"
+               f" {len(c.first_us)} (quartiles {quartiles(c.first_us, 3)}), made -> received median"
+               f" {median(c.first_wait_us) / 1000:.3f} ms (longest {max(c.first_wait_us) / 1000:.3f}){without}; the later"
+               f" moves before the press {others / 1000:.3f} ms of {len(c.hover_us)}, made -> received"
+               f" {median(c.hover_wait_us) / 1000:.3f} ms; first paint -> windows listed median {ms(c.listed_us)} ms")
+    return out
+
 # The footprint a capture leaves: private bytes this long after the first capture has unloaded, when
 # whatever the capture loaded and freed has settled.
 AFTER_CAPTURE_S = 30
@@ -311,8 +449,6 @@ def key_capture(world: BenchWorld, trace: Trace, run: SizeRun) -> None:
     world.screen.key("Print")
     trace.wait_count(EVENTS.overlay_first_painted, painted + 1, 60)
     world.screen.key("Escape")
-    from tracelog import captures
-
     lines = captures(trace.wait_count("counts", done + 1, 60))[done]
     opened = interval(lines, EVENTS.print_screen_key, EVENTS.overlay_first_painted)
     if opened is None:
@@ -321,7 +457,8 @@ def key_capture(world: BenchWorld, trace: Trace, run: SizeRun) -> None:
     run.key_snapshot_us.append(interval(lines, EVENTS.print_screen_key, EVENTS.snapshot_taken))
 
 
-def measure_size(args, width: int, height: int) -> SizeRun:
+def measure_size(args, width: int, height: int, rounds: bool = True, crowded: bool = False) -> SizeRun:
+    """The rounds of one size (`rounds`), and then the crowded desktop's (`crowded`), in one world."""
     run = SizeRun(width, height)
     build = Path(args.build_win32)
     world = BenchWorld(build, Path(args.work_dir) / f"capture-{width}x{height}", width, height, log=log)
@@ -332,7 +469,7 @@ def measure_size(args, width: int, height: int) -> SizeRun:
         world.wait_window("TarnwickBusyScreen")
         del busy
 
-        if (width, height) == SIZES[0]:
+        if (width, height) == SIZES[0] and rounds:
             log(f"== {run.label}: idle footprint of a bare message loop")
             bare = world.spawn(build / "bench-probes" / "bare_loop.exe")
             world.wait_window("TarnwickBareLoop", visible=None)
@@ -344,9 +481,10 @@ def measure_size(args, width: int, height: int) -> SizeRun:
         if run.bare_private is not None:
             run.idle_private = procmem.settled_private_bytes(program.pid)
 
-        log(f"== {run.label}: {args.captures} rounds of floors, a capture from the tray (full screen) and one"
-            " from the Print Screen key")
-        for i in range(args.captures + 1):
+        if rounds:
+            log(f"== {run.label}: {args.captures} rounds of floors, a capture from the tray (full screen) and one"
+                " from the Print Screen key")
+        for i in range(args.captures + 1 if rounds else 0):
             # Floors and captures take turns, so a slow spell of the machine weighs on both alike.
             if i:
                 run_floors(world, run, args.reps)
@@ -358,7 +496,10 @@ def measure_size(args, width: int, height: int) -> SizeRun:
                     continue
                 world.clear_desktop()
                 world.wait_quiet()
-                lines = capture(world, trace, drag=lambda: world.stepped_full_screen_drag(trace, DRAG_STEPS))
+                made = []
+                # The trace read often, so the drag's first move comes as soon as the overlay shows.
+                lines = capture(world, trace, drag=lambda: made.extend(world.stepped_full_screen_drag(trace, DRAG_STEPS)),
+                                poll=0.002)
                 # The drag ends in the screen's far corner, over the taskbar's clock and icons: left
                 # there, the pointer would raise the shell's tip over them during the floors, and the
                 # key's capture would begin by taking that tip down and giving the screen its settle
@@ -377,10 +518,17 @@ def measure_size(args, width: int, height: int) -> SizeRun:
                 if len(moves) != DRAG_STEPS:
                     raise RuntimeError(f"capture {i + 1}: {len(moves)} timed moves, expected {DRAG_STEPS}")
                 run.move_us += moves
+                (received, shown), at = move_pairs(lines)[0], made[0]
+                run.first_move_us.append(shown - min(received, at))
                 for a, b in zip(PHASES, PHASES[1:]):
                     d = interval(lines, a, b)
                     if d is not None:
                         run.phases.setdefault(f"{a} -> {b}", []).append(d)
+
+        if crowded:
+            measure_crowded(args, world, run, trace)
+        if not rounds:
+            return run
 
         if (width, height) == SIZES[-1]:
             log(f"== {run.label}: peak memory of {args.memory_captures} captures")
@@ -496,23 +644,32 @@ def main() -> int:
     parser.add_argument("--png-thread-blocks", type=int, default=PNG_THREAD_BLOCKS,
                         help="blocks of PNG captures on the pool and on one thread at 3840x2160 (0: none)")
     parser.add_argument("--soak", type=int, default=300, help="captures in the soak (0: no soak)")
-    parser.add_argument("--only", choices=("latency", "footprint", "soak"), action="append")
+    parser.add_argument("--crowded-windows", type=int, default=CROWDED_WINDOWS,
+                        help="top-level windows open for the crowded rounds at the first size (0: none)")
+    parser.add_argument("--only", choices=("latency", "crowded", "footprint", "soak"), action="append",
+                        help="latency: the rounds of each size; crowded: the pointer moves over many windows")
     parser.add_argument("--size", action="append", help="only this size, as WxH (default: both)")
     parser.add_argument("--format", choices=("text", "goals"), default="text")
     args = parser.parse_args()
     OUTPUT["format"] = args.format
     args.work_dir = args.work_dir or str(Path(args.build_win32) / "bench-capture")
-    only = set(args.only or ("latency", "footprint", "soak"))
+    only = set(args.only or ("latency", "crowded", "footprint", "soak"))
 
     lines: list[str] = []
     started = time.monotonic()
     runs = []
-    if only & {"latency", "footprint"}:
+    if only & {"latency", "crowded", "footprint"}:
         sizes = [s for s in SIZES if not args.size or f"{s[0]}x{s[1]}" in args.size]
+        rounds = bool(only & {"latency", "footprint"})
         for width, height in sizes if "latency" in only else SIZES[:1]:
-            runs.append(measure_size(args, width, height))
+            crowded = "crowded" in only and args.crowded_windows > 0 and (width, height) == SIZES[0]
+            if not rounds and not crowded:
+                continue
+            runs.append(measure_size(args, width, height, rounds, crowded))
             if "latency" in only:
                 lines += report_size(runs[-1])
+            if crowded:
+                lines += report_crowded(runs[-1])
     if "footprint" in only:
         lines += footprint.report(Path(args.build_win32), Path(args.build_win64) if args.build_win64 else None,
                                   runs[0].idle_private, runs[0].bare_private, figure,

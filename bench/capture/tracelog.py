@@ -57,7 +57,8 @@ class Trace:
     def count(self, name: str) -> int:
         return sum(1 for line in self.lines() if line.name == name)
 
-    def wait_for(self, predicate: Callable[[list[Line]], bool], timeout: float, what: str) -> list[Line]:
+    def wait_for(self, predicate: Callable[[list[Line]], bool], timeout: float, what: str,
+                 poll: float = 0.02) -> list[Line]:
         deadline = time.monotonic() + timeout
         while True:
             lines = self.lines()
@@ -66,11 +67,17 @@ class Trace:
             if time.monotonic() > deadline:
                 tail = "\n".join(f"  {l.us} {l.name} {l.fields or ''}" for l in lines[-12:])
                 raise TimeoutError(f"trace: no {what} within {timeout:.0f} s; last lines:\n{tail}")
-            time.sleep(0.02)
+            time.sleep(poll)
 
-    def wait_count(self, name: str, at_least: int, timeout: float) -> list[Line]:
+    def wait_count(self, name: str, at_least: int, timeout: float, poll: float = 0.02) -> list[Line]:
         return self.wait_for(lambda ls: sum(1 for l in ls if l.name == name) >= at_least, timeout,
-                             f"{at_least} x '{name}'")
+                             f"{at_least} x '{name}'", poll)
+
+
+def now_us() -> int:
+    """The trace's clock, read here: the program's QueryPerformanceCounter is CLOCK_MONOTONIC_RAW under
+    Wine, in the same microseconds."""
+    return time.clock_gettime_ns(time.CLOCK_MONOTONIC_RAW) // 1000
 
 
 def captures(lines: list[Line]) -> list[list[Line]]:

@@ -15,7 +15,7 @@ import sys
 import time
 from pathlib import Path
 
-from tracelog import Trace
+from tracelog import Trace, now_us
 
 SOURCE_DIR = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(SOURCE_DIR / "tests"))
@@ -245,16 +245,19 @@ class BenchWorld:
         """The full-screen drag's press point and far corner."""
         return 0, 0, self.width - 1, self.height - 1
 
-    def stepped_full_screen_drag(self, trace: Trace, steps: int, timeout: float = 30) -> None:
+    def stepped_full_screen_drag(self, trace: Trace, steps: int, timeout: float = 30) -> list[int]:
         """The full-screen drag in `steps` equal moves (the same integer steps repaint_floor.exe
         computes), each made only once the overlay has traced the repaint of the one before, so
-        every move is timed on its own and none is merged into the next by the window system."""
+        every move is timed on its own and none is merged into the next by the window system.
+        Returns when each move had surely been made (xdotool returned), in the trace's clock."""
         x0, y0, x1, y1 = self.drag_path
         repainted = trace.count(EVENTS.pointer_move_repainted)
+        made = []
 
         def move_and_wait(x: int, y: int) -> None:
             nonlocal repainted
             self.screen.move(x, y)
+            made.append(now_us())
             trace.wait_count(EVENTS.pointer_move_repainted, repainted + 1, timeout)
             repainted += 1
 
@@ -264,6 +267,7 @@ class BenchWorld:
         for k in range(1, steps + 1):
             move_and_wait(x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
         self.screen.release(1)
+        return made
 
     def clear_desktop(self) -> None:
         for pattern in ("*.jpg", "*.png"):
@@ -271,13 +275,14 @@ class BenchWorld:
                 path.unlink()
 
 
-def capture(world: BenchWorld, trace: Trace, drag=None, timeout: float = 60) -> list:
-    """One capture from the tray: press the icon, wait for the overlay's first paint, drag, and wait
-    for the overlay to unload. Returns the trace lines of that capture."""
+def capture(world: BenchWorld, trace: Trace, drag=None, timeout: float = 60, poll: float = 0.02) -> list:
+    """One capture from the tray: press the icon, wait for the overlay's first paint (reading the
+    trace every `poll` seconds), drag, and wait for the overlay to unload. Returns the trace lines
+    of that capture."""
     done = trace.count("counts")
     painted = trace.count(EVENTS.overlay_first_painted)
     world.press_tray()
-    trace.wait_count(EVENTS.overlay_first_painted, painted + 1, timeout)
+    trace.wait_count(EVENTS.overlay_first_painted, painted + 1, timeout, poll)
     (drag or world.full_screen_drag)()
     lines = trace.wait_count("counts", done + 1, timeout)
     from tracelog import captures
