@@ -11,6 +11,8 @@
 #include "platform/bitmap_header.h"
 #include "platform/handles.h"
 #include "platform/trace.h"
+#include "platform/window.h"
+#include "platform/window.h"
 
 namespace tarnwick {
 
@@ -86,18 +88,7 @@ class ScratchTile {
 class ClipToRects {
   public:
     ClipToRects(HDC dc, const std::vector<RECT>& rects) : dc_(dc) {
-        std::vector<unsigned char> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
-        auto* region = reinterpret_cast<RGNDATA*>(data.data());
-        region->rdh.dwSize = sizeof(RGNDATAHEADER);
-        region->rdh.iType = RDH_RECTANGLES;
-        region->rdh.nCount = static_cast<DWORD>(rects.size());
-        region->rdh.nRgnSize = static_cast<DWORD>(rects.size() * sizeof(RECT));
-        RECT bounds = rects.front();
-        for (const RECT& r : rects)
-            ::UnionRect(&bounds, &bounds, &r);
-        region->rdh.rcBound = bounds;
-        std::memcpy(region->Buffer, rects.data(), rects.size() * sizeof(RECT));
-        unique_hrgn rgn(::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), region));
+        unique_hrgn rgn = RegionOfRects(rects);
         saved_ = ::SaveDC(dc_);
         if (!rgn)
             return;

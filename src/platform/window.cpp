@@ -81,16 +81,29 @@ LRESULT CALLBACK Window::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     return self->HandleMessage(msg, wParam, lParam);
 }
 
+unique_hrgn RegionOfRects(std::span<const RECT> rects) {
+    if (rects.empty())
+        return unique_hrgn(::CreateRectRgn(0, 0, 0, 0));
+    std::vector<unsigned char> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+    auto* region = reinterpret_cast<RGNDATA*>(data.data());
+    region->rdh.dwSize = sizeof(RGNDATAHEADER);
+    region->rdh.iType = RDH_RECTANGLES;
+    region->rdh.nCount = static_cast<DWORD>(rects.size());
+    region->rdh.nRgnSize = static_cast<DWORD>(rects.size() * sizeof(RECT));
+    RECT bounds = rects.front();
+    for (const RECT& r : rects)
+        ::UnionRect(&bounds, &bounds, &r);
+    region->rdh.rcBound = bounds;
+    std::memcpy(region->Buffer, rects.data(), rects.size() * sizeof(RECT));
+    return unique_hrgn(::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), region));
+}
+
 void InvalidateRects(HWND hwnd, std::span<const PixelRect> rects) {
     std::vector<RECT> list;
     list.reserve(rects.size());
-    RECT bounds{};
     for (const PixelRect& r : rects) {
-        if (r.IsEmpty())
-            continue;
-        const RECT rect{r.left, r.top, r.right, r.bottom};
-        list.push_back(rect);
-        ::UnionRect(&bounds, &bounds, &rect);
+        if (!r.IsEmpty())
+            list.push_back({r.left, r.top, r.right, r.bottom});
     }
     if (list.size() == 1) {
         ::InvalidateRect(hwnd, list.data(), FALSE);
@@ -98,15 +111,7 @@ void InvalidateRects(HWND hwnd, std::span<const PixelRect> rects) {
     }
     if (list.empty())
         return;
-    std::vector<unsigned char> data(sizeof(RGNDATAHEADER) + list.size() * sizeof(RECT));
-    auto* region = reinterpret_cast<RGNDATA*>(data.data());
-    region->rdh.dwSize = sizeof(RGNDATAHEADER);
-    region->rdh.iType = RDH_RECTANGLES;
-    region->rdh.nCount = static_cast<DWORD>(list.size());
-    region->rdh.nRgnSize = static_cast<DWORD>(list.size() * sizeof(RECT));
-    region->rdh.rcBound = bounds;
-    std::memcpy(region->Buffer, list.data(), list.size() * sizeof(RECT));
-    unique_hrgn rgn(::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), region));
+    unique_hrgn rgn = RegionOfRects(list);
     if (rgn) {
         ::InvalidateRgn(hwnd, rgn.get(), FALSE);
         return;

@@ -44,6 +44,9 @@ class Window {
     OwnedWindow window_;
 };
 
+// One region of the rectangles, made in one call (an empty region for none); null when it could
+// not be made.
+unique_hrgn RegionOfRects(std::span<const RECT> rects);
 // Adds the rectangles (client pixels) to the window's update region, not erased, in one call for
 // them all: many rectangles (a long thin mark's pieces) as one region, since each call is a trip to
 // the window system (under Wine, to its server).
