@@ -12,7 +12,6 @@
 #include "platform/handles.h"
 #include "platform/trace.h"
 #include "platform/window.h"
-#include "platform/window.h"
 
 namespace tarnwick {
 
