@@ -446,8 +446,14 @@ def key_capture(world: BenchWorld, trace: Trace, run: SizeRun) -> None:
     world.wait_quiet()
     done = trace.count("counts")
     painted = trace.count(EVENTS.overlay_first_painted)
-    world.screen.key("Print")
-    trace.wait_count(EVENTS.overlay_first_painted, painted + 1, 60)
+    # Held until the overlay shows, as a hand holds a key for tens of milliseconds: a release sent
+    # straight after the press (one `xdotool key`) reaches the X server and the desktop's process
+    # while the snapshot's copy waits on that server, a cost no user's capture has.
+    world.screen.xdotool("keydown", "Print")
+    try:
+        trace.wait_count(EVENTS.overlay_first_painted, painted + 1, 60)
+    finally:
+        world.screen.xdotool("keyup", "Print")
     world.screen.key("Escape")
     lines = captures(trace.wait_count("counts", done + 1, 60))[done]
     opened = interval(lines, EVENTS.print_screen_key, EVENTS.overlay_first_painted)
