@@ -59,20 +59,7 @@ class Delivery : public ::testing::Test {
         delivery_.DeliverCapture(picture_, state_);
     }
 
-    std::vector<std::wstring> DesktopFiles() const {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW fd;
-        HANDLE h = ::FindFirstFileW((desktop_ / L"*").c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                names.push_back(fd.cFileName);
-        } while (::FindNextFileW(h, &fd));
-        ::FindClose(h);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::wstring> DesktopFiles() const { return FileNamesIn(desktop_.path()); }
 
     void Touch(std::wstring_view name) { ASSERT_TRUE(WriteWholeFile(desktop_ / name, {'x'})); }
 
@@ -500,21 +487,6 @@ TEST_F(Delivery, AClipboardHeldByAnotherProgramIsReportedAndTheFileStays) {
 
 // ---- the folder chosen with "Save Folder…" and the names by date and time --------------------
 
-std::vector<std::wstring> FilesIn(const std::wstring& dir) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = ::FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(fd.cFileName);
-    } while (::FindNextFileW(h, &fd));
-    ::FindClose(h);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(Delivery, AChosenFolderTakesTheFileAndTheDesktopIsNotAsked) {
     TempFolder chosen;
     for (const std::wstring& text : {chosen.path(), chosen.path() + L"\\"}) {
@@ -526,13 +498,13 @@ TEST_F(Delivery, AChosenFolderTakesTheFileAndTheDesktopIsNotAsked) {
         EXPECT_EQ(shell_.calls, 0) << "no desktop look-up, so no \"Desktop Directory NOT found\" either";
         EXPECT_TRUE(DesktopFiles().empty());
     }
-    EXPECT_EQ(FilesIn(chosen.path()), (std::vector<std::wstring>{L"Tarnwick.jpg", L"Tarnwick2.jpg"}))
+    EXPECT_EQ(FileNamesIn(chosen.path()), (std::vector<std::wstring>{L"Tarnwick.jpg", L"Tarnwick2.jpg"}))
         << "numbered in that folder, with one separator however the folder was stored";
     // The print file is the program's own, never in the user's folder.
     options_.saveFolder = chosen.path();
     Deliver(CaptureMode::Print);
     EXPECT_TRUE(FileExists(TempPrintFile(temp_.path())));
-    EXPECT_EQ(FilesIn(chosen.path()).size(), 2u);
+    EXPECT_EQ(FileNamesIn(chosen.path()).size(), 2u);
 }
 
 TEST_F(Delivery, AChosenFolderThatCannotTakeTheFileIsNamedNothingIsWrittenAndTheClipboardStillLands) {
@@ -570,7 +542,8 @@ TEST_F(Delivery, AChosenFolderThatCannotTakeTheFileIsNamedNothingIsWrittenAndThe
                                                std::wstring(kMsgSaveFolderUnusableAfter));
         EXPECT_EQ(messages_.shown[0].icon, MessageIcon::Warning);
         EXPECT_TRUE(DesktopFiles().empty()) << "the desktop is no stand-in for the user's folder";
-        EXPECT_EQ(FilesIn(temp_.path()), std::vector<std::wstring>{L"a file"}) << "nor the current folder";
+        EXPECT_EQ(FileNamesIn(temp_.path()), std::vector<std::wstring>{L"a file"})
+            << "nor the current folder";
         EXPECT_TRUE(ClipboardHasPicture()) << "the clipboard half of Save and Copy";
     }
     ::SetCurrentDirectoryW(saved);
