@@ -25,6 +25,10 @@ constexpr int kTileWidth = 4096;
 int FloorDiv(int a, int b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
+// The redactions over the mark in progress are drawn again over pieces of it this long: pieces that
+// hug it (only their overlap is tested, and filled) cost far less than the repaint's broad ones,
+// whose fill, and its journal, would be most of a box a line crosses.
+constexpr float kRedactionPiece = 16.0f;
 // The marker's ink multiplies what lies under it this strongly (of 255): dark stays dark, so text
 // under it stays readable, however dark the colour chosen.
 constexpr std::uint8_t kMarkerStrength = 170;
@@ -330,7 +334,7 @@ class MarkupCanvas::Impl {
             else if (IsRedaction(inProgress->tool))
                 covers_.push_back(MarkBox(*inProgress));
             else
-                MarkCover(*inProgress, covers_);
+                MarkCover(*inProgress, covers_, kRedactionPiece);
             live.clip = reach;
             if (inProgress->tool == MarkTool::Text)
                 live.clip = Intersect(reach, covers_.front());
@@ -410,13 +414,7 @@ class MarkupCanvas::Impl {
                 else
                     MarkCover(*m, out);
             }
-            std::size_t kept = first;
-            for (std::size_t i = first; i < out.size(); ++i) {
-                const PixelRect c = ClipToBand(out[i], band);
-                if (!c.IsEmpty())
-                    out[kept++] = c;
-            }
-            out.resize(kept);
+            TidyCover(out, first, band);
             return;
         }
         // Only what follows the common beginning changed: the rest of its line, and the lines after.
