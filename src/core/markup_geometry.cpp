@@ -314,7 +314,7 @@ void MarkCover(const Mark& mark, std::vector<PixelRect>& out, float piece) {
         BoundsOfPoints head;
         for (const PointF& p : arrow.head)
             head.Add(p);
-        // As far round as the shaft's pieces reach: the head's corners are where the shaft's band ends.
+        // Widened as the shaft is: the corners of the head's base lie past the shaft's last band.
         out.push_back(head.Rect(HalfWidth(mark)));
         return;
     }
