@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/bitmap_header.h"
 #include "platform/trace.h"
 
 namespace tarnwick {
@@ -20,28 +19,19 @@ bool MarkedBand::Start(HDC snapshot, const PixelRect& band) {
     Drop();
     if (!snapshot || band.IsEmpty())
         return false;
-    dc_.reset(::CreateCompatibleDC(snapshot));
-    BITMAPINFO info{};
-    info.bmiHeader = TopDown32BitHeader(band.Width(), band.Height());
-    void* bits = nullptr;
-    if (dc_)
-        bitmap_.reset(::CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!dc_ || !bitmap_) {
+    if (!picture_.Create(snapshot, band.Width(), band.Height())) {
         trace::FailureLastError("markup picture", "CreateDIBSection");
         Drop();
         return false;
     }
-    select_.emplace(dc_.get(), bitmap_.get());
-    bits_ = static_cast<std::uint8_t*>(bits);
-    width_ = band.Width();
-    height_ = band.Height();
     snapshot_ = snapshot;
     origin_ = {band.left, band.top};
     return Cut();
 }
 
 bool MarkedBand::Cut() {
-    if (!::BitBlt(dc_.get(), 0, 0, width_, height_, snapshot_, origin_.x, origin_.y, SRCCOPY)) {
+    if (!::BitBlt(picture_.DC(), 0, 0, picture_.Width(), picture_.Height(), snapshot_, origin_.x, origin_.y,
+                  SRCCOPY)) {
         trace::FailureLastError("markup picture", "BitBlt");
         Drop();
         return false;
@@ -51,7 +41,7 @@ bool MarkedBand::Cut() {
 }
 
 MarkPicture MarkedBand::Picture() const {
-    return {{bits_, width_, height_, static_cast<std::ptrdiff_t>(width_) * 4, 4}, dc_.get()};
+    return {{picture_.Bits(), picture_.Width(), picture_.Height(), picture_.Stride(), 4}, picture_.DC()};
 }
 
 bool MarkedBand::Added(const MarkupDocument& document) {
@@ -71,12 +61,13 @@ bool MarkedBand::Paint(HDC target, std::span<const PixelRect> dirty, const Marku
 bool MarkedBand::Take(DibSection& out) {
     if (!IsHeld())
         return false;
-    bool made = out.Create(width_, height_);
+    const int width = picture_.Width(), height = picture_.Height();
+    bool made = out.Create(width, height);
     if (!made)
         trace::FailureLastError("markup picture", "CreateDIBSection");
-    for (int top = 0; made && top < height_; top += kConvertRows) {
-        const int rows = std::min(kConvertRows, height_ - top);
-        if (!::BitBlt(out.MemDC(), 0, top, width_, rows, dc_.get(), 0, top, SRCCOPY)) {
+    for (int top = 0; made && top < height; top += kConvertRows) {
+        const int rows = std::min(kConvertRows, height - top);
+        if (!::BitBlt(out.MemDC(), 0, top, width, rows, picture_.DC(), 0, top, SRCCOPY)) {
             trace::FailureLastError("markup picture", "BitBlt");
             made = false;
         }
@@ -89,11 +80,7 @@ bool MarkedBand::Take(DibSection& out) {
 }
 
 void MarkedBand::Drop() {
-    select_.reset();
-    bitmap_.reset();
-    dc_.reset();
-    bits_ = nullptr;
-    width_ = height_ = 0;
+    picture_.Clear();
     snapshot_ = nullptr;
 }
 

@@ -12,15 +12,12 @@
 // The delivery's 24-bit picture is made from it as the cut-out is from the snapshot.
 #include <windows.h>
 
-#include <cstdint>
-#include <optional>
 #include <span>
 
 #include "capture/markup_canvas.h"
 #include "core/desktop_geometry.h"
 #include "core/markup.h"
 #include "imaging/dib_section.h"
-#include "platform/handles.h"
 
 namespace tarnwick {
 
@@ -34,7 +31,7 @@ class MarkedBand {
     // Cuts `band` (snapshot pixels) from `snapshot`, which stays the band's unmarked pixels until
     // Drop or Take. False, with a trace line and nothing held, when the picture cannot be made.
     bool Start(HDC snapshot, const PixelRect& band);
-    bool IsHeld() const { return bits_ != nullptr; }
+    bool IsHeld() const { return picture_.IsHeld(); }
 
     // The document's last mark is new to the picture (just added, or redone).
     bool Added(const MarkupDocument& document);
@@ -57,13 +54,7 @@ class MarkedBand {
     MarkPicture Picture() const;
 
     MarkupCanvas& canvas_;
-    unique_hdc dc_;
-    unique_hbitmap bitmap_;
-    // Destroyed first: the section is selected out before either goes.
-    std::optional<SelectObjectGuard> select_;
-    std::uint8_t* bits_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
+    DibSection32 picture_;
     HDC snapshot_ = nullptr;
     PixelPoint origin_{};
 };

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <optional>
 
 #include "core/markup_geometry.h"
 #include "core/markup_mosaic.h"
 #include "imaging/outline_raster.h"
-#include "platform/bitmap_header.h"
 #include "platform/handles.h"
 #include "platform/trace.h"
 #include "platform/window.h"
@@ -25,6 +23,10 @@ constexpr int kTileWidth = 4096;
 int FloorDiv(int a, int b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
+// The redactions over the mark in progress are drawn again over pieces of it this long: pieces that
+// hug it (only their overlap is tested, and filled) cost far less than the repaint's broad ones,
+// whose fill, and its journal, would be most of a box a line crosses.
+constexpr float kRedactionPiece = 16.0f;
 // The marker's ink multiplies what lies under it this strongly (of 255): dark stays dark, so text
 // under it stays readable, however dark the colour chosen.
 constexpr std::uint8_t kMarkerStrength = 170;
@@ -42,46 +44,11 @@ PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
 }
 
 // The live view's scratch picture: 32 bits a pixel, top-down, as the window's surface and the
-// snapshot are, so the copies in and out are copies, not conversions.
-class ScratchTile {
-  public:
-    bool Create(int width, int height) {
-        select_.reset();
-        bitmap_.reset();
-        if (!dc_)
-            dc_.reset(::CreateCompatibleDC(nullptr));
-        if (!dc_)
-            return false;
-        BITMAPINFO info{};
-        info.bmiHeader = TopDown32BitHeader(width, height);
-        void* bits = nullptr;
-        bitmap_.reset(::CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        if (!bitmap_)
-            return false;
-        select_.emplace(dc_.get(), bitmap_.get());
-        bits_ = static_cast<std::uint8_t*>(bits);
-        width_ = width;
-        height_ = height;
-        return true;
-    }
-    int Width() const { return bitmap_ ? width_ : 0; }
-    int Height() const { return bitmap_ ? height_ : 0; }
-    HDC DC() const { return dc_.get(); }
-    // Its top-left `width` x `height` pixels.
-    RasterTarget Target(int width, int height) const {
-        return {bits_, std::min(width, width_), std::min(height, height_),
-                static_cast<std::ptrdiff_t>(width_) * 4, 4};
-    }
-
-  private:
-    unique_hdc dc_;
-    unique_hbitmap bitmap_;
-    // Destroyed first: the section is selected out before either goes.
-    std::optional<SelectObjectGuard> select_;
-    std::uint8_t* bits_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
-};
+// snapshot are, so the copies in and out are copies, not conversions. Its top-left `width` x `height`
+// pixels as a raster target.
+RasterTarget ScratchTarget(const DibSection32& tile, int width, int height) {
+    return {tile.Bits(), std::min(width, tile.Width()), std::min(height, tile.Height()), tile.Stride(), 4};
+}
 
 // The target's clip narrowed to a set of rectangles for as long as this lives.
 class ClipToRects {
@@ -330,7 +297,7 @@ class MarkupCanvas::Impl {
             else if (IsRedaction(inProgress->tool))
                 covers_.push_back(MarkBox(*inProgress));
             else
-                MarkCover(*inProgress, covers_);
+                MarkCover(*inProgress, covers_, kRedactionPiece);
             live.clip = reach;
             if (inProgress->tool == MarkTool::Text)
                 live.clip = Intersect(reach, covers_.front());
@@ -410,13 +377,7 @@ class MarkupCanvas::Impl {
                 else
                     MarkCover(*m, out);
             }
-            std::size_t kept = first;
-            for (std::size_t i = first; i < out.size(); ++i) {
-                const PixelRect c = ClipToBand(out[i], band);
-                if (!c.IsEmpty())
-                    out[kept++] = c;
-            }
-            out.resize(kept);
+            TidyCover(out, first, band);
             return;
         }
         // Only what follows the common beginning changed: the rest of its line, and the lines after.
@@ -505,7 +466,7 @@ class MarkupCanvas::Impl {
     bool DrawTile(HDC target, HDC snapshot, const PixelRect& tile, PixelPoint bandOrigin,
                   const MarkupDocument& document, const Mark* inProgress) {
         if (scratch_.Width() < tile.Width() || scratch_.Height() < tile.Height()) {
-            if (!scratch_.Create(std::max(scratch_.Width(), tile.Width()), kTileRows)) {
+            if (!scratch_.Create(nullptr, std::max(scratch_.Width(), tile.Width()), kTileRows)) {
                 trace::Failure("markup live view", "CreateDIBSection", ::GetLastError());
                 return false;
             }
@@ -517,7 +478,7 @@ class MarkupCanvas::Impl {
         }
         ::GdiFlush();
         Surface s;
-        s.pixels = scratch_.Target(tile.Width(), tile.Height());
+        s.pixels = ScratchTarget(scratch_, tile.Width(), tile.Height());
         s.dc = dc;
         s.bandAt = {bandOrigin.x - tile.left, bandOrigin.y - tile.top};
         s.clip = {0, 0, tile.Width(), tile.Height()};
@@ -816,7 +777,7 @@ class MarkupCanvas::Impl {
     std::map<int, unique_hfont> fonts_;
     unique_hdc measure_;
     OutlineRaster raster_;
-    ScratchTile scratch_;
+    DibSection32 scratch_;
     HDC snapshot_ = nullptr;
     PixelPoint snapshotBandOrigin_;
     std::vector<MosaicEntry> mosaics_;

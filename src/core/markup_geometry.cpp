@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <tuple>
+#include <utility>
 
 namespace tarnwick {
 
@@ -88,6 +90,66 @@ void CoverPolyline(const std::vector<PointF>& points, float by, float piece, std
 
 float CoverPiece(const Mark& mark) {
     return std::max(128.0f, 4.0f * static_cast<float>(mark.size));
+}
+
+// A straight stroke's band rows: at most this many, at least that few a band.
+constexpr int kMostBandRows = 256;
+constexpr int kFewestBandRows = 8;
+
+// The rows of one band of a straight stroke's cover: a power of two, so the stroke's next position
+// (a drag turns it a little) lands on the same bands and the two merge band by band; about `piece`
+// pixels of the line's run across each band.
+int BandRows(PointF a, PointF b, float piece) {
+    const float dx = std::fabs(b.x - a.x);
+    const float dy = std::fabs(b.y - a.y);
+    const float wanted = dx > 0.0f ? piece * dy / dx : static_cast<float>(kMostBandRows);
+    int rows = kFewestBandRows;
+    while (rows * 2 <= kMostBandRows && static_cast<float>(rows * 2) <= wanted)
+        rows *= 2;
+    return rows;
+}
+
+// A straight stroke from `a` to `b` as bands of whole rows on a fixed grid (multiples of
+// BandRows), each as wide as the part of the stroke in its rows, `by` pixels round the line. Disjoint
+// rows, so a region of them is these rectangles and no more; the same grid for the old and the new
+// position of a dragged line, so their change merges into one rectangle a band.
+void CoverSegmentByRows(PointF a, PointF b, float by, float piece, std::vector<PixelRect>& out) {
+    BoundsOfPoints whole;
+    whole.Add(a);
+    whole.Add(b);
+    const PixelRect all = whole.Rect(by);
+    const int rows = BandRows(a, b, piece);
+    const float dy = b.y - a.y;
+    for (int top = all.top; top < all.bottom;) {
+        // The grid's next line below `top` (floor division: rows may lie above the band's top).
+        const int cell = top >= 0 ? top / rows : -((-top + rows - 1) / rows);
+        const int bottom = std::min(all.bottom, (cell + 1) * rows);
+        // The line's points whose widened square reaches these rows: y within `by` (and a pixel)
+        // of them.
+        const float low = static_cast<float>(top) - by - 1.0f;
+        const float high = static_cast<float>(bottom) + by + 1.0f;
+        float t0 = 0.0f, t1 = 1.0f;
+        if (dy != 0.0f) {
+            t0 = std::clamp((low - a.y) / dy, 0.0f, 1.0f);
+            t1 = std::clamp((high - a.y) / dy, 0.0f, 1.0f);
+            if (t0 > t1)
+                std::swap(t0, t1);
+        }
+        BoundsOfPoints part;
+        part.Add({a.x + (b.x - a.x) * t0, a.y + dy * t0});
+        part.Add({a.x + (b.x - a.x) * t1, a.y + dy * t1});
+        const PixelRect r = part.Rect(by);
+        out.push_back({std::max(r.left, all.left), top, std::min(r.right, all.right), bottom});
+        top = bottom;
+    }
+}
+
+// The pieces of a stroke's points: a straight one (two points) by rows, any other along its path.
+void CoverStroke(const std::vector<PointF>& points, float by, float piece, std::vector<PixelRect>& out) {
+    if (points.size() == 2)
+        CoverSegmentByRows(points[0], points[1], by, piece, out);
+    else
+        CoverPolyline(points, by, piece, out);
 }
 
 std::vector<PointF> StrokePoints(const Mark& mark, std::size_t from) {
@@ -220,10 +282,11 @@ PixelRect MarkBounds(const Mark& mark) {
     return {};
 }
 
-void MarkCover(const Mark& mark, std::vector<PixelRect>& out) {
+void MarkCover(const Mark& mark, std::vector<PixelRect>& out, float piece) {
     if (mark.points.empty())
         return;
-    const float piece = CoverPiece(mark);
+    if (piece <= 0.0f)
+        piece = CoverPiece(mark);
     switch (mark.tool) {
     case MarkTool::Rectangle: {
         // The outline lies inside the box: four strips along its edges.
@@ -247,17 +310,18 @@ void MarkCover(const Mark& mark, std::vector<PixelRect>& out) {
     }
     case MarkTool::Arrow: {
         const ArrowShape arrow = ArrowGeometry(mark);
-        CoverPolyline({arrow.shaftStart, arrow.shaftEnd}, HalfWidth(mark), piece, out);
+        CoverSegmentByRows(arrow.shaftStart, arrow.shaftEnd, HalfWidth(mark), piece, out);
         BoundsOfPoints head;
         for (const PointF& p : arrow.head)
             head.Add(p);
-        out.push_back(head.Rect(kEdgeMargin));
+        // Widened as the shaft is: the corners of the head's base lie past the shaft's last band.
+        out.push_back(head.Rect(HalfWidth(mark)));
         return;
     }
     case MarkTool::Line:
     case MarkTool::Pen:
     case MarkTool::Marker:
-        CoverPolyline(StrokePoints(mark, 0), HalfWidth(mark), piece, out);
+        CoverStroke(StrokePoints(mark, 0), HalfWidth(mark), piece, out);
         return;
     case MarkTool::Text:
     case MarkTool::Step:
@@ -284,11 +348,35 @@ void ChangedCover(const Mark* before, const Mark* after, const PixelRect& band, 
         if (after)
             MarkCover(*after, out);
     }
+    TidyCover(out, first, band);
+}
+
+void TidyCover(std::vector<PixelRect>& out, std::size_t first, const PixelRect& band) {
     std::size_t kept = first;
     for (std::size_t i = first; i < out.size(); ++i) {
         const PixelRect clipped = ClipToBand(out[i], band);
         if (!clipped.IsEmpty())
             out[kept++] = clipped;
+    }
+    out.resize(kept);
+    // Rectangles of the same rows that meet (or nearly: a few columns more cost less than one more
+    // rectangle in the region and the paint) become one.
+    constexpr int kJoinGap = 16;
+    const auto begin = out.begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(begin, out.end(), [](const PixelRect& a, const PixelRect& b) {
+        return std::tie(a.top, a.bottom, a.left) < std::tie(b.top, b.bottom, b.left);
+    });
+    kept = first;
+    for (std::size_t i = first; i < out.size(); ++i) {
+        if (kept > first) {
+            PixelRect& last = out[kept - 1];
+            if (last.top == out[i].top && last.bottom == out[i].bottom &&
+                out[i].left <= last.right + kJoinGap) {
+                last.right = std::max(last.right, out[i].right);
+                continue;
+            }
+        }
+        out[kept++] = out[i];
     }
     out.resize(kept);
 }

@@ -3,6 +3,7 @@
 // of an ellipse, everything a mark may touch (for the repaint of what changed) and the redaction
 // boxes' place. Band pixels, as in core/markup.h. The canvas fills exactly these shapes.
 #include <array>
+#include <cstddef>
 #include <vector>
 
 #include "core/desktop_geometry.h"
@@ -44,13 +45,17 @@ PixelRect MarkBounds(const Mark& mark);
 
 // A few rectangles that together hold every pixel the mark may change, much tighter than
 // MarkBounds for long thin marks (a line across the band is pieces along it, a box outline its four
-// edges), so the repaint of a drag touches only what the mark covers. Appended to `out`.
-void MarkCover(const Mark& mark, std::vector<PixelRect>& out);
+// edges), so the repaint of a drag touches only what the mark covers. Appended to `out`. `piece`:
+// how long a piece may run (0: what suits a repaint; less gives more rectangles, hugging the mark).
+void MarkCover(const Mark& mark, std::vector<PixelRect>& out, float piece = 0.0f);
 
 // The rectangles whose repaint shows `after` where `before` was (either may be null: a mark that
 // appears or goes). A stroke that only grew gives the pieces of its new points alone. Appended
 // to `out`; clipped to `band`, the empty ones left out.
 void ChangedCover(const Mark* before, const Mark* after, const PixelRect& band, std::vector<PixelRect>& out);
+// The rectangles of `out` from `first` on clipped to `band` (the empty ones left out), and those of
+// the same rows that meet joined: the old and the new position of a dragged line share their bands.
+void TidyCover(std::vector<PixelRect>& out, std::size_t first, const PixelRect& band);
 
 // The part of a rectangle that lies on the band.
 PixelRect ClipToBand(const PixelRect& rect, const PixelRect& band);

@@ -11,6 +11,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <cstddef>
+#include <optional>
+
 #include "platform/handles.h"
 #else
 #include <memory>
@@ -100,5 +103,40 @@ class DibSection {
     std::uint8_t* bits_ = nullptr;
     DibHeader header_{};
 };
+
+#ifdef _WIN32
+// A 32-bit top-down section (platform/bitmap_header.h), kept selected into a memory DC of its own:
+// the snapshot's and the window's pixel form, so copies between them are copies, not conversions.
+// Its rows are Width() pixels of blue, green, red and a fourth byte, Stride() bytes apart going down.
+class DibSection32 {
+  public:
+    DibSection32() = default;
+    ~DibSection32() { Clear(); }
+    DibSection32(const DibSection32&) = delete;
+    DibSection32& operator=(const DibSection32&) = delete;
+
+    // Clear, then a section of that size in a new memory DC compatible with `like` (null: the
+    // screen). False, nothing held and the failing call's GetLastError kept, when it cannot be made.
+    bool Create(HDC like, int width, int height);
+    // The section selected out of its DC, then both released.
+    void Clear();
+
+    bool IsHeld() const { return bits_ != nullptr; }
+    HDC DC() const { return dc_.get(); }
+    std::uint8_t* Bits() const { return bits_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    std::ptrdiff_t Stride() const { return static_cast<std::ptrdiff_t>(width_) * 4; }
+
+  private:
+    unique_hdc dc_;
+    unique_hbitmap bitmap_;
+    // Destroyed first: the section is selected out before either goes.
+    std::optional<SelectObjectGuard> select_;
+    std::uint8_t* bits_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+};
+#endif
 
 } // namespace tarnwick

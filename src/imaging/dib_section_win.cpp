@@ -2,6 +2,8 @@
 
 #include "imaging/dib_section.h"
 
+#include "platform/bitmap_header.h"
+
 namespace tarnwick {
 
 DibSection::DibSection(DibSection&& other) noexcept
@@ -105,6 +107,44 @@ void DibSection::CopyFromBitmap(HBITMAP bitmap) {
     // survives untouched and stays the caller's.
     SelectObjectGuard borrowed(source.get(), bitmap);
     CopyFromDc(source.get(), 0, 0, -1, -1, SRCCOPY);
+}
+
+} // namespace tarnwick
+
+namespace tarnwick {
+
+bool DibSection32::Create(HDC like, int width, int height) {
+    Clear();
+    if (width <= 0 || height <= 0) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    dc_.reset(::CreateCompatibleDC(like));
+    BITMAPINFO info{};
+    info.bmiHeader = TopDown32BitHeader(width, height);
+    void* bits = nullptr;
+    if (dc_)
+        bitmap_.reset(::CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dc_ || !bitmap_ || !bits) {
+        // The caller reports the call that failed, not what the clearing did after it.
+        const DWORD error = ::GetLastError();
+        Clear();
+        ::SetLastError(error);
+        return false;
+    }
+    select_.emplace(dc_.get(), bitmap_.get());
+    bits_ = static_cast<std::uint8_t*>(bits);
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void DibSection32::Clear() {
+    select_.reset();
+    bitmap_.reset();
+    dc_.reset();
+    bits_ = nullptr;
+    width_ = height_ = 0;
 }
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -174,6 +175,34 @@ TEST(MarkGeometryTest, AGrowingStrokeRepaintsOnlyItsNewEndAndEveryChangeIsClippe
     changed.clear();
     ChangedCover(&a, nullptr, band, changed);
     EXPECT_TRUE(AnyHolds(changed, {500.5f, 400.5f}));
+}
+
+// A long diagonal arrow dragged on from the same start (as the pointer moves it): its old and new
+// position give one rectangle a band of rows, not two overlapping runs of pieces, so the region and
+// the paint get a few dozen rectangles; each band's rows are its own.
+TEST(MarkGeometryTest, ADraggedArrowsChangeIsOneRectangleABandOfRows) {
+    const PixelRect band{0, 0, 3840, 2160};
+    const PixelPoint from{96, 2052};
+    const struct {
+        PixelPoint before, after;
+    } moves[] = {{{1008, 1566}, {1464, 1323}}, {{3288, 351}, {3744, 108}}, {{2000, 1000}, {2050, 900}}};
+    for (const auto& m : moves) {
+        std::vector<PixelRect> changed;
+        const Mark a = Shape(MarkTool::Arrow, from, m.before), b = Shape(MarkTool::Arrow, from, m.after);
+        ChangedCover(&a, &b, band, changed);
+        const int rows = from.y - std::min(m.before.y, m.after.y);
+        // At this slope a band is 64 rows (its run across them about 128 columns); the rows where
+        // the two ends lie, and the two heads, add a few.
+        EXPECT_LE(changed.size(), static_cast<std::size_t>(rows / 64 + 6)) << "to " << m.after.x;
+        for (std::size_t i = 0; i < changed.size(); ++i)
+            for (std::size_t j = i + 1; j < changed.size(); ++j)
+                EXPECT_FALSE(changed[i].top == changed[j].top && changed[i].bottom == changed[j].bottom &&
+                             RectsOverlap(changed[i], changed[j]))
+                    << "two rectangles of the same rows left apart";
+        EXPECT_TRUE(AnyHolds(changed, {from.x + 0.5f, from.y + 0.5f}));
+        EXPECT_TRUE(AnyHolds(changed, {m.before.x + 0.5f, m.before.y + 0.5f}));
+        EXPECT_TRUE(AnyHolds(changed, {m.after.x + 0.5f, m.after.y + 0.5f}));
+    }
 }
 
 TEST(MarkGeometryTest, RectangleHelpers) {

@@ -373,6 +373,65 @@ TEST_F(MarkupCanvasTest, TypingAtTheEndOfALongTextRepaintsOnlyTheEndOfItsLastLin
     ASSERT_FALSE(changed.empty());
 }
 
+// A move of a straight mark being dragged: every pixel the move changes lies in what the canvas
+// says to repaint (a pixel missed keeps the old mark's ink on the screen), at the slopes and widths
+// whose rows the repaint's bands follow, the start shared as a drag shares it.
+struct MoveCase {
+    const char* name;
+    MarkTool tool;
+    PixelPoint from, before, after;
+    int size;
+};
+
+const MoveCase kMoves[] = {
+    {"arrow_growing_along_itself", MarkTool::Arrow, {20, 380}, {200, 20}, {215, -10}, 3},
+    {"arrow_turning", MarkTool::Arrow, {20, 380}, {300, 60}, {330, 95}, 3},
+    {"arrow_shallow", MarkTool::Arrow, {10, 200}, {390, 190}, {392, 214}, 6},
+    {"arrow_nearly_upright", MarkTool::Arrow, {200, 395}, {205, 10}, {189, 12}, 5},
+    {"arrow_leaving_the_band", MarkTool::Arrow, {50, 50}, {450, 500}, {470, 300}, 8},
+    {"arrow_shortened", MarkTool::Arrow, {300, 40}, {60, 360}, {200, 170}, 4},
+    {"wide_line_at_45_degrees", MarkTool::Line, {30, 30}, {300, 300}, {320, 320}, 12},
+    {"marker_of_two_points", MarkTool::Marker, {20, 20}, {380, 300}, {380, 340}, 24},
+    {"pen_of_two_points_upwards", MarkTool::Pen, {390, 390}, {100, 30}, {90, 60}, 9},
+};
+
+TEST_F(MarkupCanvasTest, EveryPixelADragsMoveChangesIsRepainted) {
+    const PixelRect band{0, 0, 400, 400};
+    for (const MoveCase& c : kMoves) {
+        SCOPED_TRACE(c.name);
+        Mark before = StartMark(c.tool, {1, c.size}, 96, c.from);
+        DragMarkTo(before, c.before);
+        Mark after = before;
+        DragMarkTo(after, c.after);
+        DibSection was = Picture(400, 400), is = Picture(400, 400);
+        MarkupDocument one(400, 400), other(400, 400);
+        ASSERT_TRUE(one.Add(before));
+        ASSERT_TRUE(other.Add(after));
+        ASSERT_TRUE(canvas_.Flatten(was, one));
+        ASSERT_TRUE(canvas_.Flatten(is, other));
+        std::vector<PixelRect> moved, appeared;
+        canvas_.ChangedCover(&before, &after, band, moved);
+        canvas_.ChangedCover(nullptr, &after, band, appeared);
+        long missed = 0, changed = 0;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                const auto named = [&](const std::vector<PixelRect>& rects) {
+                    for (const PixelRect& r : rects)
+                        if (Inside(r, x, y))
+                            return true;
+                    return false;
+                };
+                if (At(was, x, y) != At(is, x, y) && (++changed, !named(moved)) && missed++ < 5)
+                    ADD_FAILURE() << "the move's change at " << x << "," << y << " is not repainted";
+                if (At(is, x, y) != Pattern(x, y) && !named(appeared) && missed++ < 5)
+                    ADD_FAILURE() << "the mark's ink at " << x << "," << y << " is not repainted";
+            }
+        }
+        EXPECT_EQ(missed, 0);
+        EXPECT_GT(changed, 0) << "a move that changes nothing checks nothing";
+    }
+}
+
 TEST_F(MarkupCanvasTest, ANothingPictureCannotBeMarkedButAnUnmarkedOneIsFine) {
     DibSection empty;
     MarkupDocument document(10, 10);
