@@ -78,9 +78,8 @@ TEST(WindowList, AsksInZOrderAsFarAsEachSliceGoesAndKeepsTheListedTopFirstInClie
     EXPECT_EQ(desktop.asked, (std::vector<std::uintptr_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))
         << "each once, top first";
     EXPECT_EQ(desktop.seenScreen, kScreen);
-    const std::vector<ListedWindow> expected = {{{280, 100, 780, 500}, 2},
-                                                {{1280, 200, 2080, 800}, 7},
-                                                {{0, 0, 3200, 1280}, 9}};
+    const std::vector<ListedWindow> expected = {
+        {{280, 100, 780, 500}, 2}, {{1280, 200, 2080, 800}, 7}, {{0, 0, 3200, 1280}, 9}};
     EXPECT_EQ(list.TopFirst(), expected);
     EXPECT_TRUE(list.ListSome([] { return false; })) << "a complete list asks nothing more";
     EXPECT_EQ(desktop.asked.size(), 10u);
@@ -139,8 +138,8 @@ TEST(DesktopWindowQuestions, HandsOutTheTopLevelWindowsInZOrderAndListsNoneOfOur
     ::RegisterClassW(&wc);
     std::vector<HWND> ours;
     for (int i = 0; i < 3; ++i) {
-        HWND w = ::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 10 + 20 * i,
-                                   10, 100, 80, nullptr, nullptr, instance, nullptr);
+        HWND w = ::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE,
+                                   10 + 20 * i, 10, 100, 80, nullptr, nullptr, instance, nullptr);
         ASSERT_NE(w, nullptr);
         ours.push_back(w);
     }
@@ -152,8 +151,9 @@ TEST(DesktopWindowQuestions, HandsOutTheTopLevelWindowsInZOrderAndListsNoneOfOur
     // Wine's hands out the message-only windows too, after the others: never visible, so never
     // listed.
     ASSERT_GE(handed.size(), enumerated.size());
-    EXPECT_EQ(std::vector<HWND>(handed.begin(), handed.begin() + static_cast<std::ptrdiff_t>(enumerated.size())),
-              enumerated);
+    EXPECT_EQ(
+        std::vector<HWND>(handed.begin(), handed.begin() + static_cast<std::ptrdiff_t>(enumerated.size())),
+        enumerated);
     for (std::size_t i = enumerated.size(); i < handed.size(); ++i) {
         EXPECT_NE(::GetAncestor(handed[i], GA_PARENT), ::GetDesktopWindow());
         EXPECT_FALSE(::IsWindowVisible(handed[i]));
