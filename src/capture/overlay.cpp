@@ -49,13 +49,36 @@ bool IsInputMessage(UINT msg) {
     return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_KEYFIRST && msg <= WM_KEYLAST);
 }
 
+// The longest a slice of the window list keeps the thread from what is not input (a paint, a
+// posted message); input itself is looked for after every window.
+constexpr LONGLONG kListingSliceUs = 1000;
+
+LONGLONG MicrosecondsSince(const LARGE_INTEGER& start) {
+    LARGE_INTEGER now{};
+    LARGE_INTEGER frequency{};
+    ::QueryPerformanceCounter(&now);
+    ::QueryPerformanceFrequency(&frequency);
+    return (now.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
+}
+
+// Input waiting in this thread's queue, seen or not. Asked by a wait that does not wait rather than
+// by GetQueueStatus: under Wine an X event that came to this process's own X connection reaches the
+// queue only once the thread reads that connection, which a message wait does first and
+// GetQueueStatus does not (but at every 200th call); a move so missed waited for the whole list.
+// On Windows both see the same queue.
+bool InputWaiting() {
+    return ::MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_INPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
+}
+
 } // namespace
 
 CaptureOverlay::CaptureOverlay(HINSTANCE instance, CaptureFlags& state, IMessageBox& messages,
                                IMessagePump& pump, DesktopSnapshot& snapshot, CaptureOutput& output,
-                               const IDisplayMonitors& monitors, MarkupSession& markup)
+                               const IDisplayMonitors& monitors, MarkupSession& markup,
+                               IWindowQuestions* windowQuestions)
     : instance_(instance), state_(state), messages_(messages), pump_(pump), snapshot_(snapshot),
-      output_(output), monitors_(monitors), markup_(markup), aim_(CursorMovesReportedLate()) {}
+      output_(output), monitors_(monitors), markup_(markup), aim_(CursorMovesReportedLate()),
+      windows_(windowQuestions) {}
 
 bool CaptureOverlay::IsCapturing() const {
     return IsLoaded() || output_.IsDelivering();
@@ -146,7 +169,10 @@ void CaptureOverlay::EndCapture() {
     painted_ = false;
     moveUnpainted_ = false;
     aim_.Reset();
+    // The windows not yet asked about are dropped; a slice posted for them finds nothing to do.
     windows_.Clear();
+    if (hwnd())
+        ::KillTimer(hwnd(), kListWindowsTimer);
     pressTarget_.reset();
     trace::Event(trace::kOverlayUnloaded);
     trace::UnloadCounts();
@@ -252,7 +278,7 @@ void CaptureOverlay::MouseDown(std::int16_t button, float x, float y) {
         return;
     }
     if (button == kButtonLeft)
-        pressTarget_ = PointedTarget();
+        pressTarget_ = PressedTarget();
     selection_.Press(button, x, y);
     // Releases outside the window (another monitor's edge, a menu) still end the drag.
     ::SetCapture(hwnd());
@@ -389,6 +415,68 @@ std::optional<PickTarget> CaptureOverlay::PointedTarget() const {
     return windows_.TargetAt(pointer_, ::GetKeyState(VK_SHIFT) < 0, monitorsOnClient_);
 }
 
+std::optional<PickTarget> CaptureOverlay::PressedTarget() {
+    // A press takes what the whole list says, however early it comes: the few milliseconds left
+    // of the listing are the press's, not a move's.
+    if (windows_.Listing()) {
+        windows_.Finish();
+        trace::Event(trace::kWindowListFinishedAtPress);
+        WindowsListed();
+    }
+    return PointedTarget();
+}
+
+// The listing runs on this thread between the input, a slice at a time, each slice a posted
+// message. The queue hands out posted messages before input and paints, so a slice that found
+// input (or this window's paint) waiting, or stopped for it, would keep it waiting if it posted the
+// next one: the next slice waits for a timer instead, whose message the queue hands out only once no
+// input, paint or posted message is left. That costs the list ten milliseconds at each input that
+// comes while it is listed, and it cannot stall: a timer comes whichever window the input was for.
+void CaptureOverlay::ListWindows(WPARAM listing) {
+    // A slice posted for an ended capture (or one whose list a press completed) has nothing to do.
+    if (!loaded_ || listing != listings_ || !windows_.Listing())
+        return;
+    if (InputWaiting() || ::GetUpdateRect(hwnd(), nullptr, FALSE)) {
+        ListWindowsLater(true);
+        return;
+    }
+    LARGE_INTEGER start{};
+    ::QueryPerformanceCounter(&start);
+    bool inputWaiting = false;
+    if (windows_.ListSome([&] {
+            inputWaiting = InputWaiting();
+            return inputWaiting || MicrosecondsSince(start) >= kListingSliceUs;
+        })) {
+        WindowsListed();
+        return;
+    }
+    // Cleared meanwhile: the capture ended inside the wait that looked for input.
+    if (windows_.Listing())
+        ListWindowsLater(inputWaiting);
+}
+
+void CaptureOverlay::ListWindowsLater(bool afterInput) {
+    if (!afterInput) {
+        if (::PostMessageW(hwnd(), kListWindowsMessage, listings_, 0))
+            return;
+        trace::FailureLastError("window list", "PostMessageW");
+    }
+    // Should the timer fail too, the press that needs the list lists the rest at once.
+    if (!::SetTimer(hwnd(), kListWindowsTimer, USER_TIMER_MINIMUM, nullptr))
+        trace::FailureLastError("window list", "SetTimer");
+}
+
+void CaptureOverlay::WindowsListed() {
+    trace::Event(trace::kWindowsListed);
+    // Over a band opened into markup at once (the last region marked up) no aid is shown. The
+    // outline's paint is not a pointer move's: a move not yet repainted stays the one traced.
+    if (markup_.IsActive())
+        return;
+    const bool movePending = moveUnpainted_;
+    LayOutAids();
+    moveUnpainted_ = movePending;
+}
+
 const DisplayMonitor& CaptureOverlay::MonitorUnder(PixelPoint client) const {
     // GrabDesktop leaves at least one monitor for as long as the capture is loaded.
     return *MonitorAt(client, monitorsOnClient_);
@@ -493,7 +581,7 @@ void CaptureOverlay::CornerKey(bool ctrl) {
     // same capture either way. A mouse press meanwhile starts the band again from there, and a
     // key during a mouse drag ends it as the mouse's release would.
     if (!selection_.dragging) {
-        pressTarget_ = PointedTarget();
+        pressTarget_ = PressedTarget();
         selection_.Press(kButtonLeft, static_cast<float>(pointer_.x), static_cast<float>(pointer_.y));
         return;
     }
@@ -545,15 +633,13 @@ void CaptureOverlay::Paint() {
         moveUnpainted_ = false;
         trace::Event(trace::kOverlayFirstPainted);
         // The frozen desktop is on the screen: now the windows it shows are listed for the outline,
-        // which the next paint draws (not a pointer move's).
-        windows_.Take(virtualScreen_);
-        trace::Event(trace::kWindowsListed);
-        // Over a band opened into markup at once (the last region marked up) no aid is shown.
-        if (!markup_.IsActive()) {
-            const bool movePending = moveUnpainted_;
-            LayOutAids();
-            moveUnpainted_ = movePending;
-        }
+        // a slice at a time between the input (ListWindows).
+        windows_.Begin(virtualScreen_);
+        ++listings_;
+        if (windows_.Taken())
+            WindowsListed();
+        else
+            ListWindowsLater(false);
     } else if (moveUnpainted_) {
         moveUnpainted_ = false;
         trace::Event(trace::kPointerMoveRepainted);
@@ -586,6 +672,15 @@ LRESULT CaptureOverlay::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 1;
     case WM_PAINT:
         Paint();
+        return 0;
+    case kListWindowsMessage:
+        ListWindows(wParam);
+        return 0;
+    case WM_TIMER:
+        if (wParam != kListWindowsTimer)
+            break;
+        ::KillTimer(hwnd(), kListWindowsTimer);
+        ListWindows(listings_);
         return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE)

@@ -17,9 +17,10 @@
 // corner at the pointer and, pressed again, delivers it, so a capture needs no mouse at all.
 //
 // Before the first press the window under the pointer is outlined (WindowList, listed after the
-// first paint), with Shift its deepest child control, and over the bare desktop the monitor; a
-// click (a band smaller than kMinCropSize) or Enter twice without moving takes that rectangle as a
-// drag over it would, markup included.
+// first paint a slice at a time between the input, see ListWindows), with Shift its deepest child
+// control, and over the bare desktop the monitor; a click (a band smaller than kMinCropSize) or
+// Enter twice without moving takes that rectangle as a drag over it would, markup included. Until
+// the list is complete nothing is outlined; a press meanwhile lists the rest at once.
 //
 // A release with Ctrl held (Ctrl+Enter or Ctrl+Space for the keyboard's), or every release with
 // "Mark Up Before Delivering" ticked, opens markup on the band instead (capture/markup_session.h):
@@ -65,6 +66,10 @@ class CaptureOverlay final : public Window, public IOverlay {
     // The window has no title bar; the caption only names it to tools that list windows.
     static constexpr const wchar_t* kCaption = L"Form1";
     static constexpr UINT kTopmostFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW;
+    // Posted to itself for the window list's next slice; wParam is the listing's number. The
+    // timer brings the next slice after the input that came first.
+    static constexpr UINT kListWindowsMessage = WM_APP + 1;
+    static constexpr UINT_PTR kListWindowsTimer = 1;
 
     // The on-screen rubber band, in window units, as the band of the selection was last mirrored.
     struct Band {
@@ -77,10 +82,11 @@ class CaptureOverlay final : public Window, public IOverlay {
 
     // `snapshot` holds the frozen desktop of each capture; `output` ends a capture at the release
     // (and must cut from the same snapshot); `monitors` says where the aids may go and at what size;
-    // `markup` marks a band before its delivery.
+    // `markup` marks a band before its delivery; `windowQuestions` stands in for the desktop's
+    // windows (a test's; none: the desktop's own).
     CaptureOverlay(HINSTANCE instance, CaptureFlags& state, IMessageBox& messages, IMessagePump& pump,
                    DesktopSnapshot& snapshot, CaptureOutput& output, const IDisplayMonitors& monitors,
-                   MarkupSession& markup);
+                   MarkupSession& markup, IWindowQuestions* windowQuestions = nullptr);
     ~CaptureOverlay() override;
 
     // IOverlay
@@ -127,6 +133,14 @@ class CaptureOverlay final : public Window, public IOverlay {
     // What a click at the pointer takes now (Shift held: the control under it); none until the
     // windows are listed.
     std::optional<PickTarget> PointedTarget() const;
+    // What a press at the pointer takes: the windows not yet asked about are listed first.
+    std::optional<PickTarget> PressedTarget();
+    // One slice of the window list, for the listing numbered `listing`.
+    void ListWindows(WPARAM listing);
+    // The next slice asked for: posted, or with `afterInput` after the input waiting.
+    void ListWindowsLater(bool afterInput);
+    // The list is complete: the outline shows from the next paint.
+    void WindowsListed();
     // C: the colour of the pixel under the pointer on the clipboard as text, and the capture ends.
     void ColourKey();
     // "#RRGGBB" of that client pixel of the snapshot; empty off it.
@@ -181,6 +195,8 @@ class CaptureOverlay final : public Window, public IOverlay {
     bool markupRepaintAsked_ = false;
     // The windows as the capture opened over them, and what the outline showed at the last press.
     WindowList windows_;
+    // Counts the listings, so a slice posted for an ended one is told from the current one's.
+    WPARAM listings_ = 0;
     std::optional<PickTarget> pressTarget_;
 };
 

@@ -49,58 +49,98 @@ bool IsShellDesktop(HWND hwnd, HWND shell) {
     return ::lstrcmpW(name, L"Progman") == 0 || ::lstrcmpW(name, L"WorkerW") == 0;
 }
 
-struct Listing {
-    DWORD ownProcess;
-    HWND shell;
-    DwmGetWindowAttributeFn dwm;
-    PixelRect virtualScreen;
-    std::vector<ListedWindow>* out;
-};
-
-BOOL CALLBACK AddWindow(HWND hwnd, LPARAM param) {
-    Listing& l = *reinterpret_cast<Listing*>(param);
-    // The cheap questions first, the ones most windows fail (hidden ones are the most), then the
-    // dearer ones of the few left.
-    if (!::IsWindowVisible(hwnd) || ::IsIconic(hwnd))
-        return TRUE;
-    const LONG_PTR ex = ::GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
-    constexpr LONG_PTR kClickThrough = WS_EX_LAYERED | WS_EX_TRANSPARENT;
-    if ((ex & kClickThrough) == kClickThrough)
-        return TRUE;
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(hwnd, &process);
-    if (process == l.ownProcess)
-        return TRUE;
-    const RECT r = BoundsOf(hwnd, l.dwm);
-    const PixelRect onScreen = ClipToScreen({r.left, r.top, r.right, r.bottom}, l.virtualScreen);
-    if (onScreen.IsEmpty() || IsCloaked(hwnd, l.dwm))
-        return TRUE;
-    const PixelRect& v = l.virtualScreen;
-    const long long area = static_cast<long long>(onScreen.Width()) * onScreen.Height();
-    const long long screenArea = static_cast<long long>(v.Width()) * v.Height();
-    if (2 * area >= screenArea && IsShellDesktop(hwnd, l.shell))
-        return TRUE;
-    l.out->push_back(
-        {{onScreen.left - v.left, onScreen.top - v.top, onScreen.right - v.left, onScreen.bottom - v.top},
-         reinterpret_cast<std::uintptr_t>(hwnd)});
+BOOL CALLBACK AddHandle(HWND hwnd, LPARAM param) {
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
     return TRUE;
 }
 
 } // namespace
 
-void WindowList::Take(const PixelRect& virtualScreen) {
-    windows_.clear();
+bool DesktopWindowQuestions::TopLevelWindows(std::vector<HWND>& topFirst) {
+    ownProcess_ = ::GetCurrentProcessId();
+    shell_ = ::GetShellWindow();
+    dwm_ = DwmAttribute();
+    // Top of the Z-order first, as EnumWindows hands them out: only the handles, which the server
+    // gives in one answer; the questions about each come later, a few at a time. Not EnumWindows
+    // itself: under Wine it asks the server whether each window still exists before handing it out
+    // (4 ms for 200 windows of another process, all before the first input could be looked at);
+    // the questions find a window gone just as well. Wine's hands out the message-only windows
+    // too, after the others; they are never visible.
+    if (!::EnumDesktopWindows(nullptr, AddHandle, reinterpret_cast<LPARAM>(&topFirst))) {
+        trace::FailureLastError("window list", "EnumDesktopWindows");
+        return false;
+    }
+    return true;
+}
+
+PixelRect DesktopWindowQuestions::ListedBounds(HWND hwnd, const PixelRect& virtualScreen) {
+    // The cheap questions first, the ones most windows fail (hidden ones are the most), then the
+    // dearer ones of the few left. A window closed since the handles were taken is not visible.
+    if (!::IsWindowVisible(hwnd) || ::IsIconic(hwnd))
+        return {};
+    const LONG_PTR ex = ::GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+    constexpr LONG_PTR kClickThrough = WS_EX_LAYERED | WS_EX_TRANSPARENT;
+    if ((ex & kClickThrough) == kClickThrough)
+        return {};
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(hwnd, &process);
+    if (process == ownProcess_)
+        return {};
+    const RECT r = BoundsOf(hwnd, dwm_);
+    const PixelRect onScreen = ClipToScreen({r.left, r.top, r.right, r.bottom}, virtualScreen);
+    if (onScreen.IsEmpty() || IsCloaked(hwnd, dwm_))
+        return {};
+    const PixelRect& v = virtualScreen;
+    const long long area = static_cast<long long>(onScreen.Width()) * onScreen.Height();
+    const long long screenArea = static_cast<long long>(v.Width()) * v.Height();
+    if (2 * area >= screenArea && IsShellDesktop(hwnd, shell_))
+        return {};
+    return onScreen;
+}
+
+void WindowList::Begin(const PixelRect& virtualScreen) {
+    Clear();
     virtualScreen_ = virtualScreen;
-    taken_ = true;
-    Listing listing{::GetCurrentProcessId(), ::GetShellWindow(), DwmAttribute(), virtualScreen, &windows_};
-    // Top of the Z-order first, as EnumWindows hands them out. A failed listing leaves the
-    // windows found so far: over the others the monitor is outlined, and a drag works as ever.
-    if (!::EnumWindows(AddWindow, reinterpret_cast<LPARAM>(&listing)))
-        trace::FailureLastError("window list", "EnumWindows");
+    begun_ = true;
+    // A failed listing keeps the windows found so far: over the others the monitor is outlined,
+    // and a drag works as ever. The questions have traced the failure.
+    static_cast<void>(questions_.TopLevelWindows(toAsk_));
+    taken_ = toAsk_.empty();
+}
+
+void WindowList::Ask(HWND window) {
+    const PixelRect onScreen = questions_.ListedBounds(window, virtualScreen_);
+    if (onScreen.IsEmpty())
+        return;
+    const PixelRect& v = virtualScreen_;
+    windows_.push_back(
+        {{onScreen.left - v.left, onScreen.top - v.top, onScreen.right - v.left, onScreen.bottom - v.top},
+         reinterpret_cast<std::uintptr_t>(window)});
+}
+
+bool WindowList::ListSome(const std::function<bool()>& stop) {
+    while (Listing()) {
+        Ask(toAsk_[next_++]);
+        if (next_ == toAsk_.size()) {
+            taken_ = true;
+            toAsk_ = {};
+            break;
+        }
+        if (stop())
+            break;
+    }
+    return taken_;
+}
+
+void WindowList::Finish() {
+    static_cast<void>(ListSome([] { return false; }));
 }
 
 void WindowList::Clear() {
+    toAsk_ = {};
+    next_ = 0;
     windows_.clear();
+    begun_ = false;
     taken_ = false;
 }
 

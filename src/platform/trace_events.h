@@ -32,8 +32,10 @@ inline constexpr char kSaveFolderChosen[] = "save folder chosen";
 // The overlay.
 inline constexpr char kSnapshotTaken[] = "snapshot taken";
 inline constexpr char kOverlayFirstPainted[] = "overlay first painted";
-// The top-level windows listed for the outline under the pointer, after the first paint.
+// The top-level windows listed for the outline under the pointer (a slice at a time between the
+// input, after the first paint), and a press that came first and listed the rest at once.
 inline constexpr char kWindowsListed[] = "windows listed";
+inline constexpr char kWindowListFinishedAtPress[] = "window list finished at a press";
 inline constexpr char kPointerMoveReceived[] = "pointer move received";
 inline constexpr char kPointerMoveRepainted[] = "pointer move repainted";
 inline constexpr char kReleaseReceived[] = "release received";

@@ -3,9 +3,11 @@
 
 #include <windowsx.h>
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "capture/capture_output.h"
 #include "capture/deliver_capture.h"
@@ -460,10 +462,11 @@ TEST_F(Overlay, AClickTakesTheRectangleUnderThePointerAsADragOverItWould) {
         clipboard_.set.clear();
         ParkPointerAt(X(screen_.left + at.x), Y(screen_.top + at.y));
         OpenIn(CaptureMode::Copy);
+        PumpUntil([&] { return !overlay_.Scene().pick.IsEmpty(); });
         ASSERT_EQ(overlay_.Scene().pick,
                   (PixelRect{monitor.left - screen_.left, monitor.top - screen_.top,
                              monitor.right - screen_.left, monitor.bottom - screen_.top}))
-            << "outlined from the first paint on";
+            << "outlined once the windows are listed";
         EXPECT_EQ(overlay_.Scene().labelText,
                   SizeLabelText(monitor.right - monitor.left, monitor.bottom - monitor.top));
         for (const auto& [what, where] : c.inputs) {
@@ -492,6 +495,172 @@ TEST_F(Overlay, AClickTakesTheRectangleUnderThePointerAsADragOverItWould) {
     EXPECT_EQ(overlay_.Scene().labelText, SizeLabelText(50, 40));
     ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_FALSE(overlay_.IsLoaded()) << "Esc still abandons";
+}
+
+// A desktop of made-up windows for the overlay to list: kCount handles, of which two are listed,
+// one near the top of the Z-order and one below it, which only the last question finds. Each
+// question records what the overlay showed then, and may make real input at a given question, as
+// a hand moving while the windows are listed.
+class MadeUpWindows final : public IWindowQuestions {
+  public:
+    static constexpr int kCount = 40;
+    static constexpr int kTopIndex = 3;
+    static constexpr PixelRect kTop{100, 80, 300, 220};  // client pixels
+    static constexpr PixelRect kBelow{60, 50, 500, 400}; // holds kTop
+
+    bool TopLevelWindows(std::vector<HWND>& topFirst) override {
+        ++listings;
+        // Never real handles: the overlay asks nothing of them but these questions.
+        for (int i = 1; i <= kCount; ++i)
+            topFirst.push_back(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(i)));
+        return true;
+    }
+    PixelRect ListedBounds(HWND window, const PixelRect& virtualScreen) override {
+        ++asked;
+        pointerAtAsk.push_back(overlay->Aids().pointer);
+        pickAtAsk.push_back(overlay->Scene().pick);
+        if (asked == inputAt && input)
+            input();
+        const auto index = static_cast<int>(reinterpret_cast<std::uintptr_t>(window));
+        const PixelRect* r = index == kTopIndex ? &kTop : index == kCount ? &kBelow : nullptr;
+        if (!r)
+            return {};
+        return {virtualScreen.left + r->left, virtualScreen.top + r->top, virtualScreen.left + r->right,
+                virtualScreen.top + r->bottom};
+    }
+
+    const CaptureOverlay* overlay = nullptr;
+    int listings = 0;
+    int asked = 0;
+    std::vector<PixelPoint> pointerAtAsk;
+    std::vector<PixelRect> pickAtAsk;
+    int inputAt = 0;
+    std::function<void()> input;
+};
+
+// A key pressed and let go through the system's input, as the keyboard would: queued as input,
+// unlike a posted or sent key message.
+void PressKey(WORD key) {
+    INPUT keys[2] = {};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = key;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ASSERT_EQ(::SendInput(2, keys, sizeof keys[0]), 2u);
+}
+
+// The overlay over the made-up windows, opened with the message processing quiet, so nothing of
+// the listing runs until the test pumps.
+class OverlayListing : public Overlay {
+  protected:
+    static constexpr PixelPoint kInside{150, 120}; // in both windows: the top one is taken
+    static constexpr PixelPoint kBelowOnly{450, 350};
+
+    void SetUp() override {
+        Overlay::SetUp();
+        windows_.overlay = &listing_;
+    }
+    void TearDown() override {
+        listing_.Unload();
+        Overlay::TearDown();
+    }
+    void Open() {
+        state_.SelectCaptureMode(CaptureMode::Copy);
+        listing_.Open(menu_, true);
+        ASSERT_TRUE(listing_.IsLoaded());
+    }
+    void OpenQuiet() {
+        ParkPointerAt(kInside.x, kInside.y);
+        pump_.quiet = true;
+        Open();
+        ASSERT_EQ(windows_.listings, 1);
+        ASSERT_EQ(windows_.asked, 0) << "nothing asked before the queue is looked at";
+    }
+    MadeUpWindows windows_;
+    CaptureOverlay listing_{::GetModuleHandleW(nullptr),
+                            state_,
+                            messages_,
+                            pump_,
+                            snapshot_,
+                            output_,
+                            monitors_,
+                            markup_,
+                            &windows_};
+};
+
+TEST_F(OverlayListing, InputWaitingIsHandledBeforeTheNextWindowIsAskedAboutAndNothingIsOutlinedUntilTheEnd) {
+    OpenQuiet();
+    ::SendMessageW(listing_.hwnd(), WM_MOUSEMOVE, 0, At(kInside.x, kInside.y));
+    EXPECT_TRUE(listing_.Scene().pick.IsEmpty()) << "nothing outlined before the list";
+    pump_.quiet = false;
+    // An arrow key moves the pointer one pixel, as a move would.
+    windows_.inputAt = 5;
+    windows_.input = [] { PressKey(VK_RIGHT); };
+    PumpUntil([&] { return !listing_.Scene().pick.IsEmpty(); });
+    ASSERT_EQ(windows_.asked, MadeUpWindows::kCount);
+    EXPECT_EQ(windows_.pointerAtAsk[4], kInside);
+    EXPECT_EQ(windows_.pointerAtAsk[5], (PixelPoint{kInside.x + 1, kInside.y}))
+        << "the key came in while the fifth window was asked about, and was handled before the sixth";
+    for (int i = 0; i < MadeUpWindows::kCount; ++i)
+        EXPECT_TRUE(windows_.pickAtAsk[static_cast<std::size_t>(i)].IsEmpty())
+            << "outlined at question " << i;
+    EXPECT_EQ(listing_.Scene().pick, MadeUpWindows::kTop) << "the window on top, as the Z-order has it";
+    EXPECT_EQ(listing_.Scene().labelText,
+              SizeLabelText(MadeUpWindows::kTop.Width(), MadeUpWindows::kTop.Height()));
+    ::SendMessageW(listing_.hwnd(), WM_MOUSEMOVE, 0, At(kBelowOnly.x, kBelowOnly.y));
+    EXPECT_EQ(listing_.Scene().pick, MadeUpWindows::kBelow) << "the last window asked about is listed too";
+}
+
+TEST_F(OverlayListing, APressBeforeTheListIsCompleteTakesTheWindowTheListHolds) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<UINT, WPARAM>> inputs; // a message and its wParam, at the pointer
+    };
+    const Case cases[] = {
+        {"a_click", {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}}},
+        {"enter_twice", {{WM_KEYDOWN, VK_RETURN}, {WM_KEYDOWN, VK_RETURN}}},
+        {"space_twice", {{WM_KEYDOWN, VK_SPACE}, {WM_KEYDOWN, VK_SPACE}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windows_.listings = 0;
+        windows_.asked = 0;
+        clipboard_.set.clear();
+        OpenQuiet();
+        pump_.quiet = false;
+        for (const auto& [msg, wParam] : c.inputs)
+            ::SendMessageW(listing_.hwnd(), msg, wParam, msg == WM_KEYDOWN ? 1 : At(kInside.x, kInside.y));
+        EXPECT_EQ(windows_.asked, MadeUpWindows::kCount) << "the rest asked at the press";
+        EXPECT_FALSE(listing_.IsLoaded());
+        ASSERT_EQ(clipboard_.set.size(), 1u);
+        const Pixels& got = clipboard_.set[0];
+        ASSERT_EQ(got.width, MadeUpWindows::kTop.Width()) << "the window the list holds, not the monitor";
+        ASSERT_EQ(got.height, MadeUpWindows::kTop.Height());
+        for (int y = 0; y < got.height; y += 7)
+            for (int x = 0; x < got.width; x += 5)
+                ASSERT_EQ(got.at(x, y), PatternAt(screen_.left + MadeUpWindows::kTop.left + x,
+                                                  screen_.top + MadeUpWindows::kTop.top + y));
+        // The slice left in the queue comes to an overlay whose capture has ended.
+        QueuePump().ProcessPending();
+        EXPECT_EQ(windows_.asked, MadeUpWindows::kCount);
+        EXPECT_EQ(clipboard_.set.size(), 1u);
+    }
+}
+
+TEST_F(OverlayListing, EscWhileListingDropsTheRestAndTheNextCaptureListsAfresh) {
+    OpenQuiet();
+    pump_.quiet = false;
+    windows_.inputAt = 5;
+    windows_.input = [] { PressKey(VK_ESCAPE); };
+    PumpUntil([&] { return !listing_.IsLoaded(); });
+    ASSERT_FALSE(listing_.IsLoaded());
+    QueuePump().ProcessPending();
+    EXPECT_EQ(windows_.asked, 5) << "no window asked about after the capture ended";
+    windows_.input = nullptr;
+    Open();
+    PumpUntil([&] { return !listing_.Scene().pick.IsEmpty(); });
+    EXPECT_EQ(windows_.listings, 2);
+    EXPECT_EQ(windows_.asked, 5 + MadeUpWindows::kCount) << "all of them again";
+    EXPECT_EQ(listing_.Scene().pick, MadeUpWindows::kTop);
 }
 
 TEST_F(Overlay, CPutsTheColourUnderThePointerOnTheClipboardAsTextAndEndsTheCapture) {
@@ -946,6 +1115,7 @@ TEST_F(Overlay, ArrowKeysBeforeTheDragMoveOnlyThePointerAndTheMagnifier) {
     ParkPointerAt(0, 0);
     OpenIn(CaptureMode::Copy);
     ASSERT_TRUE(overlay_.Scene().magnifier) << "the magnifier shows from the opening";
+    PumpUntil([&] { return !overlay_.Scene().pick.IsEmpty(); }); // the windows listed
     ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_LEFT, 0);
     ::SendMessageW(overlay_.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
     POINT at{};
