@@ -3,11 +3,19 @@
 // overlay's paint DC, over the snapshot the overlay has already painted there, at the size they
 // have on the monitor's DPI (core/overlay_aids.h gives the lengths). The snapshot's DC is
 // only ever read (the magnifier's pixels come from it), so nothing drawn here can reach a capture.
+//
+// A pointer move repaints every aid, so the window's DC gets as few calls as there are aids to put
+// on it: the magnifier is composed by our own pixel writes in a tile of its own (only its text is
+// GDI's), the label's text is drawn into a tile only when it changes, and the band's edges are
+// copied from runs of dashes made once; each then reaches the window with one BitBlt.
 #include <windows.h>
 
+#include <array>
+#include <climits>
 #include <optional>
 #include <string>
 
+#include "capture/aid_tile.h"
 #include "core/overlay_aids.h"
 #include "platform/dpi.h"
 #include "platform/handles.h"
@@ -45,32 +53,57 @@ class OverlayPainter {
     void SetDpi(UINT dpi);
     UINT Dpi() const { return dpi_; }
     const AidsMetrics& Metrics() const { return metrics_; }
+    // The label font at the DPI set (null when GDI refused it).
+    HFONT Font() const { return font_.get(); }
 
     // The label's size for that text, padding included.
     PixelPoint LabelSize(const std::wstring& text) const;
     // The magnifier's position strip: one line of the label font.
     int InfoHeight() const { return lineHeight_ + 2 * padY_; }
 
-    void Paint(HDC target, HDC snapshot, const OverlayScene& scene) const;
+    // Draws the aids that reach into `bounds` (the paint's rectangle; by default everywhere). The
+    // target DC's state is left as it was.
+    void Paint(HDC target, HDC snapshot, const OverlayScene& scene,
+               const PixelRect& bounds = {INT_MIN, INT_MIN, INT_MAX, INT_MAX});
+    // The tiles the aids are composed in are given back (at a capture's end); the next paint makes
+    // them again.
+    void ReleaseTiles();
 
   private:
-    void PaintBand(HDC target, const PixelRect& outline) const;
+    void PaintBand(HDC target, const PixelRect& outline, const PixelRect& bounds);
     void PaintPick(HDC target, const PixelRect& pick) const;
-    void PaintText(HDC target, const PixelRect& box, const std::wstring& text, bool centred) const;
-    void PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m) const;
+    void PaintLabel(HDC target, const PixelRect& box, const std::wstring& text);
+    void PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m, const std::wstring& text);
+    // A run of dashes at least `length` long beyond a whole period, along a row or down a column.
+    AidTile* Dashes(bool row, int length);
 
     UINT dpi_ = 0;
     AidsMetrics metrics_;
     int padX_ = kPadX;
     int padY_ = kPadY;
     unique_hfont font_;
-    // Dashes of both tones, tiled from the DC's origin.
-    unique_hbrush dashes_;
     unique_hbrush pickBrush_;
     // A DC of its own for measuring, so the measure needs no paint under way.
     unique_hdc measure_;
     std::optional<SelectObjectGuard> measureFont_;
     int lineHeight_ = 0;
+    // The font's advance widths of the printable ASCII characters and of U+00D7, which the labels
+    // are made of: a label's width is their sum (GDI's own measure, without a call per move).
+    static constexpr wchar_t kFirstMeasured = L' ';
+    static constexpr wchar_t kLastMeasured = L'~';
+    std::array<int, kLastMeasured - kFirstMeasured + 1> widths_{};
+    int timesWidth_ = 0;
+    bool widthsKnown_ = false;
+
+    // After the font: they hold it selected.
+    AidTile magnifierTile_;
+    AidTile labelTile_;
+    // What the label's tile shows now.
+    std::wstring labelDrawn_;
+    PixelPoint labelDrawnSize_{};
+    // BandToneAt along a row from x = 0 and down a column from y = 0 (both the same run).
+    AidTile rowDashes_;
+    AidTile columnDashes_;
 };
 
 } // namespace tarnwick
