@@ -304,16 +304,17 @@ TEST_P(Painter, EveryPixelOfARunOfScenesIsWhatGdiDrawsOnTheWindow) {
         PixelPoint pointer;
         PixelRect outline;
         const wchar_t* text;
+        bool magnified = true;
     };
     const Step steps[] = {
-        {{60, 20}, {100, 60, 300, 240}, L"200 × 180"},
-        // The same label's box with another text of the same width.
-        {{61, 21}, {100, 60, 300, 240}, L"200 × 181"},
+        {{60, 20}, {100, 60, 300, 240}, L"200 \u00D7 180"},
+        // The same label's box with another text of the same width, clear of any magnifier.
+        {{61, 21}, {100, 60, 300, 240}, L"200 \u00D7 181", false},
         // The pointer on the corner: part of the view shows no screen.
-        {{0, 0}, {0, 0, 1, 1}, L"1 × 1"},
+        {{0, 0}, {0, 0, 1, 1}, L"1 \u00D7 1"},
         // On the far corner: the magnifier flipped both ways; an outline on odd phases.
-        {{kW - 1, kH - 1}, {7, 13, kW - 3, kH - 5}, L"390 × 282"},
-        {{203, 151}, {33, 29, 34, 200}, L"1 × 171"},
+        {{kW - 1, kH - 1}, {7, 13, kW - 3, kH - 5}, L"390 \u00D7 282"},
+        {{203, 151}, {33, 29, 34, 200}, L"1 \u00D7 171"},
         {{kW / 2, 5}, {}, L""},
     };
     Canvas gdi;
@@ -325,8 +326,9 @@ TEST_P(Painter, EveryPixelOfARunOfScenesIsWhatGdiDrawsOnTheWindow) {
             const PixelPoint size = painter_.LabelSize(scene.labelText);
             scene.label = PlaceSizeLabel(step.outline, size.x, size.y, screen, painter_.Metrics().labelGap);
         }
-        scene.magnifier =
-            PlaceMagnifier(step.pointer, painter_.InfoHeight(), screen, screen, painter_.Metrics());
+        if (step.magnified)
+            scene.magnifier =
+                PlaceMagnifier(step.pointer, painter_.InfoHeight(), screen, screen, painter_.Metrics());
         scene.position = PositionAndColourText(step.pointer.x, step.pointer.y, L"#1E90FF");
         ::BitBlt(canvas_.dc(), 0, 0, kW, kH, snapshot_.DC(), 0, 0, SRCCOPY);
         ::BitBlt(gdi.dc(), 0, 0, kW, kH, snapshot_.DC(), 0, 0, SRCCOPY);
@@ -386,14 +388,9 @@ INSTANTIATE_TEST_SUITE_P(Dpi, Painter, ::testing::Values(96u, 144u, 192u),
 // The label's width is summed from the font's advances rather than measured by GDI at every move:
 // the sum must be GDI's own measure of the line.
 TEST(PainterLabel, TheLabelsWidthIsGdisMeasureOfItsText) {
-    const wchar_t* texts[] = {L"1 × 1",
-                              L"320 × 240",
-                              L"3839 × 2159",
-                              L"32767 × 32767",
-                              L"0, 0",
-                              L"-1920, -1080  #1E90FF",
-                              L"1023, 767  #ABCDEF",
-                              L"××"};
+    const wchar_t* texts[] = {L"1 \u00D7 1",         L"320 \u00D7 240", L"3839 \u00D7 2159",
+                              L"32767 \u00D7 32767", L"0, 0",           L"-1920, -1080  #1E90FF",
+                              L"1023, 767  #ABCDEF", L"\u00D7\u00D7"};
     for (const UINT dpi : {96u, 120u, 144u, 192u}) {
         OverlayPainter painter(dpi);
         unique_hdc dc(::CreateCompatibleDC(nullptr));
