@@ -107,8 +107,6 @@ void OverlayPainter::SetDpi(UINT dpi) {
 
 void OverlayPainter::ReleaseTiles() {
     magnifierTile_.Release();
-    labelTile_.Release();
-    labelDrawn_.clear();
     rowDashes_.Release();
     columnDashes_.Release();
 }
@@ -134,7 +132,7 @@ PixelPoint OverlayPainter::LabelSize(const std::wstring& text) const {
 }
 
 void OverlayPainter::Paint(HDC target, HDC snapshot, const OverlayScene& scene, const PixelRect& bounds) {
-    // Only BitBlt and FillRect reach the target: neither changes the DC's state.
+    // Only the label's text changes the target's state, and puts it back.
     if (Meets(scene.pick, bounds))
         PaintPick(target, scene.pick);
     PaintBand(target, scene.outline, bounds);
@@ -193,24 +191,22 @@ void OverlayPainter::PaintPick(HDC target, const PixelRect& pick) const {
     }
 }
 
-void OverlayPainter::PaintLabel(HDC target, const PixelRect& box, const std::wstring& text) {
-    const int width = box.Width(), height = box.Height();
-    const AidTile::Reserved reserved = labelTile_.Reserve(width, height, font_.get(), AidTile::Align::Left);
-    if (reserved == AidTile::Reserved::Failed) {
-        trace::FailureLastError("size label", "CreateDIBSection");
-        return;
-    }
-    // A move that keeps the band's size keeps its text.
-    if (reserved == AidTile::Reserved::Made || text != labelDrawn_ ||
-        labelDrawnSize_ != PixelPoint{width, height}) {
-        const RECT rect{0, 0, width, height};
-        // One call fills the box and draws the text on it.
-        ::ExtTextOutW(labelTile_.DC(), padX_, padY_, ETO_OPAQUE | ETO_CLIPPED, &rect, text.c_str(),
-                      static_cast<UINT>(text.size()), nullptr);
-        labelDrawn_ = text;
-        labelDrawnSize_ = {width, height};
-    }
-    ::BitBlt(target, box.left, box.top, width, height, labelTile_.DC(), 0, 0, SRCCOPY);
+void OverlayPainter::PaintLabel(HDC target, const PixelRect& box, const std::wstring& text) const {
+    // Straight onto the window: a drag changes the label's text at every step, and drawing it into
+    // a tile first cost a BitBlt more than it saved. The DC's text state goes back as it was.
+    const HGDIOBJ font = font_ ? ::SelectObject(target, font_.get()) : nullptr;
+    const COLORREF colour = ::SetTextColor(target, kLight);
+    const COLORREF background = ::SetBkColor(target, kDark);
+    const UINT align = ::SetTextAlign(target, TA_LEFT | TA_TOP);
+    const RECT rect{box.left, box.top, box.right, box.bottom};
+    // One call fills the box and draws the text on it.
+    ::ExtTextOutW(target, box.left + padX_, box.top + padY_, ETO_OPAQUE | ETO_CLIPPED, &rect, text.c_str(),
+                  static_cast<UINT>(text.size()), nullptr);
+    ::SetTextAlign(target, align);
+    ::SetBkColor(target, background);
+    ::SetTextColor(target, colour);
+    if (font)
+        ::SelectObject(target, font);
 }
 
 void OverlayPainter::PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m, const std::wstring& text) {

@@ -4,10 +4,12 @@
 // have on the monitor's DPI (core/overlay_aids.h gives the lengths). The snapshot's DC is
 // only ever read (the magnifier's pixels come from it), so nothing drawn here can reach a capture.
 //
-// A pointer move repaints every aid, so the window's DC gets as few calls as there are aids to put
-// on it: the magnifier is composed by our own pixel writes in a tile of its own (only its text is
-// GDI's), the label's text is drawn into a tile only when it changes, and the band's edges are
-// copied from runs of dashes made once; each then reaches the window with one BitBlt.
+// A pointer move repaints every aid, and each drawing call on the window's DC costs a few
+// microseconds through the window system's drawing engine (under Wine, with the window surface
+// locked and its changed bounds kept): the magnifier is composed by our own pixel writes in a tile
+// of its own (only its text is GDI's) and the band's edges are copied from runs of dashes made
+// once, each put on the window with one BitBlt; the label's text goes straight onto the window.
+// Aids outside the paint's rectangle are not drawn at all.
 #include <windows.h>
 
 #include <array>
@@ -72,7 +74,7 @@ class OverlayPainter {
   private:
     void PaintBand(HDC target, const PixelRect& outline, const PixelRect& bounds);
     void PaintPick(HDC target, const PixelRect& pick) const;
-    void PaintLabel(HDC target, const PixelRect& box, const std::wstring& text);
+    void PaintLabel(HDC target, const PixelRect& box, const std::wstring& text) const;
     void PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m, const std::wstring& text);
     // A run of dashes at least `length` long beyond a whole period, along a row or down a column.
     AidTile* Dashes(bool row, int length);
@@ -97,10 +99,6 @@ class OverlayPainter {
 
     // After the font: they hold it selected.
     AidTile magnifierTile_;
-    AidTile labelTile_;
-    // What the label's tile shows now.
-    std::wstring labelDrawn_;
-    PixelPoint labelDrawnSize_{};
     // BandToneAt along a row from x = 0 and down a column from y = 0 (both the same run).
     AidTile rowDashes_;
     AidTile columnDashes_;
