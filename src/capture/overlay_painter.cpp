@@ -1,10 +1,14 @@
 #include "capture/overlay_painter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "platform/bitmap_header.h"
 #include "platform/trace.h"
+#include "platform/window.h"
 
 namespace tarnwick {
 namespace {
@@ -14,6 +18,20 @@ constexpr std::uint32_t kLightPixel = 0xFFFFFF;
 
 std::uint32_t DashPixel(int x, int y, int dash) {
     return BandToneAt(x, y, dash) == Tone::Dark ? kDarkPixel : kLightPixel;
+}
+
+// The dashes' tile: two dashes square is a whole period of BandToneAt on both axes.
+unique_hbrush MakeDashBrush(int dash) {
+    const int tile = 2 * dash;
+    std::vector<std::uint32_t> dib(sizeof(BITMAPINFOHEADER) / sizeof(std::uint32_t) +
+                                   static_cast<std::size_t>(tile) * tile);
+    const BITMAPINFOHEADER header = TopDown32BitHeader(tile, tile);
+    std::memcpy(dib.data(), &header, sizeof header);
+    std::uint32_t* pixels = dib.data() + sizeof header / sizeof(std::uint32_t);
+    for (int y = 0; y < tile; ++y)
+        for (int x = 0; x < tile; ++x)
+            pixels[y * tile + x] = DashPixel(x, y, dash);
+    return unique_hbrush(::CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS));
 }
 
 PixelRect Inflated(const PixelRect& r, int by) {
@@ -89,6 +107,7 @@ void OverlayPainter::SetDpi(UINT dpi) {
     font_.reset(::CreateFontW(-ScaleAidLength(kFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                               DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
+    dashes_ = MakeDashBrush(metrics_.dash);
     lineHeight_ = 0;
     widthsKnown_ = false;
     if (measure_ && font_) {
@@ -107,8 +126,6 @@ void OverlayPainter::SetDpi(UINT dpi) {
 
 void OverlayPainter::ReleaseTiles() {
     magnifierTile_.Release();
-    rowDashes_.Release();
-    columnDashes_.Release();
 }
 
 PixelPoint OverlayPainter::LabelSize(const std::wstring& text) const {
@@ -142,43 +159,25 @@ void OverlayPainter::Paint(HDC target, HDC snapshot, const OverlayScene& scene, 
         PaintMagnifier(target, snapshot, *scene.magnifier, scene.position);
 }
 
-AidTile* OverlayPainter::Dashes(bool row, int length) {
-    AidTile& tile = row ? rowDashes_ : columnDashes_;
-    const int period = 2 * metrics_.dash;
-    // Made for the length in whole kilopixels, so a growing band makes its runs only a few times.
-    const int needed = length + period;
-    const int made = std::max(2048, (needed + 1023) / 1024 * 1024);
-    const AidTile::Reserved reserved =
-        tile.Reserve(row ? made : 1, row ? 1 : made, nullptr, AidTile::Align::Left);
-    if (reserved == AidTile::Reserved::Failed) {
-        trace::FailureLastError("band", "CreateDIBSection");
-        return nullptr;
-    }
-    if (reserved == AidTile::Reserved::Made) {
-        // A row's pixels lie one after the other, and so do a one-pixel column's.
-        std::uint32_t* run = tile.Row(0);
-        for (int k = 0; k < made; ++k)
-            run[k] = DashPixel(k, 0, metrics_.dash);
-    }
-    return &tile;
-}
-
-void OverlayPainter::PaintBand(HDC target, const PixelRect& outline, const PixelRect& bounds) {
-    if (outline.IsEmpty())
+void OverlayPainter::PaintBand(HDC target, const PixelRect& outline, const PixelRect& bounds) const {
+    if (outline.IsEmpty() || !dashes_)
         return;
-    const int period = 2 * metrics_.dash;
-    for (const PixelRect& e : OutlineEdges(outline)) {
-        if (!Meets(e, bounds))
-            continue;
-        // The tone depends on x + y only: each edge is a stretch of the one run from its phase there.
-        const bool row = e.Height() == 1 && e.Width() > 1;
-        const int phase = ((e.left + e.top) % period + period) % period;
-        const AidTile* dashes = Dashes(row, row ? e.Width() : e.Height());
-        if (!dashes)
-            return;
-        ::BitBlt(target, e.left, e.top, e.Width(), e.Height(), dashes->DC(), row ? phase : 0, row ? 0 : phase,
-                 SRCCOPY);
-    }
+    std::array<RECT, 4> edges{};
+    std::size_t count = 0;
+    for (const PixelRect& e : OutlineEdges(outline))
+        if (Meets(e, bounds))
+            edges[count++] = {e.left, e.top, e.right, e.bottom};
+    if (count == 0)
+        return;
+    // The four edges in one fill: each drawing call on the window costs more than making the region.
+    const unique_hrgn region = RegionOfRects({edges.data(), count});
+    if (!region)
+        return;
+    // The dashes are tiled from the window's origin, so an edge that did not move keeps its dashes.
+    POINT origin{};
+    ::SetBrushOrgEx(target, 0, 0, &origin);
+    ::FillRgn(target, region.get(), dashes_.get());
+    ::SetBrushOrgEx(target, origin.x, origin.y, nullptr);
 }
 
 void OverlayPainter::PaintPick(HDC target, const PixelRect& pick) const {

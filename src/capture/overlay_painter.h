@@ -7,8 +7,8 @@
 // A pointer move repaints every aid, and each drawing call on the window's DC costs a few
 // microseconds through the window system's drawing engine (under Wine, with the window surface
 // locked and its changed bounds kept): the magnifier is composed by our own pixel writes in a tile
-// of its own (only its text is GDI's) and the band's edges are copied from runs of dashes made
-// once, each put on the window with one BitBlt; the label's text goes straight onto the window.
+// of its own (only its text is GDI's) and put on the window with one BitBlt, and the band's four
+// edges are one region filled once; the label's text goes straight onto the window.
 // Aids outside the paint's rectangle are not drawn at all.
 #include <windows.h>
 
@@ -72,18 +72,18 @@ class OverlayPainter {
     void ReleaseTiles();
 
   private:
-    void PaintBand(HDC target, const PixelRect& outline, const PixelRect& bounds);
+    void PaintBand(HDC target, const PixelRect& outline, const PixelRect& bounds) const;
     void PaintPick(HDC target, const PixelRect& pick) const;
     void PaintLabel(HDC target, const PixelRect& box, const std::wstring& text) const;
     void PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m, const std::wstring& text);
-    // A run of dashes at least `length` long beyond a whole period, along a row or down a column.
-    AidTile* Dashes(bool row, int length);
 
     UINT dpi_ = 0;
     AidsMetrics metrics_;
     int padX_ = kPadX;
     int padY_ = kPadY;
     unique_hfont font_;
+    // Dashes of both tones, tiled from the DC's origin.
+    unique_hbrush dashes_;
     unique_hbrush pickBrush_;
     // A DC of its own for measuring, so the measure needs no paint under way.
     unique_hdc measure_;
@@ -99,9 +99,6 @@ class OverlayPainter {
 
     // After the font: they hold it selected.
     AidTile magnifierTile_;
-    // BandToneAt along a row from x = 0 and down a column from y = 0 (both the same run).
-    AidTile rowDashes_;
-    AidTile columnDashes_;
 };
 
 } // namespace tarnwick
