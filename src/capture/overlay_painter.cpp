@@ -100,8 +100,8 @@ void OverlayPainter::SetDpi(UINT dpi) {
     metrics_ = AidsAtDpi(dpi);
     padX_ = ScaleAidLength(kPadX, dpi);
     padY_ = ScaleAidLength(kPadY, dpi);
-    // The tiles and the measuring DC let go of the old font before it goes; the tiles' sizes and
-    // dashes are the old DPI's.
+    // The magnifier's tile and the measuring DC let go of the old font before it goes; the tile is
+    // also the old DPI's size.
     ReleaseTiles();
     measureFont_.reset();
     font_.reset(::CreateFontW(-ScaleAidLength(kFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
@@ -149,7 +149,8 @@ PixelPoint OverlayPainter::LabelSize(const std::wstring& text) const {
 }
 
 void OverlayPainter::Paint(HDC target, HDC snapshot, const OverlayScene& scene, const PixelRect& bounds) {
-    // Only the label's text changes the target's state, and puts it back.
+    // The label's text state and the band's brush origin are all that is set on the target, and
+    // both go back as they were.
     if (Meets(scene.pick, bounds))
         PaintPick(target, scene.pick);
     PaintBand(target, scene.outline, bounds);
@@ -169,7 +170,8 @@ void OverlayPainter::PaintBand(HDC target, const PixelRect& outline, const Pixel
             edges[count++] = {e.left, e.top, e.right, e.bottom};
     if (count == 0)
         return;
-    // The four edges in one fill: each drawing call on the window costs more than making the region.
+    // The four edges in one fill: one drawing call on the window, measured no dearer than a PatBlt
+    // an edge, and no state but the brush origin to set and put back.
     const unique_hrgn region = RegionOfRects({edges.data(), count});
     if (!region)
         return;
