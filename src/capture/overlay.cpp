@@ -166,6 +166,7 @@ void CaptureOverlay::EndCapture() {
     monitorsOnClient_.clear();
     aidsFrame_ = AidsFrame{};
     scene_ = OverlayScene{};
+    painter_.ReleaseTiles();
     painted_ = false;
     moveUnpainted_ = false;
     aim_.Reset();
@@ -622,7 +623,8 @@ void CaptureOverlay::Paint() {
         } else if (snapshot_.IsHeld()) {
             ::BitBlt(paint.get(), dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top,
                      snapshot_.DC(), dirty.left, dirty.top, SRCCOPY);
-            painter_.Paint(paint.get(), snapshot_.DC(), scene_);
+            painter_.Paint(paint.get(), snapshot_.DC(), scene_,
+                           {dirty.left, dirty.top, dirty.right, dirty.bottom});
         }
     }
     // Traced once the paint has ended (EndPaint hands the window's new pixels on), as the floors

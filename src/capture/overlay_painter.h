@@ -3,11 +3,21 @@
 // overlay's paint DC, over the snapshot the overlay has already painted there, at the size they
 // have on the monitor's DPI (core/overlay_aids.h gives the lengths). The snapshot's DC is
 // only ever read (the magnifier's pixels come from it), so nothing drawn here can reach a capture.
+//
+// A pointer move repaints every aid, and each drawing call on the window's DC costs a few
+// microseconds through the window system's drawing engine (under Wine, with the window surface
+// locked and its changed bounds kept): the magnifier is composed by our own pixel writes in a tile
+// of its own (only its text is GDI's) and put on the window with one BitBlt, and the band's four
+// edges are one region filled once; the label's text goes straight onto the window.
+// Aids outside the paint's rectangle are not drawn at all.
 #include <windows.h>
 
+#include <array>
+#include <climits>
 #include <optional>
 #include <string>
 
+#include "capture/aid_tile.h"
 #include "core/overlay_aids.h"
 #include "platform/dpi.h"
 #include "platform/handles.h"
@@ -45,19 +55,27 @@ class OverlayPainter {
     void SetDpi(UINT dpi);
     UINT Dpi() const { return dpi_; }
     const AidsMetrics& Metrics() const { return metrics_; }
+    // The label font at the DPI set (null when GDI refused it).
+    HFONT Font() const { return font_.get(); }
 
     // The label's size for that text, padding included.
     PixelPoint LabelSize(const std::wstring& text) const;
     // The magnifier's position strip: one line of the label font.
     int InfoHeight() const { return lineHeight_ + 2 * padY_; }
 
-    void Paint(HDC target, HDC snapshot, const OverlayScene& scene) const;
+    // Draws the aids that reach into `bounds` (the paint's rectangle; by default everywhere). The
+    // target DC's state is left as it was.
+    void Paint(HDC target, HDC snapshot, const OverlayScene& scene,
+               const PixelRect& bounds = {INT_MIN, INT_MIN, INT_MAX, INT_MAX});
+    // The tiles the aids are composed in are given back (at a capture's end); the next paint makes
+    // them again.
+    void ReleaseTiles();
 
   private:
-    void PaintBand(HDC target, const PixelRect& outline) const;
+    void PaintBand(HDC target, const PixelRect& outline, const PixelRect& bounds) const;
     void PaintPick(HDC target, const PixelRect& pick) const;
-    void PaintText(HDC target, const PixelRect& box, const std::wstring& text, bool centred) const;
-    void PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m) const;
+    void PaintLabel(HDC target, const PixelRect& box, const std::wstring& text) const;
+    void PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m, const std::wstring& text);
 
     UINT dpi_ = 0;
     AidsMetrics metrics_;
@@ -71,6 +89,16 @@ class OverlayPainter {
     unique_hdc measure_;
     std::optional<SelectObjectGuard> measureFont_;
     int lineHeight_ = 0;
+    // The font's advance widths of the printable ASCII characters and of U+00D7, which the labels
+    // are made of: a label's width is their sum (GDI's own measure, without a call per move).
+    static constexpr wchar_t kFirstMeasured = L' ';
+    static constexpr wchar_t kLastMeasured = L'~';
+    std::array<int, kLastMeasured - kFirstMeasured + 1> widths_{};
+    int timesWidth_ = 0;
+    bool widthsKnown_ = false;
+
+    // After the font: they hold it selected.
+    AidTile magnifierTile_;
 };
 
 } // namespace tarnwick

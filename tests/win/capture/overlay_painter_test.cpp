@@ -8,6 +8,10 @@
 #include "platform/bitmap_header.h"
 #include "win/support/capture_test_support.h"
 
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
 namespace tarnwick {
 namespace {
 
@@ -213,10 +217,192 @@ TEST_P(Painter, MagnifierAtTheCornerShowsNothingWhereThereIsNoScreen) {
     ExpectSnapshotUntouched();
 }
 
+// The aids as GDI draws them on the window, call by call: the oracle for the painter, which
+// composes them in tiles of its own and must put exactly these pixels on the screen.
+class GdiAids {
+  public:
+    explicit GdiAids(const OverlayPainter& painter) : painter_(painter) {
+        const int tile = 2 * painter.Metrics().dash;
+        std::vector<std::uint32_t> dib(sizeof(BITMAPINFOHEADER) / 4 + static_cast<std::size_t>(tile) * tile);
+        const BITMAPINFOHEADER header = TopDown32BitHeader(tile, tile);
+        std::memcpy(dib.data(), &header, sizeof header);
+        for (int y = 0; y < tile; ++y)
+            for (int x = 0; x < tile; ++x)
+                dib[sizeof header / 4 + y * tile + x] =
+                    BandToneAt(x, y, painter.Metrics().dash) == Tone::Dark ? kBlack : kWhite;
+        dashes_.reset(::CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS));
+    }
+
+    void Paint(HDC dc, HDC snapshot, const OverlayScene& scene) const {
+        const int saved = ::SaveDC(dc);
+        ::SetBrushOrgEx(dc, 0, 0, nullptr);
+        ::SelectObject(dc, dashes_.get());
+        for (const PixelRect& e : OutlineEdges(scene.outline))
+            ::PatBlt(dc, e.left, e.top, e.Width(), e.Height(), PATCOPY);
+        if (!scene.label.IsEmpty())
+            Text(dc, scene.label, scene.labelText, false);
+        if (scene.magnifier) {
+            Magnify(dc, snapshot, *scene.magnifier);
+            Text(dc, scene.magnifier->info, scene.position, true);
+        }
+        ::RestoreDC(dc, saved);
+    }
+
+  private:
+    static void Frame(HDC dc, const PixelRect& r, int by, int stock) {
+        const RECT rect{r.left - by, r.top - by, r.right + by, r.bottom + by};
+        ::FrameRect(dc, &rect, static_cast<HBRUSH>(::GetStockObject(stock)));
+    }
+    void Text(HDC dc, const PixelRect& box, const std::wstring& text, bool centred) const {
+        ::SelectObject(dc, painter_.Font());
+        ::SetTextColor(dc, RGB(255, 255, 255));
+        ::SetBkColor(dc, RGB(0, 0, 0));
+        ::SetTextAlign(dc, centred ? TA_CENTER | TA_TOP : TA_LEFT | TA_TOP);
+        const RECT rect{box.left, box.top, box.right, box.bottom};
+        const int padX = ScaleAidLength(OverlayPainter::kPadX, painter_.Dpi());
+        const int padY = ScaleAidLength(OverlayPainter::kPadY, painter_.Dpi());
+        ::ExtTextOutW(dc, centred ? (box.left + box.right) / 2 : box.left + padX, box.top + padY,
+                      ETO_OPAQUE | ETO_CLIPPED, &rect, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    }
+    void Magnify(HDC dc, HDC snapshot, const Magnifier& m) const {
+        const int line = painter_.Metrics().border;
+        for (int i = 0; i < line; ++i)
+            Frame(dc, m.box, -i, WHITE_BRUSH);
+        if (m.sourceView != m.view) {
+            const RECT view{m.view.left, m.view.top, m.view.right, m.view.bottom};
+            ::FillRect(dc, &view, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        }
+        if (!m.source.IsEmpty()) {
+            ::SetStretchBltMode(dc, COLORONCOLOR);
+            ::StretchBlt(dc, m.sourceView.left, m.sourceView.top, m.sourceView.Width(), m.sourceView.Height(),
+                         snapshot, m.source.left, m.source.top, m.source.Width(), m.source.Height(), SRCCOPY);
+        }
+        const PixelRect& c = m.crosshair;
+        const int midX = c.left + (c.Width() - line + 1) / 2;
+        const int midY = c.top + (c.Height() - line + 1) / 2;
+        const int clear = 2 * line;
+        ::PatBlt(dc, midX, m.view.top, line, c.top - clear - m.view.top, PATCOPY);
+        ::PatBlt(dc, midX, c.bottom + clear, line, m.view.bottom - c.bottom - clear, PATCOPY);
+        ::PatBlt(dc, m.view.left, midY, c.left - clear - m.view.left, line, PATCOPY);
+        ::PatBlt(dc, c.right + clear, midY, m.view.right - c.right - clear, line, PATCOPY);
+        for (int i = 1; i <= line; ++i)
+            Frame(dc, c, i, BLACK_BRUSH);
+        for (int i = line + 1; i <= clear; ++i)
+            Frame(dc, c, i, WHITE_BRUSH);
+    }
+
+    const OverlayPainter& painter_;
+    unique_hbrush dashes_;
+};
+
+// One painter through a run of scenes, as a drag repaints them, each against GDI's own drawing of
+// it over the same picture: every pixel of the canvas the same, so nothing a tile kept from the
+// scene before (a label's old text, a magnifier's old place) shows through.
+TEST_P(Painter, EveryPixelOfARunOfScenesIsWhatGdiDrawsOnTheWindow) {
+    const PixelRect screen{0, 0, kW, kH};
+    struct Step {
+        PixelPoint pointer;
+        PixelRect outline;
+        const wchar_t* text;
+        bool magnified = true;
+    };
+    const Step steps[] = {
+        {{60, 20}, {100, 60, 300, 240}, L"200 \u00D7 180"},
+        // The same label's box with another text of the same width, clear of any magnifier.
+        {{61, 21}, {100, 60, 300, 240}, L"200 \u00D7 181", false},
+        // The pointer on the corner: part of the view shows no screen.
+        {{0, 0}, {0, 0, 1, 1}, L"1 \u00D7 1"},
+        // On the far corner: the magnifier flipped both ways; an outline on odd phases.
+        {{kW - 1, kH - 1}, {7, 13, kW - 3, kH - 5}, L"390 \u00D7 282"},
+        {{203, 151}, {33, 29, 34, 200}, L"1 \u00D7 171"},
+        {{kW / 2, 5}, {}, L""},
+    };
+    Canvas gdi;
+    for (const Step& step : steps) {
+        OverlayScene scene;
+        scene.outline = step.outline;
+        scene.labelText = step.text;
+        if (!step.outline.IsEmpty()) {
+            const PixelPoint size = painter_.LabelSize(scene.labelText);
+            scene.label = PlaceSizeLabel(step.outline, size.x, size.y, screen, painter_.Metrics().labelGap);
+        }
+        if (step.magnified)
+            scene.magnifier =
+                PlaceMagnifier(step.pointer, painter_.InfoHeight(), screen, screen, painter_.Metrics());
+        scene.position = PositionAndColourText(step.pointer.x, step.pointer.y, L"#1E90FF");
+        ::BitBlt(canvas_.dc(), 0, 0, kW, kH, snapshot_.DC(), 0, 0, SRCCOPY);
+        ::BitBlt(gdi.dc(), 0, 0, kW, kH, snapshot_.DC(), 0, 0, SRCCOPY);
+        Paint(scene);
+        GdiAids(painter_).Paint(gdi.dc(), snapshot_.DC(), scene);
+        int differ = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (canvas_.at(x, y) != gdi.at(x, y) && differ++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << canvas_.at(x, y)
+                                  << " where GDI draws " << gdi.at(x, y) << std::dec << ", pointer at "
+                                  << step.pointer.x << "," << step.pointer.y;
+        EXPECT_EQ(differ, 0) << "pointer at " << step.pointer.x << "," << step.pointer.y;
+    }
+    ExpectSnapshotUntouched();
+}
+
+// A paint draws only the aids that reach into its rectangle: the rest of the window already shows
+// them, and each one drawn is a trip through the window system's drawing engine.
+TEST_P(Painter, AidsOutsideThePaintsRectangleAreNotDrawn) {
+    const PixelRect screen{0, 0, kW, kH};
+    OverlayScene scene;
+    scene.outline = {2, 60, 40, 100};
+    scene.labelText = SizeLabelText(38, 40);
+    const PixelPoint size = painter_.LabelSize(scene.labelText);
+    scene.label = PlaceSizeLabel(scene.outline, size.x, size.y, screen, painter_.Metrics().labelGap);
+    scene.magnifier =
+        PlaceMagnifier({kW - 1, kH - 1}, painter_.InfoHeight(), screen, screen, painter_.Metrics());
+    scene.position = PositionText(kW - 1, kH - 1);
+    const Magnifier& m = *scene.magnifier;
+    ASSERT_TRUE(m.box.left >= scene.outline.right && m.box.left >= scene.label.right)
+        << "the case's magnifier must lie clear of the band and its label";
+    // Only the magnifier's square: neither the band nor its label is drawn.
+    painter_.Paint(canvas_.dc(), snapshot_.DC(), scene, m.box);
+    EXPECT_EQ(canvas_.at(scene.outline.left, scene.outline.top),
+              Picture(scene.outline.left, scene.outline.top));
+    EXPECT_EQ(canvas_.at(scene.label.left + 1, scene.label.top + 1),
+              Picture(scene.label.left + 1, scene.label.top + 1));
+    EXPECT_EQ(canvas_.at(m.box.left, m.box.top), kWhite) << "the magnifier's border";
+    // Only the band's top edge.
+    ::BitBlt(canvas_.dc(), 0, 0, kW, kH, snapshot_.DC(), 0, 0, SRCCOPY);
+    painter_.Paint(canvas_.dc(), snapshot_.DC(), scene, {20, 60, 30, 61});
+    EXPECT_EQ(canvas_.at(m.box.left, m.box.top), Picture(m.box.left, m.box.top));
+    EXPECT_EQ(canvas_.at(scene.outline.left, scene.outline.bottom - 1),
+              Picture(scene.outline.left, scene.outline.bottom - 1))
+        << "the bottom edge lies outside";
+    for (int x = 20; x < 30; ++x)
+        EXPECT_EQ(canvas_.at(x, 60),
+                  BandToneAt(x, 60, painter_.Metrics().dash) == Tone::Dark ? kBlack : kWhite);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dpi, Painter, ::testing::Values(96u, 144u, 192u),
                          [](const ::testing::TestParamInfo<UINT>& info) {
                              return std::to_string(info.param);
                          });
+
+// The label's width is summed from the font's advances rather than measured by GDI at every move:
+// the sum must be GDI's own measure of the line.
+TEST(PainterLabel, TheLabelsWidthIsGdisMeasureOfItsText) {
+    const wchar_t* texts[] = {L"1 \u00D7 1",         L"320 \u00D7 240", L"3839 \u00D7 2159",
+                              L"32767 \u00D7 32767", L"0, 0",           L"-1920, -1080  #1E90FF",
+                              L"1023, 767  #ABCDEF", L"\u00D7\u00D7"};
+    for (const UINT dpi : {96u, 120u, 144u, 192u}) {
+        OverlayPainter painter(dpi);
+        unique_hdc dc(::CreateCompatibleDC(nullptr));
+        SelectObjectGuard font(dc.get(), painter.Font());
+        const int padX = ScaleAidLength(OverlayPainter::kPadX, dpi);
+        for (const wchar_t* text : texts) {
+            SIZE size{};
+            ASSERT_TRUE(::GetTextExtentPoint32W(dc.get(), text, static_cast<int>(std::wcslen(text)), &size));
+            EXPECT_EQ(painter.LabelSize(text).x, size.cx + 2 * padX) << "at " << dpi << " DPI";
+        }
+    }
+}
 
 TEST(PainterDpi, TheLabelFontGrowsWithTheDpiAndComesBackWithIt) {
     OverlayPainter painter;
