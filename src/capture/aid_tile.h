@@ -1,7 +1,7 @@
 #pragma once
 // A small 32-bit top-down DIB section kept selected into a memory DC of its own, with the label
-// font in it: one aid (the magnifier, the size label, a run of dashes) is composed here, by our
-// own pixel writes or by GDI, and put on the window with one BitBlt. Every call on the window's
+// font in it: an aid (the magnifier) is composed here, by our own pixel writes and one line of GDI
+// text, and put on the window with one BitBlt. Every call on the window's
 // DC goes through the window system's drawing engine at a few microseconds each (under Wine, with
 // the window surface locked and its changed bounds kept); writes to our own memory do not.
 #include <windows.h>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "imaging/dib_section.h"
 #include "platform/handles.h"
 
 namespace tarnwick {
@@ -35,23 +36,20 @@ class AidTile {
     // Everything given back; the next Reserve makes the tile anew.
     void Release();
 
-    bool IsHeld() const { return bits_ != nullptr; }
-    HDC DC() const { return dc_.get(); }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    bool IsHeld() const { return picture_.IsHeld(); }
+    HDC DC() const { return picture_.DC(); }
+    int Width() const { return picture_.Width(); }
+    int Height() const { return picture_.Height(); }
     // Row y of the pixels, 0x00RRGGBB each. GDI may still be drawing into the section: GdiFlush
     // before reading or writing what a GDI call on DC() drew.
-    std::uint32_t* Row(int y) const { return bits_ + static_cast<std::ptrdiff_t>(y) * width_; }
+    std::uint32_t* Row(int y) const {
+        return reinterpret_cast<std::uint32_t*>(picture_.Bits() + y * picture_.Stride());
+    }
 
   private:
-    // Destroyed in reverse order: font and bitmap leave the DC before any of them goes.
-    unique_hdc dc_;
-    unique_hbitmap bitmap_;
-    std::optional<SelectObjectGuard> selectBitmap_;
+    DibSection32 picture_;
+    // Destroyed before the picture: the font leaves the DC before the DC goes.
     std::optional<SelectObjectGuard> selectFont_;
-    std::uint32_t* bits_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
     HFONT font_ = nullptr;
     Align align_ = Align::Left;
 };
