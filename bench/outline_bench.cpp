@@ -5,6 +5,7 @@
 // in one run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,28 @@ void Draw(benchmark::State& state, const Stroke& stroke) {
     }
 }
 
+// The floor under a stroke: the same rows of the picture each kept by the journal and written for
+// `across` pixels, with no coverage worked out, for a line of that slope.
+void RowFloor(benchmark::State& state, const Stroke& stroke, int across) {
+    Picture picture;
+    PixelJournal journal;
+    const RasterTarget target = picture.Target(&journal);
+    const int top = static_cast<int>(std::min(stroke.from.y, stroke.to.y));
+    const int bottom = static_cast<int>(std::max(stroke.from.y, stroke.to.y));
+    const float slope = (stroke.to.x - stroke.from.x) / (stroke.to.y - stroke.from.y);
+    for (auto _ : state) {
+        for (int y = top; y < bottom; ++y) {
+            const int x = static_cast<int>(stroke.from.x + (static_cast<float>(y) - stroke.from.y) * slope);
+            target.WillChange(x, y, across);
+            std::uint8_t* px = target.Pixel(x, y);
+            for (int i = 0; i < across; ++i, px += 4)
+                px[0] = px[1] = px[2] = 9;
+        }
+        journal.PutBack();
+        benchmark::ClobberMemory();
+    }
+}
+
 const Stroke kArrow{{40.5f, 2100.5f}, {3790.25f, 62.75f}, 3.0f, true};
 const Stroke kSteepLine{{1000.5f, 20.5f}, {1300.5f, 2140.5f}, 3.0f, false};
 const Stroke kWideLine{{40.5f, 2100.5f}, {3790.25f, 62.75f}, 12.0f, false};
@@ -88,12 +111,21 @@ void WideLineNow(benchmark::State& s) {
     Draw<OutlineRaster>(s, kWideLine);
 }
 
+void ArrowRowFloor(benchmark::State& s) {
+    RowFloor(s, kArrow, 11);
+}
+void SteepLineRowFloor(benchmark::State& s) {
+    RowFloor(s, kSteepLine, 5);
+}
+
 BENCHMARK(ArrowBefore)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ArrowNow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SteepLineBefore)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SteepLineNow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WideLineBefore)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WideLineNow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ArrowRowFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SteepLineRowFloor)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace tarnwick

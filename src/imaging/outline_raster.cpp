@@ -61,10 +61,13 @@ inline unsigned DivideBy255(unsigned n) {
 }
 
 std::uint8_t Mix(std::uint8_t from, std::uint8_t to, unsigned amount) {
-    // (d * amount +- 127) / 255, rounded half away from zero.
-    if (to >= from)
-        return static_cast<std::uint8_t>(from + DivideBy255((to - from) * amount + 127));
-    return static_cast<std::uint8_t>(from - DivideBy255((from - to) * amount + 127));
+    // (d * amount +- 127) / 255, rounded half away from zero; without a branch, since under the
+    // edges of a stroke over a busy picture its direction is a coin toss from pixel to pixel.
+    const int d = static_cast<int>(to) - static_cast<int>(from);
+    const int sign = d >> 31; // 0 or -1
+    const unsigned magnitude = static_cast<unsigned>((d ^ sign) - sign);
+    const int moved = static_cast<int>(DivideBy255(magnitude * amount + 127));
+    return static_cast<std::uint8_t>(from + ((moved ^ sign) - sign));
 }
 
 } // namespace
@@ -342,8 +345,21 @@ struct Capsule {
     Capsule(PointF from, PointF to)
         : a(from), b(to), dx(to.x - from.x), dy(to.y - from.y), l2(dx * dx + dy * dy),
           l(l2 > 0.0f ? std::sqrt(l2) : 0.0f) {}
-    // False when the row misses it.
-    bool Row(float r, float py, float& lo, float& hi) const {
+    // The span of x, beside the segment and not past its ends, for a row with ry = py - a.y:
+    // 0 <= (x - a.x) dx + ry dy <= l2. The same for every radius.
+    void Side(float ry, float& sideLo, float& sideHi) const {
+        sideLo = -1e30f, sideHi = 1e30f;
+        if (dx != 0.0f) {
+            float u = -ry * dy / dx, v = (l2 - ry * dy) / dx;
+            if (u > v)
+                std::swap(u, v);
+            sideLo = a.x + u, sideHi = a.x + v;
+        } else if (ry * dy < 0.0f || ry * dy > l2) {
+            sideLo = 1e30f, sideHi = -1e30f;
+        }
+    }
+    // The span at radius r, given the row's side span; false when the row misses it.
+    bool Row(float r, float py, float ry, float sideLo, float sideHi, float& lo, float& hi) const {
         lo = 1e30f, hi = -1e30f;
         const auto disc = [&](PointF c) {
             const float ey = py - c.y;
@@ -356,7 +372,6 @@ struct Capsule {
         disc(a);
         disc(b);
         if (l2 > 0.0f) {
-            const float ry = py - a.y;
             // Within r of the segment's line: |(x - a.x) dy - ry dx| < r l.
             float bandLo = -1e30f, bandHi = 1e30f;
             if (dy != 0.0f) {
@@ -367,16 +382,6 @@ struct Capsule {
             } else if (std::abs(ry) >= r) {
                 bandLo = 1e30f, bandHi = -1e30f;
             }
-            // Beside the segment, not past its ends: 0 <= (x - a.x) dx + ry dy <= l2.
-            float sideLo = -1e30f, sideHi = 1e30f;
-            if (dx != 0.0f) {
-                float u = -ry * dy / dx, v = (l2 - ry * dy) / dx;
-                if (u > v)
-                    std::swap(u, v);
-                sideLo = a.x + u, sideHi = a.x + v;
-            } else if (ry * dy < 0.0f || ry * dy > l2) {
-                sideLo = 1e30f, sideHi = -1e30f;
-            }
             const float from = std::max(bandLo, sideLo), to = std::min(bandHi, sideHi);
             if (from < to) {
                 lo = std::min(lo, from);
@@ -385,7 +390,26 @@ struct Capsule {
         }
         return lo < hi;
     }
+    bool Row(float r, float py, float& lo, float& hi) const {
+        const float ry = py - a.y;
+        float sideLo = 0, sideHi = 0;
+        Side(ry, sideLo, sideHi);
+        return Row(r, py, ry, sideLo, sideHi, lo, hi);
+    }
 };
+
+// floor(v) and ceil(v), v first held within [low - 1, high + 1]: without SSE4.1 the library's
+// floor is a long sequence, and these run several times in every row of a stroke.
+inline int FloorIn(float v, int low, int high) {
+    v = std::clamp(v, static_cast<float>(low - 1), static_cast<float>(high + 1));
+    const int i = static_cast<int>(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
+}
+inline int CeilIn(float v, int low, int high) {
+    v = std::clamp(v, static_cast<float>(low - 1), static_cast<float>(high + 1));
+    const int i = static_cast<int>(v);
+    return static_cast<float>(i) < v ? i + 1 : i;
+}
 
 // A stroke pixel's coverage (of 255) from its distance to the segment: how far inside the line's
 // edge its centre lies, up to one pixel; -1 when it lies outside.
@@ -479,6 +503,12 @@ void OutlineRaster::InkSegmentRows(const RasterTarget& target, const PixelRect& 
         std::max(rowBegin, static_cast<int>(std::floor(std::min(capsule.a.y, capsule.b.y) - reach)));
     const int bottom =
         std::min(rowEnd, static_cast<int>(std::ceil(std::max(capsule.a.y, capsule.b.y) + reach)) + 1);
+    // How far a pixel's centre may lie outside the row's span and still get ink (a coverage of at
+    // least 1 of 255 needs it 1/510 of a pixel inside): the rounding of the span's and of the
+    // distance's arithmetic, which grows with the coordinates, with room to spare.
+    const float magnitude = std::max(
+        {std::abs(capsule.a.x), std::abs(capsule.a.y), std::abs(capsule.b.x), std::abs(capsule.b.y), reach});
+    const float slack = 0.02f + 4e-6f * magnitude;
     const unsigned full = DivideBy255(255u * ink.alpha + 127u);
     const int step = target.pixelBytes;
     const auto edge = [&](int x, float py, std::uint8_t* px) {
@@ -489,25 +519,31 @@ void OutlineRaster::InkSegmentRows(const RasterTarget& target, const PixelRect& 
     };
     for (int y = top; y < bottom; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
+        const float ry = py - capsule.a.y;
+        float sideLo = 0, sideHi = 0;
+        capsule.Side(ry, sideLo, sideHi);
         float lo = 0, hi = 0;
-        if (!capsule.Row(reach, py, lo, hi))
+        if (!capsule.Row(reach, py, ry, sideLo, sideHi, lo, hi))
             continue;
-        const int left = std::max(0, static_cast<int>(std::floor(lo - 0.5f)));
-        const int right = std::min(width, static_cast<int>(std::ceil(hi + 0.5f)) + 1);
+        // The pixels whose centres lie within the span (and the slack): those beyond it get no ink
+        // (their coverage, if any, is 0), so they are not even measured.
+        const int left = std::max(0, FloorIn(lo - 0.5f - slack, -1, width) + 1);
+        const int right = std::min(width, CeilIn(hi - 0.5f + slack, 0, width));
         if (left >= right)
             continue;
         // The core: the columns whose centres lie strictly inside the capsule of radius `inner`,
         // found by the same comparison each pixel made of old, so its ends fall where they did.
         int coreFrom = right, coreTo = right;
         float coreLo = 0, coreHi = 0;
-        if (coverage.inner > 0.0f && capsule.Row(coverage.inner, py, coreLo, coreHi)) {
-            const float fl = static_cast<float>(left), fr = static_cast<float>(right);
-            coreFrom = static_cast<int>(std::floor(std::clamp(coreLo, fl, fr)));
+        if (coverage.inner > 0.0f && capsule.Row(coverage.inner, py, ry, sideLo, sideHi, coreLo, coreHi)) {
+            // The first centre past coreLo, and the one past the last before coreHi, as a first
+            // guess; the comparisons below settle it.
+            coreFrom = std::clamp(FloorIn(coreLo + 0.5f, left, right), left, right);
             while (coreFrom > left && static_cast<float>(coreFrom - 1) + 0.5f > coreLo)
                 --coreFrom;
             while (coreFrom < right && !(static_cast<float>(coreFrom) + 0.5f > coreLo))
                 ++coreFrom;
-            coreTo = std::max(coreFrom, static_cast<int>(std::ceil(std::clamp(coreHi, fl, fr))));
+            coreTo = std::clamp(CeilIn(coreHi - 0.5f, left, right), coreFrom, right);
             while (coreTo > coreFrom && !(static_cast<float>(coreTo - 1) + 0.5f < coreHi))
                 --coreTo;
             while (coreTo < right && static_cast<float>(coreTo) + 0.5f < coreHi)
