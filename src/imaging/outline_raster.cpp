@@ -61,10 +61,13 @@ inline unsigned DivideBy255(unsigned n) {
 }
 
 std::uint8_t Mix(std::uint8_t from, std::uint8_t to, unsigned amount) {
-    // (d * amount +- 127) / 255, rounded half away from zero.
-    if (to >= from)
-        return static_cast<std::uint8_t>(from + DivideBy255((to - from) * amount + 127));
-    return static_cast<std::uint8_t>(from - DivideBy255((from - to) * amount + 127));
+    // (d * amount +- 127) / 255, rounded half away from zero; without a branch, since under the
+    // edges of a stroke over a busy picture its direction is a coin toss from pixel to pixel.
+    const int d = static_cast<int>(to) - static_cast<int>(from);
+    const int sign = d >> 31; // 0 or -1
+    const unsigned magnitude = static_cast<unsigned>((d ^ sign) - sign);
+    const int moved = static_cast<int>(DivideBy255(magnitude * amount + 127));
+    return static_cast<std::uint8_t>(from + ((moved ^ sign) - sign));
 }
 
 } // namespace
@@ -332,38 +335,20 @@ void OutlineRaster::FillOutlines(const PixelRect& area, PointF shift, const Span
 
 namespace {
 
-// Where the row at height py crosses the capsule of radius r round the segment a-b: the one span of
-// x (the capsule is convex) as the hull of the crossings of its two end discs and its middle band.
-// False when the row misses it.
-bool CapsuleRow(PointF a, PointF b, float r, float py, float& lo, float& hi) {
-    lo = 1e30f, hi = -1e30f;
-    const auto disc = [&](PointF c) {
-        const float dy = py - c.y;
-        if (dy * dy >= r * r)
-            return;
-        const float w = std::sqrt(r * r - dy * dy);
-        lo = std::min(lo, c.x - w);
-        hi = std::max(hi, c.x + w);
-    };
-    disc(a);
-    disc(b);
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float l2 = dx * dx + dy * dy;
-    if (l2 > 0.0f) {
-        const float l = std::sqrt(l2);
-        const float ry = py - a.y;
-        // Within r of the segment's line: |(x - a.x) dy - ry dx| < r l.
-        float bandLo = -1e30f, bandHi = 1e30f;
-        if (dy != 0.0f) {
-            float u = (ry * dx - r * l) / dy, v = (ry * dx + r * l) / dy;
-            if (u > v)
-                std::swap(u, v);
-            bandLo = a.x + u, bandHi = a.x + v;
-        } else if (std::abs(ry) >= r) {
-            bandLo = 1e30f, bandHi = -1e30f;
-        }
-        // Beside the segment, not past its ends: 0 <= (x - a.x) dx + ry dy <= l2.
-        float sideLo = -1e30f, sideHi = 1e30f;
+// Where the rows cross the capsule round the segment a-b: for a row at height py and a radius r,
+// the one span of x (the capsule is convex) as the hull of the crossings of its two end discs and
+// its middle band. What does not change from row to row is worked out once; the arithmetic of each
+// row is the same, step for step, as it has always been (the stroke's pixels must not move).
+struct Capsule {
+    PointF a, b;
+    float dx, dy, l2, l;
+    Capsule(PointF from, PointF to)
+        : a(from), b(to), dx(to.x - from.x), dy(to.y - from.y), l2(dx * dx + dy * dy),
+          l(l2 > 0.0f ? std::sqrt(l2) : 0.0f) {}
+    // The span of x, beside the segment and not past its ends, for a row with ry = py - a.y:
+    // 0 <= (x - a.x) dx + ry dy <= l2. The same for every radius.
+    void Side(float ry, float& sideLo, float& sideHi) const {
+        sideLo = -1e30f, sideHi = 1e30f;
         if (dx != 0.0f) {
             float u = -ry * dy / dx, v = (l2 - ry * dy) / dx;
             if (u > v)
@@ -372,36 +357,105 @@ bool CapsuleRow(PointF a, PointF b, float r, float py, float& lo, float& hi) {
         } else if (ry * dy < 0.0f || ry * dy > l2) {
             sideLo = 1e30f, sideHi = -1e30f;
         }
-        const float from = std::max(bandLo, sideLo), to = std::min(bandHi, sideHi);
-        if (from < to) {
-            lo = std::min(lo, from);
-            hi = std::max(hi, to);
-        }
     }
-    return lo < hi;
+    // The span at radius r, given the row's side span; false when the row misses it.
+    bool Row(float r, float py, float ry, float sideLo, float sideHi, float& lo, float& hi) const {
+        lo = 1e30f, hi = -1e30f;
+        const auto disc = [&](PointF c) {
+            const float ey = py - c.y;
+            if (ey * ey >= r * r)
+                return;
+            const float w = std::sqrt(r * r - ey * ey);
+            lo = std::min(lo, c.x - w);
+            hi = std::max(hi, c.x + w);
+        };
+        disc(a);
+        disc(b);
+        if (l2 > 0.0f) {
+            // Within r of the segment's line: |(x - a.x) dy - ry dx| < r l.
+            float bandLo = -1e30f, bandHi = 1e30f;
+            if (dy != 0.0f) {
+                float u = (ry * dx - r * l) / dy, v = (ry * dx + r * l) / dy;
+                if (u > v)
+                    std::swap(u, v);
+                bandLo = a.x + u, bandHi = a.x + v;
+            } else if (std::abs(ry) >= r) {
+                bandLo = 1e30f, bandHi = -1e30f;
+            }
+            const float from = std::max(bandLo, sideLo), to = std::min(bandHi, sideHi);
+            if (from < to) {
+                lo = std::min(lo, from);
+                hi = std::max(hi, to);
+            }
+        }
+        return lo < hi;
+    }
+    bool Row(float r, float py, float& lo, float& hi) const {
+        const float ry = py - a.y;
+        float sideLo = 0, sideHi = 0;
+        Side(ry, sideLo, sideHi);
+        return Row(r, py, ry, sideLo, sideHi, lo, hi);
+    }
+};
+
+// floor(v) and ceil(v), v first held within [low - 1, high + 1]: without SSE4.1 the library's
+// floor is a long sequence, and these run several times in every row of a stroke.
+inline int FloorIn(float v, int low, int high) {
+    v = std::clamp(v, static_cast<float>(low - 1), static_cast<float>(high + 1));
+    const int i = static_cast<int>(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
 }
+inline int CeilIn(float v, int low, int high) {
+    v = std::clamp(v, static_cast<float>(low - 1), static_cast<float>(high + 1));
+    const int i = static_cast<int>(v);
+    return static_cast<float>(i) < v ? i + 1 : i;
+}
+
+// A stroke pixel's coverage (of 255) from its distance to the segment: how far inside the line's
+// edge its centre lies, up to one pixel; -1 when it lies outside.
+struct StrokeCoverage {
+    const Capsule& c;
+    float reach, reachSquared, inner, inverseLength;
+    StrokeCoverage(const Capsule& capsule, float half)
+        : c(capsule), reach(half + 0.5f), reachSquared(reach * reach), inner(std::max(0.0f, reach - 1.0f)),
+          inverseLength(capsule.l2 > 0.0f ? 1.0f / std::sqrt(capsule.l2) : 0.0f) {}
+    int At(float px, float py) const {
+        const float along = (px - c.a.x) * c.dx + (py - c.a.y) * c.dy;
+        float d = 0.0f;
+        if (along > 0.0f && along < c.l2) {
+            // Beside the segment: the distance to its line, which is linear along the row.
+            d = std::abs((px - c.a.x) * c.dy - (py - c.a.y) * c.dx) * inverseLength;
+            if (d >= reach)
+                return -1;
+        } else {
+            // Past an end: the distance to that end.
+            const PointF& end = along <= 0.0f ? c.a : c.b;
+            const float ex = px - end.x, ey = py - end.y;
+            const float d2 = ex * ex + ey * ey;
+            if (d2 >= reachSquared)
+                return -1;
+            d = std::sqrt(d2);
+        }
+        return d <= inner ? 255 : static_cast<int>(std::min(1.0f, reach - d) * 255.0f + 0.5f);
+    }
+};
 
 } // namespace
 
-void OutlineRaster::FillSegments(const PixelRect& area, PointF shift) {
+void OutlineRaster::FillSegments(const PixelRect& area, PointF shift, int rowBegin, int rowEnd) {
     const int width = area.Width();
-    const int height = area.Height();
     for (const Segment& s : segments_) {
-        const PointF a{s.a.x + shift.x, s.a.y + shift.y};
-        const PointF b{s.b.x + shift.x, s.b.y + shift.y};
-        const float dx = b.x - a.x, dy = b.y - a.y;
-        const float lengthSquared = dx * dx + dy * dy;
-        const float inverseLength = lengthSquared > 0.0f ? 1.0f / std::sqrt(lengthSquared) : 0.0f;
-        // A pixel's coverage is how far inside the line's edge its centre lies, up to one pixel.
-        const float reach = s.half + 0.5f;
-        const float reachSquared = reach * reach;
-        const float inner = std::max(0.0f, reach - 1.0f);
-        const int top = std::max(0, static_cast<int>(std::floor(std::min(a.y, b.y) - reach)));
-        const int bottom = std::min(height, static_cast<int>(std::ceil(std::max(a.y, b.y) + reach)) + 1);
+        const Capsule capsule({s.a.x + shift.x, s.a.y + shift.y}, {s.b.x + shift.x, s.b.y + shift.y});
+        const StrokeCoverage coverage(capsule, s.half);
+        const float reach = coverage.reach;
+        const int top =
+            std::max(rowBegin, static_cast<int>(std::floor(std::min(capsule.a.y, capsule.b.y) - reach)));
+        const int bottom =
+            std::min(rowEnd, static_cast<int>(std::ceil(std::max(capsule.a.y, capsule.b.y) + reach)) + 1);
         for (int y = top; y < bottom; ++y) {
             const float py = static_cast<float>(y) + 0.5f;
             float lo = 0, hi = 0;
-            if (!CapsuleRow(a, b, reach, py, lo, hi))
+            if (!capsule.Row(reach, py, lo, hi))
                 continue;
             const int left = std::max(0, static_cast<int>(std::floor(lo - 0.5f)));
             const int right = std::min(width, static_cast<int>(std::ceil(hi + 0.5f)) + 1);
@@ -411,7 +465,7 @@ void OutlineRaster::FillSegments(const PixelRect& area, PointF shift) {
             // The row's part well inside the stroke (within `inner` of it) is inked in full without a
             // distance each: on a long thin line that is a third or more of its pixels.
             float coreLo = 0, coreHi = 0;
-            const bool core = inner > 0.0f && CapsuleRow(a, b, inner, py, coreLo, coreHi);
+            const bool core = coverage.inner > 0.0f && capsule.Row(coverage.inner, py, coreLo, coreHi);
             int from = -1, to = -1;
             for (int x = left; x < right; ++x) {
                 const float px = static_cast<float>(x) + 0.5f;
@@ -423,26 +477,11 @@ void OutlineRaster::FillSegments(const PixelRect& area, PointF shift) {
                     to = x + 1;
                     continue;
                 }
-                const float along = (px - a.x) * dx + (py - a.y) * dy;
-                float d = 0.0f;
-                if (along > 0.0f && along < lengthSquared) {
-                    // Beside the segment: the distance to its line, which is linear along the row.
-                    d = std::abs((px - a.x) * dy - (py - a.y) * dx) * inverseLength;
-                    if (d >= reach)
-                        continue;
-                } else {
-                    // Past an end: the distance to that end.
-                    const PointF& end = along <= 0.0f ? a : b;
-                    const float ex = px - end.x, ey = py - end.y;
-                    const float d2 = ex * ex + ey * ey;
-                    if (d2 >= reachSquared)
-                        continue;
-                    d = std::sqrt(d2);
-                }
-                const std::uint8_t value =
-                    d <= inner ? 255 : static_cast<std::uint8_t>(std::min(1.0f, reach - d) * 255.0f + 0.5f);
+                const int value = coverage.At(px, py);
+                if (value < 0)
+                    continue;
                 if (value > row[x])
-                    row[x] = value;
+                    row[x] = static_cast<std::uint8_t>(value);
                 if (from < 0)
                     from = x;
                 to = x + 1;
@@ -450,6 +489,83 @@ void OutlineRaster::FillSegments(const PixelRect& area, PointF shift) {
             if (from >= 0)
                 Touch(y, from, to);
         }
+    }
+}
+
+void OutlineRaster::InkSegmentRows(const RasterTarget& target, const PixelRect& area, PointF shift,
+                                   int rowBegin, int rowEnd, const SpanInk& ink) {
+    const Segment& s = segments_.front();
+    const int width = area.Width();
+    const Capsule capsule({s.a.x + shift.x, s.a.y + shift.y}, {s.b.x + shift.x, s.b.y + shift.y});
+    const StrokeCoverage coverage(capsule, s.half);
+    const float reach = coverage.reach;
+    const int top =
+        std::max(rowBegin, static_cast<int>(std::floor(std::min(capsule.a.y, capsule.b.y) - reach)));
+    const int bottom =
+        std::min(rowEnd, static_cast<int>(std::ceil(std::max(capsule.a.y, capsule.b.y) + reach)) + 1);
+    // How far a pixel's centre may lie outside the row's span and still get ink (a coverage of at
+    // least 1 of 255 needs it 1/510 of a pixel inside): the rounding of the span's and of the
+    // distance's arithmetic, which grows with the coordinates, with room to spare.
+    const float magnitude = std::max(
+        {std::abs(capsule.a.x), std::abs(capsule.a.y), std::abs(capsule.b.x), std::abs(capsule.b.y), reach});
+    const float slack = 0.02f + 4e-6f * magnitude;
+    const unsigned full = DivideBy255(255u * ink.alpha + 127u);
+    const int step = target.pixelBytes;
+    const auto edge = [&](int x, float py, std::uint8_t* px) {
+        const int value = coverage.At(static_cast<float>(x) + 0.5f, py);
+        if (value > 0)
+            BlendPixel(px, DivideBy255(static_cast<unsigned>(value) * ink.alpha + 127u), ink.color,
+                       ink.blend);
+    };
+    for (int y = top; y < bottom; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        const float ry = py - capsule.a.y;
+        float sideLo = 0, sideHi = 0;
+        capsule.Side(ry, sideLo, sideHi);
+        float lo = 0, hi = 0;
+        if (!capsule.Row(reach, py, ry, sideLo, sideHi, lo, hi))
+            continue;
+        // The pixels whose centres lie within the span (and the slack): those beyond it get no ink
+        // (their coverage, if any, is 0), so they are not even measured.
+        const int left = std::max(0, FloorIn(lo - 0.5f - slack, -1, width) + 1);
+        const int right = std::min(width, CeilIn(hi - 0.5f + slack, 0, width));
+        if (left >= right)
+            continue;
+        // The core: the columns whose centres lie strictly inside the capsule of radius `inner`,
+        // found by the same comparison each pixel made of old, so its ends fall where they did.
+        int coreFrom = right, coreTo = right;
+        float coreLo = 0, coreHi = 0;
+        if (coverage.inner > 0.0f && capsule.Row(coverage.inner, py, ry, sideLo, sideHi, coreLo, coreHi)) {
+            // The first centre past coreLo, and the one past the last before coreHi, as a first
+            // guess; the comparisons below settle it.
+            coreFrom = std::clamp(FloorIn(coreLo + 0.5f, left, right), left, right);
+            while (coreFrom > left && static_cast<float>(coreFrom - 1) + 0.5f > coreLo)
+                --coreFrom;
+            while (coreFrom < right && !(static_cast<float>(coreFrom) + 0.5f > coreLo))
+                ++coreFrom;
+            coreTo = std::clamp(CeilIn(coreHi - 0.5f, left, right), coreFrom, right);
+            while (coreTo > coreFrom && !(static_cast<float>(coreTo - 1) + 0.5f < coreHi))
+                --coreTo;
+            while (coreTo < right && static_cast<float>(coreTo) + 0.5f < coreHi)
+                ++coreTo;
+        }
+        target.WillChange(area.left + left, area.top + y, right - left);
+        std::uint8_t* px = target.Pixel(area.left + left, area.top + y);
+        int x = left;
+        for (; x < coreFrom; ++x, px += step)
+            edge(x, py, px);
+        if (ink.blend == InkBlend::Over && full == 255) {
+            for (; x < coreTo; ++x, px += step) {
+                px[0] = ink.color.blue;
+                px[1] = ink.color.green;
+                px[2] = ink.color.red;
+            }
+        } else {
+            for (; x < coreTo; ++x, px += step)
+                BlendPixel(px, full, ink.color, ink.blend);
+        }
+        for (; x < right; ++x, px += step)
+            edge(x, py, px);
     }
 }
 
@@ -522,16 +638,34 @@ bool OutlineRaster::FillStrip(const RasterTarget& target, const PixelRect& area,
         FillOutlines(area, shift, &ink, filled);
         return filled;
     }
+    const int height = area.Height();
+    // Rows [maskTop, maskBottom) go through the coverage mask, where pieces may overlap; the rest
+    // of a single straight stroke (the shaft of an arrow, a line) is inked row by row as it comes,
+    // since nothing else there is to be united with it.
+    int maskTop = 0, maskBottom = height;
+    if (segments_.size() == 1) {
+        maskTop = maskBottom = height;
+        if (!contours_.empty()) {
+            // The rows the scan converter's clip box gives the outlines (FillOutlines).
+            maskTop = std::clamp(static_cast<int>(std::floor(outlineMinY_ + shift.y)) - 1, 0, height);
+            maskBottom = std::clamp(static_cast<int>(std::ceil(outlineMaxY_ + shift.y)) + 1, maskTop, height);
+        }
+        const SpanInk ink{&target, color, alpha, blend};
+        InkSegmentRows(target, area, shift, 0, maskTop, ink);
+        InkSegmentRows(target, area, shift, maskBottom, height, ink);
+        if (maskTop >= maskBottom)
+            return filled;
+    }
     const std::size_t width = static_cast<std::size_t>(area.Width());
-    const std::size_t cells = width * static_cast<std::size_t>(area.Height());
+    const std::size_t cells = width * static_cast<std::size_t>(height);
     if (mask_.size() < cells)
         mask_.resize(cells, 0);
-    rowFrom_.assign(static_cast<std::size_t>(area.Height()), area.Width());
-    rowTo_.assign(static_cast<std::size_t>(area.Height()), 0);
+    rowFrom_.assign(static_cast<std::size_t>(height), area.Width());
+    rowTo_.assign(static_cast<std::size_t>(height), 0);
     FillOutlines(area, shift, nullptr, filled);
-    FillSegments(area, shift);
+    FillSegments(area, shift, maskTop, maskBottom);
 
-    for (int y = 0; y < area.Height(); ++y) {
+    for (int y = maskTop; y < maskBottom; ++y) {
         const int from = rowFrom_[y], to = rowTo_[y];
         if (from >= to)
             continue;

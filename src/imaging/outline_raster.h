@@ -112,7 +112,12 @@ class OutlineRaster {
     bool FillStrip(const RasterTarget& target, const PixelRect& area, PointF offset, MarkColor color,
                    std::uint8_t alpha, InkBlend blend);
     void FillOutlines(const PixelRect& area, PointF shift, const SpanInk* direct, bool& filled);
-    void FillSegments(const PixelRect& area, PointF shift);
+    // The strokes' coverage into the mask, in the rows [rowBegin, rowEnd) of the area.
+    void FillSegments(const PixelRect& area, PointF shift, int rowBegin, int rowEnd);
+    // The one stroke segment inked straight into the target in those rows: per row, its edge
+    // pixels by their distance and its core as a run, with no mask between.
+    void InkSegmentRows(const RasterTarget& target, const PixelRect& area, PointF shift, int rowBegin,
+                        int rowEnd, const SpanInk& ink);
     void Touch(int row, int from, int to);
     // The columns (from, to) that what was added may touch in the rows [top, bottom) (its own
     // coordinates); false when it touches none there.

@@ -1,6 +1,7 @@
 // The marks' rasteriser on a plain picture: exact coverage of a polygon's edges, holes, a
 // translucent stroke inked once where it crosses itself, fills taller than a strip, clipping, and
-// outlines too long or too far for one pass of the scan converter.
+// outlines too long or too far for one pass of the scan converter; and straight strokes, inked
+// row by row, pixel for pixel as the rasteriser before that did (the reference beside this file).
 #include "imaging/outline_raster.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "imaging/outline_raster_reference.h"
 
 namespace tarnwick {
 namespace {
@@ -152,6 +155,114 @@ TEST_F(OutlineRasterTest, TheMarkersBlendTintsLightAndLeavesDarkDark) {
     EXPECT_EQ(At(300, 100)[0], 0) << "white lost its blue";
     EXPECT_EQ(At(300, 100)[1], 230);
     EXPECT_EQ(At(300, 100)[2], 255);
+}
+
+// Straight strokes (an arrow's shaft with or without its head, a line, a two-point pen or marker)
+// against the reference, on a picture of every shade so each blend shows, in both pixel sizes, with
+// the journal put back afterwards.
+struct Straight {
+    PointF from;
+    PointF to;
+    float width;
+    bool head;
+};
+
+class StraightStrokeTest : public ::testing::Test {
+  protected:
+    static constexpr int kWidth = 331;
+    static constexpr int kHeight = 613; // more than two strips of rows
+    struct Picture {
+        std::vector<std::uint8_t> bits;
+        RasterTarget Target(int pixelBytes, PixelJournal* journal) {
+            RasterTarget t;
+            t.top = bits.data() + static_cast<std::size_t>(kWidth) * pixelBytes * (kHeight - 1);
+            t.width = kWidth;
+            t.height = kHeight;
+            t.stride = -static_cast<std::ptrdiff_t>(kWidth) * pixelBytes;
+            t.pixelBytes = pixelBytes;
+            t.journal = journal;
+            return t;
+        }
+    };
+    static Picture Shaded(int pixelBytes) {
+        Picture p;
+        p.bits.resize(static_cast<std::size_t>(kWidth) * kHeight * pixelBytes);
+        for (std::size_t i = 0; i < p.bits.size(); ++i)
+            p.bits[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+        return p;
+    }
+    template <class Raster>
+    static void Draw(Raster& raster, const Straight& s, const RasterTarget& target, const PixelRect& clip,
+                     PointF offset, std::uint8_t alpha, InkBlend blend) {
+        const PointF shaft[2] = {s.from, s.to};
+        raster.AddStroke(shaft, s.width);
+        if (s.head) {
+            const float dx = s.to.x - s.from.x, dy = s.to.y - s.from.y;
+            const float l = std::hypot(dx, dy), ux = dx / l, uy = dy / l, w = 2.0f * s.width;
+            const PointF tip{s.to.x + 3.0f * w * ux, s.to.y + 3.0f * w * uy};
+            const PointF head[3] = {
+                tip, {s.to.x - w * uy, s.to.y + w * ux}, {s.to.x + w * uy, s.to.y - w * ux}};
+            raster.AddPolygon(head);
+        }
+        ASSERT_TRUE(raster.Fill(target, clip, offset, {200, 90, 20}, alpha, blend));
+        raster.Clear();
+    }
+};
+
+TEST_F(StraightStrokeTest, InkTheSamePixelsAsTheReferenceAndPutBackToTheByte) {
+    const Straight strokes[] = {
+        {{20.5f, 600.5f}, {310.25f, 12.75f}, 3.0f, true},  // the bench's diagonal, shallow
+        {{100.5f, 5.5f}, {140.5f, 607.5f}, 3.0f, false},   // steep, down
+        {{300.3f, 590.1f}, {10.7f, 580.9f}, 1.0f, false},  // nearly level, a hair wide
+        {{10.0f, 300.0f}, {320.0f, 300.0f}, 4.0f, false},  // level on a pixel's edge
+        {{165.5f, 10.5f}, {165.5f, 600.5f}, 5.0f, true},   // upright
+        {{40.2f, 40.9f}, {41.1f, 41.3f}, 7.0f, false},     // shorter than it is wide
+        {{200.5f, 200.5f}, {200.5f, 200.5f}, 6.0f, false}, // a dot
+        {{-30.0f, 100.0f}, {360.0f, 650.0f}, 2.5f, true},  // in from off the left, out at the bottom
+        {{330.9f, -8.2f}, {-3.4f, 333.3f}, 12.0f, false},  // across the top-right corner, wide
+        {{5.25f, 1.75f}, {325.75f, 611.25f}, 2.0f, true},  // corner to corner, quarter pixels
+        {{60.5f, 255.5f}, {290.5f, 257.5f}, 3.0f, true},   // along a strip's edge
+        {{150.f, 500.f}, {151.f, 20.f}, 9.0f, true},       // almost upright, wide, head at the top
+    };
+    const PixelRect clips[] = {{0, 0, kWidth, kHeight}, {37, 250, 300, 520}, {0, 0, 100, 100}};
+    const PointF offsets[] = {{0.0f, 0.0f}, {-13.0f, 7.0f}};
+    struct Ink {
+        std::uint8_t alpha;
+        InkBlend blend;
+    };
+    const Ink inks[] = {{255, InkBlend::Over}, {160, InkBlend::Over}, {110, InkBlend::Multiply}};
+    for (const int pixelBytes : {3, 4}) {
+        const Picture shaded = Shaded(pixelBytes);
+        for (const Straight& s : strokes)
+            for (const PixelRect& clip : clips)
+                for (const PointF offset : offsets)
+                    for (const Ink& ink : inks) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << "stroke (" << s.from.x << "," << s.from.y << ")-(" << s.to.x << ","
+                                     << s.to.y << ") " << s.width << (s.head ? " headed" : "") << ", clip "
+                                     << clip.left << "," << clip.top << "," << clip.right << ","
+                                     << clip.bottom << ", offset " << offset.x << "," << offset.y
+                                     << ", alpha " << int{ink.alpha} << ", " << pixelBytes
+                                     << " bytes a pixel");
+                        Picture expected = shaded, drawn = shaded;
+                        reference::OutlineRaster before;
+                        Draw(before, s, expected.Target(pixelBytes, nullptr), clip, offset, ink.alpha,
+                             ink.blend);
+                        PixelJournal journal;
+                        OutlineRaster now;
+                        Draw(now, s, drawn.Target(pixelBytes, &journal), clip, offset, ink.alpha, ink.blend);
+                        if (&clip == &clips[0]) {
+                            ASSERT_TRUE(expected.bits != shaded.bits) << "the case draws nothing";
+                        }
+                        for (std::size_t i = 0; i < drawn.bits.size(); ++i) {
+                            const std::size_t pixel = i / static_cast<std::size_t>(pixelBytes);
+                            ASSERT_EQ(drawn.bits[i], expected.bits[i])
+                                << "pixel " << pixel % kWidth << "," << kHeight - 1 - pixel / kWidth;
+                        }
+                        journal.PutBack();
+                        ASSERT_TRUE(drawn.bits == shaded.bits) << "not put back";
+                    }
+    }
 }
 
 } // namespace

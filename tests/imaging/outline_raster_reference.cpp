@@ -1,0 +1,530 @@
+#include "imaging/outline_raster_reference.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/failure_log.h"
+
+// The scan converter is built alone (scripts/setup); its headers then want what FreeType's own
+// configuration would have defined, as ftgrays.c defines it for itself.
+#define STANDALONE_
+#define FT_BEGIN_HEADER
+#define FT_END_HEADER
+#define FT_STATIC_BYTE_CAST(type, var) (type)(unsigned char)(var)
+#include <ftgrays/ftgrays.h>
+#undef STANDALONE_
+
+namespace tarnwick::reference {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+// The scan converter counts a contour's points and the contours in 16 bits.
+constexpr std::size_t kMaxBatchPoints = 32000;
+constexpr std::size_t kMaxBatchContours = 32000;
+// The rows filled at a time: the coverage mask is at most this many rows of the fill's width.
+constexpr int kStripRows = 256;
+// A point further off than this is moved in to it, so 26.6 fixed point cannot overflow; nothing
+// that far off any picture can be seen.
+constexpr float kFarAway = 1 << 20;
+
+float SignedArea(std::span<const PointF> points) {
+    double area = 0;
+    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++)
+        area +=
+            static_cast<double>(points[j].x) * points[i].y - static_cast<double>(points[i].x) * points[j].y;
+    return static_cast<float>(area / 2);
+}
+
+int CircleSteps(float radius) {
+    // Chords no more than a fifth of a pixel inside the circle.
+    if (radius <= 0.2f)
+        return 8;
+    const float angle = 2.0f * std::acos(1.0f - 0.2f / radius);
+    return std::clamp(static_cast<int>(std::ceil(2.0f * kPi / angle)), 8, 256);
+}
+
+FT_Raster ScanConverter() {
+    static FT_Raster raster = [] {
+        FT_Raster made = nullptr;
+        if (ft_grays_raster.raster_new(nullptr, &made) != 0)
+            made = nullptr;
+        return made;
+    }();
+    return raster;
+}
+
+// n / 255 for 0 <= n < 65535, without a division: this runs for every pixel of every channel inked.
+inline unsigned DivideBy255(unsigned n) {
+    return (n + 1 + (n >> 8)) >> 8;
+}
+
+std::uint8_t Mix(std::uint8_t from, std::uint8_t to, unsigned amount) {
+    // (d * amount +- 127) / 255, rounded half away from zero.
+    if (to >= from)
+        return static_cast<std::uint8_t>(from + DivideBy255((to - from) * amount + 127));
+    return static_cast<std::uint8_t>(from - DivideBy255((from - to) * amount + 127));
+}
+
+} // namespace
+
+void OutlineRaster::Clear() {
+    points_.clear();
+    contours_.clear();
+    segments_.clear();
+    any_ = false;
+    anyOutline_ = false;
+}
+
+void OutlineRaster::Include(PointF p, float by) {
+    if (!any_) {
+        minX_ = p.x - by, maxX_ = p.x + by, minY_ = p.y - by, maxY_ = p.y + by;
+        any_ = true;
+        return;
+    }
+    minX_ = std::min(minX_, p.x - by);
+    maxX_ = std::max(maxX_, p.x + by);
+    minY_ = std::min(minY_, p.y - by);
+    maxY_ = std::max(maxY_, p.y + by);
+}
+
+void OutlineRaster::AddPolygon(std::span<const PointF> points, bool hole) {
+    if (points.size() < 3)
+        return;
+    const float area = SignedArea(points);
+    if (area == 0.0f)
+        return;
+    const std::size_t first = points_.size();
+    // Outlines turn one way (positive area), holes the other.
+    if ((area > 0) != hole)
+        points_.insert(points_.end(), points.begin(), points.end());
+    else
+        points_.insert(points_.end(), points.rbegin(), points.rend());
+    for (std::size_t i = first; i < points_.size(); ++i) {
+        PointF& p = points_[i];
+        p.x = std::clamp(p.x, -kFarAway, kFarAway);
+        p.y = std::clamp(p.y, -kFarAway, kFarAway);
+        Include(p, 0.0f);
+        if (!anyOutline_) {
+            outlineMinX_ = outlineMaxX_ = p.x;
+            outlineMinY_ = outlineMaxY_ = p.y;
+            anyOutline_ = true;
+        }
+        outlineMinX_ = std::min(outlineMinX_, p.x);
+        outlineMaxX_ = std::max(outlineMaxX_, p.x);
+        outlineMinY_ = std::min(outlineMinY_, p.y);
+        outlineMaxY_ = std::max(outlineMaxY_, p.y);
+    }
+    contours_.push_back({first, points_.size()});
+}
+
+void OutlineRaster::AddCircle(PointF centre, float radius, bool hole) {
+    if (radius <= 0.0f)
+        return;
+    const int n = CircleSteps(radius);
+    PointF ring[256];
+    for (int i = 0; i < n; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+        ring[i] = {centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)};
+    }
+    AddPolygon(std::span<const PointF>(ring, static_cast<std::size_t>(n)), hole);
+}
+
+void OutlineRaster::AddStroke(std::span<const PointF> points, float width, bool closed) {
+    if (points.empty() || width <= 0.0f)
+        return;
+    const float half = width / 2.0f;
+    const auto clamp = [](PointF p) {
+        return PointF{std::clamp(p.x, -kFarAway, kFarAway), std::clamp(p.y, -kFarAway, kFarAway)};
+    };
+    if (points.size() == 1) {
+        segments_.push_back({clamp(points[0]), clamp(points[0]), half});
+        Include(clamp(points[0]), half + 1.0f);
+        return;
+    }
+    const std::size_t count = closed ? points.size() : points.size() - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PointF a = clamp(points[i]);
+        const PointF b = clamp(points[(i + 1) % points.size()]);
+        segments_.push_back({a, b, half});
+        Include(a, half + 1.0f);
+        Include(b, half + 1.0f);
+    }
+}
+
+PixelRect OutlineRaster::Bounds() const {
+    if (!any_)
+        return {};
+    return {static_cast<int>(std::floor(minX_)), static_cast<int>(std::floor(minY_)),
+            static_cast<int>(std::ceil(maxX_)) + 1, static_cast<int>(std::ceil(maxY_)) + 1};
+}
+
+void OutlineRaster::Touch(int row, int from, int to) {
+    rowFrom_[row] = std::min(rowFrom_[row], from);
+    rowTo_[row] = std::max(rowTo_[row], to);
+}
+
+namespace {
+
+// One pixel of ink at `amount` (of 255).
+inline void BlendPixel(std::uint8_t* px, unsigned amount, MarkColor color, InkBlend blend) {
+    if (blend == InkBlend::Over && amount == 255) {
+        // Covered in full: the colour itself (what Mix gives at 255, without its arithmetic).
+        px[0] = color.blue;
+        px[1] = color.green;
+        px[2] = color.red;
+        return;
+    }
+    if (blend == InkBlend::Over) {
+        px[0] = Mix(px[0], color.blue, amount);
+        px[1] = Mix(px[1], color.green, amount);
+        px[2] = Mix(px[2], color.red, amount);
+    } else {
+        px[0] = Mix(px[0], static_cast<std::uint8_t>(DivideBy255(px[0] * color.blue + 127u)), amount);
+        px[1] = Mix(px[1], static_cast<std::uint8_t>(DivideBy255(px[1] * color.green + 127u)), amount);
+        px[2] = Mix(px[2], static_cast<std::uint8_t>(DivideBy255(px[2] * color.red + 127u)), amount);
+    }
+}
+
+struct SpanTarget {
+    std::uint8_t* mask;
+    int width;
+    int* rowFrom;
+    int* rowTo;
+    // Set when the outlines are the whole fill and come in one batch: their spans are inked at once,
+    // with no mask between (nothing else is there to be united with them).
+    const RasterTarget* direct;
+    PixelPoint at;
+    MarkColor color;
+    std::uint8_t alpha;
+    InkBlend blend;
+};
+
+void AddSpans(int y, int count, const FT_Span* spans, void* user) {
+    const auto* t = static_cast<const SpanTarget*>(user);
+    if (t->direct) {
+        for (int i = 0; i < count; ++i) {
+            const unsigned amount = DivideBy255(spans[i].coverage * t->alpha + 127u);
+            t->direct->WillChange(t->at.x + spans[i].x, t->at.y + y, spans[i].len);
+            std::uint8_t* px = t->direct->Pixel(t->at.x + spans[i].x, t->at.y + y);
+            const int step = t->direct->pixelBytes;
+            for (unsigned n = 0; n < spans[i].len; ++n, px += step)
+                BlendPixel(px, amount, t->color, t->blend);
+        }
+        return;
+    }
+    std::uint8_t* row = t->mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(t->width);
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t* p = row + spans[i].x;
+        // Across batches the union of two outlines is their larger coverage.
+        for (unsigned n = 0; n < spans[i].len; ++n)
+            p[n] = std::max(p[n], spans[i].coverage);
+        t->rowFrom[y] = std::min<int>(t->rowFrom[y], spans[i].x);
+        t->rowTo[y] = std::max<int>(t->rowTo[y], spans[i].x + spans[i].len);
+    }
+}
+
+} // namespace
+
+void OutlineRaster::FillOutlines(const PixelRect& area, PointF shift, const SpanInk* direct, bool& filled) {
+    if (contours_.empty())
+        return;
+    const FT_Raster raster = ScanConverter();
+    if (!raster) {
+        ReportFailure("markup fill", "raster_new", 0);
+        filled = false;
+        return;
+    }
+    SpanTarget target{mask_.data(),  area.Width(), rowFrom_.data(), rowTo_.data(), nullptr, {}, {}, 0,
+                      InkBlend::Over};
+    if (direct) {
+        target.direct = direct->target;
+        target.at = {area.left, area.top};
+        target.color = direct->color;
+        target.alpha = direct->alpha;
+        target.blend = direct->blend;
+    }
+    // The scan converter works over its clip box in bands: the box is narrowed to the outlines'
+    // own bounds, so an arrow's head costs its few pixels in a fill as large as the arrow.
+    const FT_BBox clip{
+        std::max<FT_Pos>(0, static_cast<FT_Pos>(std::floor(outlineMinX_ + shift.x)) - 1),
+        std::max<FT_Pos>(0, static_cast<FT_Pos>(std::floor(outlineMinY_ + shift.y)) - 1),
+        std::min<FT_Pos>(area.Width(), static_cast<FT_Pos>(std::ceil(outlineMaxX_ + shift.x)) + 1),
+        std::min<FT_Pos>(area.Height(), static_cast<FT_Pos>(std::ceil(outlineMaxY_ + shift.y)) + 1)};
+    if (clip.xMin >= clip.xMax || clip.yMin >= clip.yMax)
+        return;
+    std::vector<FT_Vector> vectors;
+    std::vector<char> tags;
+    std::vector<short> ends;
+    std::size_t next = 0;
+    while (next < contours_.size()) {
+        vectors.clear();
+        ends.clear();
+        for (; next < contours_.size(); ++next) {
+            const Contour& c = contours_[next];
+            const std::size_t count = c.end - c.first;
+            if (ends.size() >= kMaxBatchContours ||
+                (!ends.empty() && vectors.size() + count > kMaxBatchPoints))
+                break;
+            // A single outline longer than a batch takes a batch of its own, its points thinned.
+            const std::size_t step = (count + kMaxBatchPoints - 1) / kMaxBatchPoints;
+            for (std::size_t i = c.first; i < c.end; i += step) {
+                const PointF& p = points_[i];
+                vectors.push_back({static_cast<FT_Pos>(std::lround((p.x + shift.x) * 64.0f)),
+                                   static_cast<FT_Pos>(std::lround((p.y + shift.y) * 64.0f))});
+            }
+            ends.push_back(static_cast<short>(vectors.size() - 1));
+        }
+        tags.assign(vectors.size(), FT_CURVE_TAG_ON);
+        FT_Outline outline{};
+        outline.n_contours = static_cast<short>(ends.size());
+        outline.n_points = static_cast<short>(vectors.size());
+        outline.points = vectors.data();
+        outline.tags = tags.data();
+        outline.contours = ends.data();
+        outline.flags = FT_OUTLINE_NONE;
+        FT_Raster_Params params{};
+        params.source = &outline;
+        params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+        params.gray_spans = AddSpans;
+        params.user = &target;
+        params.clip_box = clip;
+        const int error = ft_grays_raster.raster_render(raster, &params);
+        if (error != 0) {
+            ReportFailure("markup fill", "raster_render", static_cast<unsigned long>(error));
+            filled = false;
+        }
+    }
+}
+
+namespace {
+
+// Where the row at height py crosses the capsule of radius r round the segment a-b: the one span of
+// x (the capsule is convex) as the hull of the crossings of its two end discs and its middle band.
+// False when the row misses it.
+bool CapsuleRow(PointF a, PointF b, float r, float py, float& lo, float& hi) {
+    lo = 1e30f, hi = -1e30f;
+    const auto disc = [&](PointF c) {
+        const float dy = py - c.y;
+        if (dy * dy >= r * r)
+            return;
+        const float w = std::sqrt(r * r - dy * dy);
+        lo = std::min(lo, c.x - w);
+        hi = std::max(hi, c.x + w);
+    };
+    disc(a);
+    disc(b);
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float l2 = dx * dx + dy * dy;
+    if (l2 > 0.0f) {
+        const float l = std::sqrt(l2);
+        const float ry = py - a.y;
+        // Within r of the segment's line: |(x - a.x) dy - ry dx| < r l.
+        float bandLo = -1e30f, bandHi = 1e30f;
+        if (dy != 0.0f) {
+            float u = (ry * dx - r * l) / dy, v = (ry * dx + r * l) / dy;
+            if (u > v)
+                std::swap(u, v);
+            bandLo = a.x + u, bandHi = a.x + v;
+        } else if (std::abs(ry) >= r) {
+            bandLo = 1e30f, bandHi = -1e30f;
+        }
+        // Beside the segment, not past its ends: 0 <= (x - a.x) dx + ry dy <= l2.
+        float sideLo = -1e30f, sideHi = 1e30f;
+        if (dx != 0.0f) {
+            float u = -ry * dy / dx, v = (l2 - ry * dy) / dx;
+            if (u > v)
+                std::swap(u, v);
+            sideLo = a.x + u, sideHi = a.x + v;
+        } else if (ry * dy < 0.0f || ry * dy > l2) {
+            sideLo = 1e30f, sideHi = -1e30f;
+        }
+        const float from = std::max(bandLo, sideLo), to = std::min(bandHi, sideHi);
+        if (from < to) {
+            lo = std::min(lo, from);
+            hi = std::max(hi, to);
+        }
+    }
+    return lo < hi;
+}
+
+} // namespace
+
+void OutlineRaster::FillSegments(const PixelRect& area, PointF shift) {
+    const int width = area.Width();
+    const int height = area.Height();
+    for (const Segment& s : segments_) {
+        const PointF a{s.a.x + shift.x, s.a.y + shift.y};
+        const PointF b{s.b.x + shift.x, s.b.y + shift.y};
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const float lengthSquared = dx * dx + dy * dy;
+        const float inverseLength = lengthSquared > 0.0f ? 1.0f / std::sqrt(lengthSquared) : 0.0f;
+        // A pixel's coverage is how far inside the line's edge its centre lies, up to one pixel.
+        const float reach = s.half + 0.5f;
+        const float reachSquared = reach * reach;
+        const float inner = std::max(0.0f, reach - 1.0f);
+        const int top = std::max(0, static_cast<int>(std::floor(std::min(a.y, b.y) - reach)));
+        const int bottom = std::min(height, static_cast<int>(std::ceil(std::max(a.y, b.y) + reach)) + 1);
+        for (int y = top; y < bottom; ++y) {
+            const float py = static_cast<float>(y) + 0.5f;
+            float lo = 0, hi = 0;
+            if (!CapsuleRow(a, b, reach, py, lo, hi))
+                continue;
+            const int left = std::max(0, static_cast<int>(std::floor(lo - 0.5f)));
+            const int right = std::min(width, static_cast<int>(std::ceil(hi + 0.5f)) + 1);
+            if (left >= right)
+                continue;
+            std::uint8_t* row = mask_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            // The row's part well inside the stroke (within `inner` of it) is inked in full without a
+            // distance each: on a long thin line that is a third or more of its pixels.
+            float coreLo = 0, coreHi = 0;
+            const bool core = inner > 0.0f && CapsuleRow(a, b, inner, py, coreLo, coreHi);
+            int from = -1, to = -1;
+            for (int x = left; x < right; ++x) {
+                const float px = static_cast<float>(x) + 0.5f;
+                // Inked in full by a neighbouring segment already (the inside of a wide stroke).
+                if (row[x] == 255 || (core && px > coreLo && px < coreHi)) {
+                    row[x] = 255;
+                    if (from < 0)
+                        from = x;
+                    to = x + 1;
+                    continue;
+                }
+                const float along = (px - a.x) * dx + (py - a.y) * dy;
+                float d = 0.0f;
+                if (along > 0.0f && along < lengthSquared) {
+                    // Beside the segment: the distance to its line, which is linear along the row.
+                    d = std::abs((px - a.x) * dy - (py - a.y) * dx) * inverseLength;
+                    if (d >= reach)
+                        continue;
+                } else {
+                    // Past an end: the distance to that end.
+                    const PointF& end = along <= 0.0f ? a : b;
+                    const float ex = px - end.x, ey = py - end.y;
+                    const float d2 = ex * ex + ey * ey;
+                    if (d2 >= reachSquared)
+                        continue;
+                    d = std::sqrt(d2);
+                }
+                const std::uint8_t value =
+                    d <= inner ? 255 : static_cast<std::uint8_t>(std::min(1.0f, reach - d) * 255.0f + 0.5f);
+                if (value > row[x])
+                    row[x] = value;
+                if (from < 0)
+                    from = x;
+                to = x + 1;
+            }
+            if (from >= 0)
+                Touch(y, from, to);
+        }
+    }
+}
+
+bool OutlineRaster::Fill(const RasterTarget& target, const PixelRect& clip, PointF offset, MarkColor color,
+                         std::uint8_t alpha, InkBlend blend) {
+    if (IsEmpty() || !target.top || alpha == 0)
+        return true;
+    const PixelRect shape = Bounds();
+    const int ox = static_cast<int>(std::floor(offset.x));
+    const int oy = static_cast<int>(std::floor(offset.y));
+    const PixelRect area{std::max({shape.left + ox, clip.left, 0}), std::max({shape.top + oy, clip.top, 0}),
+                         std::min({shape.right + ox + 1, clip.right, target.width}),
+                         std::min({shape.bottom + oy + 1, clip.bottom, target.height})};
+    bool filled = true;
+    // In strips of rows, so the coverage mask stays small for a mark as large as the band; each
+    // strip only as wide as what was added reaches in its rows, so a long diagonal's mask has its
+    // rows close together, not one to a page of memory.
+    for (int top = area.top; top < area.bottom; top += kStripRows) {
+        const int bottom = std::min(area.bottom, top + kStripRows);
+        float from = 0, to = 0;
+        if (!ColumnsIn(static_cast<float>(top) - offset.y, static_cast<float>(bottom) - offset.y, from, to))
+            continue;
+        const PixelRect strip{std::max(area.left, static_cast<int>(std::floor(from + offset.x)) - 1), top,
+                              std::min(area.right, static_cast<int>(std::ceil(to + offset.x)) + 2), bottom};
+        filled = FillStrip(target, strip, offset, color, alpha, blend) && filled;
+    }
+    return filled;
+}
+
+bool OutlineRaster::ColumnsIn(float top, float bottom, float& from, float& to) const {
+    bool any = false;
+    const auto include = [&](float lo, float hi) {
+        from = any ? std::min(from, lo) : lo;
+        to = any ? std::max(to, hi) : hi;
+        any = true;
+    };
+    if (anyOutline_ && outlineMaxY_ >= top - 1.0f && outlineMinY_ <= bottom + 1.0f)
+        include(outlineMinX_, outlineMaxX_);
+    for (const Segment& s : segments_) {
+        // The part of the segment within its reach of these rows.
+        const float reach = s.half + 1.0f;
+        const float dy = s.b.y - s.a.y;
+        float t0 = 0.0f, t1 = 1.0f;
+        if (dy != 0.0f) {
+            t0 = (top - reach - s.a.y) / dy;
+            t1 = (bottom + reach - s.a.y) / dy;
+            if (t0 > t1)
+                std::swap(t0, t1);
+            t0 = std::max(t0, 0.0f);
+            t1 = std::min(t1, 1.0f);
+            if (t0 > t1)
+                continue;
+        } else if (s.a.y < top - reach || s.a.y > bottom + reach) {
+            continue;
+        }
+        const float x0 = s.a.x + (s.b.x - s.a.x) * t0, x1 = s.a.x + (s.b.x - s.a.x) * t1;
+        include(std::min(x0, x1) - reach, std::max(x0, x1) + reach);
+    }
+    return any;
+}
+
+bool OutlineRaster::FillStrip(const RasterTarget& target, const PixelRect& area, PointF offset,
+                              MarkColor color, std::uint8_t alpha, InkBlend blend) {
+    if (area.IsEmpty())
+        return true;
+    const PointF shift{offset.x - static_cast<float>(area.left), offset.y - static_cast<float>(area.top)};
+    bool filled = true;
+    if (segments_.empty() && points_.size() <= kMaxBatchPoints && contours_.size() <= kMaxBatchContours) {
+        const SpanInk ink{&target, color, alpha, blend};
+        FillOutlines(area, shift, &ink, filled);
+        return filled;
+    }
+    const std::size_t width = static_cast<std::size_t>(area.Width());
+    const std::size_t cells = width * static_cast<std::size_t>(area.Height());
+    if (mask_.size() < cells)
+        mask_.resize(cells, 0);
+    rowFrom_.assign(static_cast<std::size_t>(area.Height()), area.Width());
+    rowTo_.assign(static_cast<std::size_t>(area.Height()), 0);
+    FillOutlines(area, shift, nullptr, filled);
+    FillSegments(area, shift);
+
+    for (int y = 0; y < area.Height(); ++y) {
+        const int from = rowFrom_[y], to = rowTo_[y];
+        if (from >= to)
+            continue;
+        std::uint8_t* coverage = mask_.data() + static_cast<std::size_t>(y) * width;
+        target.WillChange(area.left + from, area.top + y, to - from);
+        for (int x = from; x < to;) {
+            // The inside of an outline (a ring's hole) is skipped eight bytes at a time.
+            if (x + 8 <= to) {
+                std::uint64_t eight;
+                std::memcpy(&eight, coverage + x, sizeof eight);
+                if (eight == 0) {
+                    x += 8;
+                    continue;
+                }
+            }
+            const unsigned c = coverage[x];
+            if (c != 0) {
+                coverage[x] = 0;
+                BlendPixel(target.Pixel(area.left + x, area.top + y), DivideBy255(c * alpha + 127u), color,
+                           blend);
+            }
+            ++x;
+        }
+    }
+    return filled;
+}
+
+} // namespace tarnwick::reference
