@@ -440,19 +440,34 @@ struct StrokeCoverage {
     }
 };
 
+// A stroke segment moved by `shift` into the area, its coverage, and the rows [top, bottom) of
+// [rowBegin, rowEnd) within its reach: the same for the rows that go through the mask and for the
+// rows inked as they come.
+struct PlacedSegment {
+    Capsule capsule;
+    StrokeCoverage coverage; // holds on to `capsule`: the pair is neither copied nor moved
+    int top, bottom;
+    PlacedSegment(PointF a, PointF b, float half, PointF shift, int rowBegin, int rowEnd)
+        : capsule({a.x + shift.x, a.y + shift.y}, {b.x + shift.x, b.y + shift.y}), coverage(capsule, half),
+          top(std::max(rowBegin,
+                       static_cast<int>(std::floor(std::min(capsule.a.y, capsule.b.y) - coverage.reach)))),
+          bottom(std::min(
+              rowEnd, static_cast<int>(std::ceil(std::max(capsule.a.y, capsule.b.y) + coverage.reach)) + 1)) {
+    }
+    PlacedSegment(const PlacedSegment&) = delete;
+    PlacedSegment& operator=(const PlacedSegment&) = delete;
+};
+
 } // namespace
 
 void OutlineRaster::FillSegments(const PixelRect& area, PointF shift, int rowBegin, int rowEnd) {
     const int width = area.Width();
     for (const Segment& s : segments_) {
-        const Capsule capsule({s.a.x + shift.x, s.a.y + shift.y}, {s.b.x + shift.x, s.b.y + shift.y});
-        const StrokeCoverage coverage(capsule, s.half);
+        const PlacedSegment placed(s.a, s.b, s.half, shift, rowBegin, rowEnd);
+        const Capsule& capsule = placed.capsule;
+        const StrokeCoverage& coverage = placed.coverage;
         const float reach = coverage.reach;
-        const int top =
-            std::max(rowBegin, static_cast<int>(std::floor(std::min(capsule.a.y, capsule.b.y) - reach)));
-        const int bottom =
-            std::min(rowEnd, static_cast<int>(std::ceil(std::max(capsule.a.y, capsule.b.y) + reach)) + 1);
-        for (int y = top; y < bottom; ++y) {
+        for (int y = placed.top; y < placed.bottom; ++y) {
             const float py = static_cast<float>(y) + 0.5f;
             float lo = 0, hi = 0;
             if (!capsule.Row(reach, py, lo, hi))
@@ -496,13 +511,10 @@ void OutlineRaster::InkSegmentRows(const RasterTarget& target, const PixelRect& 
                                    int rowBegin, int rowEnd, const SpanInk& ink) {
     const Segment& s = segments_.front();
     const int width = area.Width();
-    const Capsule capsule({s.a.x + shift.x, s.a.y + shift.y}, {s.b.x + shift.x, s.b.y + shift.y});
-    const StrokeCoverage coverage(capsule, s.half);
+    const PlacedSegment placed(s.a, s.b, s.half, shift, rowBegin, rowEnd);
+    const Capsule& capsule = placed.capsule;
+    const StrokeCoverage& coverage = placed.coverage;
     const float reach = coverage.reach;
-    const int top =
-        std::max(rowBegin, static_cast<int>(std::floor(std::min(capsule.a.y, capsule.b.y) - reach)));
-    const int bottom =
-        std::min(rowEnd, static_cast<int>(std::ceil(std::max(capsule.a.y, capsule.b.y) + reach)) + 1);
     // How far a pixel's centre may lie outside the row's span and still get ink (a coverage of at
     // least 1 of 255 needs it 1/510 of a pixel inside): the rounding of the span's and of the
     // distance's arithmetic, which grows with the coordinates, with room to spare.
@@ -517,7 +529,7 @@ void OutlineRaster::InkSegmentRows(const RasterTarget& target, const PixelRect& 
             BlendPixel(px, DivideBy255(static_cast<unsigned>(value) * ink.alpha + 127u), ink.color,
                        ink.blend);
     };
-    for (int y = top; y < bottom; ++y) {
+    for (int y = placed.top; y < placed.bottom; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
         const float ry = py - capsule.a.y;
         float sideLo = 0, sideHi = 0;
