@@ -9,8 +9,9 @@ same idle the program's captures start from, and again in a tight loop) and driv
 the tray with xdotool. Every latency figure is the median of the program's samples over the median
 of the idle floor's samples of the same rounds. At 1024x768 the same world and program then take
 the crowded rounds: 200 top-level windows of another program open (bench/probes/many_windows.cpp),
-pointer moves before the press and the stepped drag, against the repaint floor of those rounds. The
-soak runs last, at 1024x768, in a world with a private print server.
+pointer moves before the press and the stepped drag, against the move floor of those rounds (a
+window of the overlay's kind opened and dragged the same way). The soak runs last, at 1024x768, in
+a world with a private print server.
 
   bench/capture/capture_bench.py --build-win32 build/win32 --build-win64 build/win64
 """
@@ -33,6 +34,7 @@ from world import PNG_THREADS_VARIABLE, BenchWorld, capture  # noqa: E402
 
 from harness.tarnwick import SETTINGS_KEY  # noqa: E402
 from harness.trace_events import EVENTS  # noqa: E402
+from harness.waiting import wait_for  # noqa: E402
 
 MiB = 1024 * 1024
 SIZES = ((1024, 768), (3840, 2160))
@@ -70,7 +72,10 @@ class Floors:
     # file_floor.exe with "hide": a shown window of the overlay's kind hidden first, then the same
     # cut and encode.
     release: "ReleaseFloor" = field(default_factory=lambda: ReleaseFloor())
+    # repaint_floor.exe: the drag's paints back to back (reference).
     repaint: list[int] = field(default_factory=list)
+    # move_floor.exe: the same paints, each for a real move of the driver's (MoveFloor).
+    moves: "MoveFloor" = field(default_factory=lambda: MoveFloor())
 
 
 def ms(values: list[int]) -> str:
@@ -193,6 +198,95 @@ def move_intervals(capture: list) -> list[int]:
     return [repainted - received for received, repainted in move_pairs(capture)[1:]]
 
 
+@dataclass
+class MoveFloor:
+    """move_floor.exe's moves: the drag's steps "pointer move received" to "pointer move repainted"
+    (the program's pointer-move figure), the same from when each had surely been made if earlier
+    (the crowded figure), and each opening's first move, made as soon as its first paint shows."""
+    drag_us: list[int] = field(default_factory=list)
+    drag_made_us: list[int] = field(default_factory=list)
+    first_us: list[int] = field(default_factory=list)
+
+
+# The floor's openings in one run, each with one drag: the first pays the process's first show,
+# activation and paint, which the program paid at its first, untimed capture, and is not timed.
+MOVE_FLOOR_OPENINGS = 3
+
+
+def drag_pairs(lines: list) -> list[list[tuple[int, int]]]:
+    """move_pairs for each opening of a trace that holds several, each ended by "release received"."""
+    drags, current, received = [], [], None
+    for line in lines:
+        if line.name == EVENTS.pointer_move_received:
+            received = line.us
+        elif line.name == EVENTS.pointer_move_repainted and received is not None:
+            current.append((received, line.us))
+            received = None
+        elif line.name == EVENTS.release_received:
+            drags.append(current)
+            current, received = [], None
+    return drags
+
+
+def opened_by_key(world: BenchWorld, trace: Trace, key: str, moves):
+    """Holds `key` until the trace shows the next first paint (read every 2 ms, so the first move
+    comes as soon as the window shows), makes `moves()`'s first move, lets the key go (as a hand
+    does, tens of milliseconds after the press) and makes the rest. Returns what `moves` returns."""
+    painted = trace.count(EVENTS.overlay_first_painted)
+    released = False
+
+    def release() -> None:
+        nonlocal released
+        if not released:
+            released = True
+            world.screen.xdotool("keyup", key)
+
+    world.screen.xdotool("keydown", key)
+    try:
+        trace.wait_count(EVENTS.overlay_first_painted, painted + 1, 60, poll=0.002)
+        return moves(after_first=release)
+    finally:
+        release()
+
+
+def run_move_floor(world: BenchWorld, floor: MoveFloor, foreground=None) -> None:
+    """move_floor.exe opened as the overlay opens and dragged as the program is, by the same driver
+    (stepped_full_screen_drag), its moves read from the trace it writes in the program's words. Its
+    later openings come from its hot key, each after `foreground()` if given."""
+    stamp = time.monotonic_ns()
+    trace = Trace(world.run_dir / f"move-floor-trace-{stamp}.txt")
+    out = world.run_dir / f"move-floor-{stamp}.txt"
+    exe = world.build_dir / "bench-probes" / "move_floor.exe"
+    probe = world.spawn(exe, [world.wine.windows_path(out), str(MOVE_FLOOR_OPENINGS)],
+                        env={"TARNWICK_TRACE": world.wine.windows_path(trace.path)})
+    made = []
+    try:
+        trace.wait_count(EVENTS.overlay_first_painted, 1, 60)
+        made.append(world.stepped_full_screen_drag(trace, DRAG_STEPS))
+        for opening in range(1, MOVE_FLOOR_OPENINGS):
+            if foreground:
+                foreground()
+            else:
+                world.focus_desktop()
+            world.wait_quiet()
+            made.append(opened_by_key(world, trace, "F12", lambda after_first: world.stepped_full_screen_drag(
+                trace, DRAG_STEPS, after_first=after_first)))
+        wait_for(lambda: not probe.alive(), timeout=30, what="move_floor.exe to end")
+    finally:
+        world.end(probe)
+    if probe.process.returncode != 0 or not out.exists():
+        raise RuntimeError(f"move_floor.exe ended with exit {probe.process.returncode}")
+    out.unlink()
+    drags = drag_pairs(trace.lines())
+    if [len(d) for d in drags] != [len(m) for m in made]:
+        raise RuntimeError(f"move_floor.exe repainted {[len(d) for d in drags]} moves, expected {[len(m) for m in made]}")
+    for pairs, ats in list(zip(drags, made))[1:]:
+        (received, shown), at = pairs[0], ats[0]
+        floor.first_us.append(shown - min(received, at))
+        floor.drag_us += [shown - received for received, shown in pairs[1:]]
+        floor.drag_made_us += [shown - min(received, at) for (received, shown), at in zip(pairs[1:], ats[1:])]
+
+
 def run_floors(world: BenchWorld, run: SizeRun, reps: int) -> None:
     jpeg = world.wine.windows_path(world.desktop / "floor.jpg")
     size = [str(run.width - 1), str(run.height - 1)]
@@ -220,6 +314,9 @@ def run_floors(world: BenchWorld, run: SizeRun, reps: int) -> None:
     world.wait_quiet()
     repaint = world.run_probe("repaint_floor", [*map(str, world.drag_path), str(DRAG_STEPS), str(reps)])
     run.hot.repaint += samples(repaint, "floor_us")
+    # ...and the same paints made for the driver's moves, each after the wait a hand's move has.
+    world.wait_quiet()
+    run_move_floor(world, run.cold.moves)
     run.snapshot_bytes = run.width * run.height * 4
     run.crop_bytes = (run.width - 1) * (run.height - 1) * 4
 
@@ -324,34 +421,46 @@ class CrowdedRun:
     drag_us: list[int] = field(default_factory=list)
     # "overlay first painted" to "windows listed" (the list handed to the outline).
     listed_us: list[int] = field(default_factory=list)
-    # repaint_floor.exe in the same rounds, with the windows open.
+    # repaint_floor.exe in the same rounds, with the windows open (reference)...
     floor: list[int] = field(default_factory=list)
+    # ...and move_floor.exe, opened and dragged there as the program is.
+    moves: MoveFloor = field(default_factory=MoveFloor)
+
+
+def click_crowd(world: BenchWorld) -> None:
+    """A click on one of many_windows.exe's windows, so its program has the foreground."""
+    world.screen.move(world.width // 3, world.height // 3)
+    world.screen.press(1)
+    world.screen.release(1)
 
 
 def crowded_capture(world: BenchWorld, trace: Trace, crowded: CrowdedRun, timed: bool) -> None:
-    """One capture from the tray over the crowded desktop: DRAG_STEPS moves across the grid of
-    windows before the press, the first as soon as the overlay is on the screen, each waited for
-    until repainted; then the stepped full-screen drag, timed the same way."""
+    """One capture from the Print Screen key over the crowded desktop, one of its windows clicked
+    first (the program of the 200 windows has the foreground, as a user's work does): DRAG_STEPS
+    moves across the grid of windows before the press, the first as soon as the overlay is on the
+    screen, each waited for until repainted; then the stepped full-screen drag, timed the same way."""
     done = trace.count("counts")
-    painted = trace.count(EVENTS.overlay_first_painted)
-    world.press_tray()
-    # Read often: the first move is to come while the windows may still be being listed, as a hand
-    # already on its way to a window does.
-    trace.wait_count(EVENTS.overlay_first_painted, painted + 1, 60, poll=0.002)
-    repainted = trace.count(EVENTS.pointer_move_repainted)
     made = []
 
     def move_and_wait(x: int, y: int) -> None:
-        nonlocal repainted
+        repainted = trace.count(EVENTS.pointer_move_repainted)
         world.screen.move(x, y)
         made.append(now_us())  # xdotool has returned: the move is with the X server
         trace.wait_count(EVENTS.pointer_move_repainted, repainted + 1, 30)
-        repainted += 1
 
-    for k in range(1, DRAG_STEPS + 1):
-        move_and_wait(world.width * k // (DRAG_STEPS + 2), world.height * k // (DRAG_STEPS + 2))
-    # The drag's move to its press point (untimed, as in the rounds above), then its steps.
-    made += world.stepped_full_screen_drag(trace, DRAG_STEPS)
+    def moves(after_first) -> None:
+        for k in range(1, DRAG_STEPS + 1):
+            move_and_wait(world.width * k // (DRAG_STEPS + 2), world.height * k // (DRAG_STEPS + 2))
+            if k == 1:
+                after_first()
+        # The drag's move to its press point (untimed, as in the rounds above), then its steps.
+        made.extend(world.stepped_full_screen_drag(trace, DRAG_STEPS))
+
+    click_crowd(world)
+    world.wait_quiet()
+    # The trace read often: the first move is to come while the windows may still be being listed,
+    # as a hand already on its way to a window does.
+    opened_by_key(world, trace, "Print", moves)
     lines = captures(trace.wait_count("counts", done + 1, 60))[done]
     if not timed:
         return
@@ -384,6 +493,8 @@ def measure_crowded(args, world: BenchWorld, run: SizeRun, trace: Trace) -> None
                 world.wait_quiet()
                 floor = world.run_probe("repaint_floor", [*map(str, world.drag_path), str(DRAG_STEPS), str(args.reps)])
                 run.crowded.floor += samples(floor, "floor_us")
+                world.wait_quiet()
+                run_move_floor(world, run.crowded.moves, foreground=lambda: click_crowd(world))
             world.clear_desktop()
             world.wait_quiet()
             # The first pages in what the outline over these windows uses.
@@ -395,34 +506,42 @@ def measure_crowded(args, world: BenchWorld, run: SizeRun, trace: Trace) -> None
 
 def report_crowded(run: SizeRun) -> list[str]:
     c = run.crowded
-    floor = median(c.floor)
+    floor = median(c.moves.drag_made_us)
     label = f"{run.label} with {c.windows} top-level windows"
     moves = c.first_us + c.hover_us + c.drag_us
     others = median(c.hover_us)
-    elsewhere = f"; in the rounds without the windows {median(run.hot.repaint) / 1000:.3f} ms" if run.hot.repaint else ""
     out = [
         figure(f"pointer move to repainted {label}", median(moves) / floor, 1.5),
         f"    every move before the press and every step of the drag: median {median(moves) / 1000:.3f} ms of"
         f" {len(moves)} (quartiles {quartiles(moves, 3)}), each from its reception or from when xdotool had returned,"
-        f" whichever is earlier; floor {floor / 1000:.3f} ms of {len(c.floor)} samples in the same rounds{elsewhere}",
+        f" whichever is earlier; floor (move_floor.exe's drags over the same windows, timed the same way)"
+        f" {floor / 1000:.3f} ms of {len(c.moves.drag_made_us)} (quartiles {quartiles(c.moves.drag_made_us, 3)})",
         f"    before the press (the outline from window to window) {median(c.first_us + c.hover_us) / 1000:.3f} ms,"
         f" the drag's steps {median(c.drag_us) / 1000:.3f} ms",
+        reference(f"pointer move to repainted {label} against the same paints back to back",
+                  median(moves) / median(c.floor)),
+        f"    repaint_floor.exe in the same rounds {median(c.floor) / 1000:.3f} ms of {len(c.floor)} samples"
+        + (f"; in the rounds without the windows {median(run.hot.repaint) / 1000:.3f} ms" if run.hot.repaint else ""),
     ]
     first = median(c.first_us)
     name = f"first pointer move to repainted {label}, as the overlay shows"
-    if run.first_move_us:
-        bare = median(run.first_move_us)
-        out.append(figure(f"{name}, against the same move without them", first / bare, 1.5))
-        without = (f"; without the windows (the drag's first move in the rounds above, made the same way) median"
-                   f" {bare / 1000:.3f} ms of {len(run.first_move_us)} (quartiles {quartiles(run.first_move_us, 3)})")
-    else:
-        out.append(reference(f"{name}, against a later move's", first / others))
-        without = ""
+    floor_first = median(c.moves.first_us)
+    # The floor opens over the same windows and is activated as the overlay is, so its first move
+    # waits for the same activation: what is left above it is the program's own, the list's slices
+    # included.
+    out.append(figure(f"{name}, against the floor's first move as it shows over them", first / floor_first, 1.5))
     out.append(f"    the first move, made as soon as the trace shows the first paint: median {first / 1000:.3f} ms of"
                f" {len(c.first_us)} (quartiles {quartiles(c.first_us, 3)}), made -> received median"
-               f" {median(c.first_wait_us) / 1000:.3f} ms (longest {max(c.first_wait_us) / 1000:.3f}){without}; the later"
-               f" moves before the press {others / 1000:.3f} ms of {len(c.hover_us)}, made -> received"
+               f" {median(c.first_wait_us) / 1000:.3f} ms (longest {max(c.first_wait_us) / 1000:.3f}); the floor's"
+               f" {floor_first / 1000:.3f} ms of {len(c.moves.first_us)} (quartiles {quartiles(c.moves.first_us, 3)});"
+               f" the later moves before the press {others / 1000:.3f} ms of {len(c.hover_us)}, made -> received"
                f" {median(c.hover_wait_us) / 1000:.3f} ms; first paint -> windows listed median {ms(c.listed_us)} ms")
+    if run.first_move_us:
+        bare = median(run.first_move_us)
+        out.append(reference(f"{name}, against the same move without them", first / bare))
+        out.append(f"    without the windows (the drag's first move in the rounds above, made the same way) median"
+                   f" {bare / 1000:.3f} ms of {len(run.first_move_us)} (quartiles {quartiles(run.first_move_us, 3)});"
+                   f" the floor's there {ms(run.cold.moves.first_us) if run.cold.moves.first_us else '-'} ms")
     return out
 
 # The footprint a capture leaves: private bytes this long after the first capture has unloaded, when
@@ -618,10 +737,16 @@ def report_size(run: SizeRun) -> list[str]:
                    f" median {single / 1000:.2f} ms of {len(png.single_us)} (quartiles {quartiles(png.single_us)});"
                    f" threads after a PNG {median(png.pool_threads):.0f} against {median(png.single_threads):.0f}")
     move = median(run.move_us)
-    out.append(figure(f"pointer move to repainted {run.label}", move / median(hot.repaint), 1.5))
+    moves = cold.moves.drag_us
+    out.append(figure(f"pointer move to repainted {run.label}", move / median(moves), 1.5))
     out.append(f"    pointer move received -> repainted: median {move / 1000:.3f} ms of {len(run.move_us)} moves"
                f" ({DRAG_STEPS} a capture, quartiles {quartiles(run.move_us, 3)}); floor (one paint of the same"
-               f" rectangles from a snapshot) {median(hot.repaint) / 1000:.3f} ms of {len(hot.repaint)} samples")
+               f" rectangles from a snapshot for each of the same moves) {median(moves) / 1000:.3f} ms of"
+               f" {len(moves)} (quartiles {quartiles(moves, 3)})")
+    out.append(reference(f"pointer move to repainted {run.label} against the same paints back to back",
+                         move / median(hot.repaint)))
+    out.append(f"    floor's paints one after another, no move between them {median(hot.repaint) / 1000:.3f} ms"
+               f" of {len(hot.repaint)} samples")
     out.append("    phases (median ms): " + ", ".join(f"{k} {ms(v)}" for k, v in run.phases.items()))
     if run.peaks_above_idle:
         peak = median(run.peaks_above_idle)

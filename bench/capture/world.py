@@ -245,11 +245,12 @@ class BenchWorld:
         """The full-screen drag's press point and far corner."""
         return 0, 0, self.width - 1, self.height - 1
 
-    def stepped_full_screen_drag(self, trace: Trace, steps: int, timeout: float = 30) -> list[int]:
+    def stepped_full_screen_drag(self, trace: Trace, steps: int, timeout: float = 30, after_first=None) -> list[int]:
         """The full-screen drag in `steps` equal moves (the same integer steps repaint_floor.exe
         computes), each made only once the overlay has traced the repaint of the one before, so
-        every move is timed on its own and none is merged into the next by the window system.
-        Returns when each move had surely been made (xdotool returned), in the trace's clock."""
+        every move is timed on its own and none is merged into the next by the window system;
+        `after_first()`, if given, once the first move is repainted. Returns when each move had
+        surely been made (xdotool returned), in the trace's clock."""
         x0, y0, x1, y1 = self.drag_path
         repainted = trace.count(EVENTS.pointer_move_repainted)
         made = []
@@ -263,6 +264,8 @@ class BenchWorld:
 
         # The pointer comes from the tray icon: this move only carries the magnifier along.
         move_and_wait(x0, y0)
+        if after_first:
+            after_first()
         self.screen.press(1)
         for k in range(1, steps + 1):
             move_and_wait(x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
