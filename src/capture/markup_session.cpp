@@ -410,7 +410,6 @@ MarkupSession::Outcome MarkupSession::Wheel(int notches) {
 void MarkupSession::Paint(HDC target, HDC snapshot, std::span<const PixelRect> dirty) {
     if (!active_ || dirty.empty())
         return;
-    const int saved = ::SaveDC(target);
     // Outside the band: the snapshot at half its light.
     std::vector<PixelRect> outside;
     std::vector<PixelRect> onBand;
@@ -422,6 +421,11 @@ void MarkupSession::Paint(HDC target, HDC snapshot, std::span<const PixelRect> d
             onBand.push_back(inside);
         onToolbar = onToolbar || !Intersect(r, toolbar_.box).IsEmpty();
     }
+    // Only the caret and the toolbar change the DC's colours, font and alignment; the copies do
+    // not. A mark dragged over the band repaints without them, and each call on a window's DC is a
+    // few microseconds under Wine.
+    const bool keepsState = onToolbar || (Typing() && !onBand.empty());
+    const int saved = keepsState ? ::SaveDC(target) : 0;
     if (!outside.empty() && !dimDC_) {
         dimDC_.reset(::CreateCompatibleDC(target));
         dimBitmap_.reset(::CreateCompatibleBitmap(target, 1, 1));
@@ -489,7 +493,8 @@ void MarkupSession::Paint(HDC target, HDC snapshot, std::span<const PixelRect> d
             }
         }
     }
-    ::RestoreDC(target, saved);
+    if (saved)
+        ::RestoreDC(target, saved);
 }
 
 bool MarkupSession::TakeMarked(DibSection& picture) {
