@@ -25,6 +25,9 @@ constexpr std::size_t kMaxBatchPoints = 32000;
 constexpr std::size_t kMaxBatchContours = 32000;
 // The rows filled at a time: the coverage mask is at most this many rows of the fill's width.
 constexpr int kStripRows = 256;
+// How many rows ahead a steep stroke asks for the picture's memory (InkSegmentRows): a row takes
+// about a tenth of a microsecond, a fetch from memory and its page's look-up several times less.
+constexpr int kFetchAheadRows = 8;
 // A point further off than this is moved in to it, so 26.6 fixed point cannot overflow; nothing
 // that far off any picture can be seen.
 constexpr float kFarAway = 1 << 20;
@@ -529,7 +532,19 @@ void OutlineRaster::InkSegmentRows(const RasterTarget& target, const PixelRect& 
             BlendPixel(px, DivideBy255(static_cast<unsigned>(value) * ink.alpha + 127u), ink.color,
                        ink.blend);
     };
+    // A steep stroke's rows each lie on a page of their own, which the processor does not fetch
+    // ahead: the row a few below is asked for while this one is worked out, where the line will
+    // cross it, so a stroke over a picture not touched for a while waits for its memory once, not
+    // once a row.
+    const bool steep = std::abs(capsule.dy) > std::abs(capsule.dx) / 64.0f;
+    const float columnsPerRow = steep ? capsule.dx / capsule.dy : 0.0f;
     for (int y = placed.top; y < placed.bottom; ++y) {
+        if (steep && y + kFetchAheadRows < placed.bottom) {
+            const float ahead = static_cast<float>(y + kFetchAheadRows) + 0.5f - capsule.a.y;
+            const int column = static_cast<int>(
+                std::clamp(capsule.a.x + ahead * columnsPerRow, 0.0f, static_cast<float>(width - 1)));
+            __builtin_prefetch(target.Pixel(area.left + column, area.top + y + kFetchAheadRows), 1);
+        }
         const float py = static_cast<float>(y) + 0.5f;
         const float ry = py - capsule.a.y;
         float sideLo = 0, sideHi = 0;
