@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/failure_log.h"
 
 // The scan converter is built alone (scripts/setup); its headers then want what FreeType's own
@@ -223,6 +227,43 @@ inline void BlendPixel(std::uint8_t* px, unsigned amount, MarkColor color, InkBl
         px[1] = Mix(px[1], static_cast<std::uint8_t>(DivideBy255(px[1] * color.green + 127u)), amount);
         px[2] = Mix(px[2], static_cast<std::uint8_t>(DivideBy255(px[2] * color.red + 127u)), amount);
     }
+}
+
+// BlendPixel for a pixel of four bytes, its three colours at once in 16-bit lanes (every value on
+// the way stays below 65 536), the fourth byte as it was: the same numbers, fewer instructions for
+// the edge pixels every row of a stroke has.
+inline void BlendPixel4(std::uint8_t* px, unsigned amount, MarkColor color, InkBlend blend) {
+#if defined(__SSE2__)
+    if (blend == InkBlend::Over && amount == 255) {
+        px[0] = color.blue;
+        px[1] = color.green;
+        px[2] = color.red;
+        return;
+    }
+    const auto divideBy255 = [](__m128i n) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(n, _mm_set1_epi16(1)), _mm_srli_epi16(n, 8)), 8);
+    };
+    const __m128i zero = _mm_setzero_si128();
+    std::int32_t word = 0;
+    std::memcpy(&word, px, sizeof word);
+    const __m128i from = _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero);
+    __m128i to = _mm_setr_epi16(color.blue, color.green, color.red, 0, 0, 0, 0, 0);
+    if (blend == InkBlend::Multiply)
+        to = divideBy255(_mm_add_epi16(_mm_mullo_epi16(from, to), _mm_set1_epi16(127)));
+    // The fourth lane takes the pixel's own byte, so it moves by nothing.
+    to = _mm_or_si128(to, _mm_and_si128(_mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, 0), from));
+    // Mix, lane by lane: the difference's size moved by the amount, rounded, its sign put back.
+    const __m128i d = _mm_sub_epi16(to, from);
+    const __m128i sign = _mm_srai_epi16(d, 15);
+    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(d, sign), sign);
+    const __m128i moved = divideBy255(_mm_add_epi16(
+        _mm_mullo_epi16(magnitude, _mm_set1_epi16(static_cast<short>(amount))), _mm_set1_epi16(127)));
+    const __m128i result = _mm_add_epi16(from, _mm_sub_epi16(_mm_xor_si128(moved, sign), sign));
+    word = _mm_cvtsi128_si32(_mm_packus_epi16(result, zero));
+    std::memcpy(px, &word, sizeof word);
+#else
+    BlendPixel(px, amount, color, blend);
+#endif
 }
 
 struct SpanTarget {
@@ -528,9 +569,13 @@ void OutlineRaster::InkSegmentRows(const RasterTarget& target, const PixelRect& 
     const int step = target.pixelBytes;
     const auto edge = [&](int x, float py, std::uint8_t* px) {
         const int value = coverage.At(static_cast<float>(x) + 0.5f, py);
-        if (value > 0)
-            BlendPixel(px, DivideBy255(static_cast<unsigned>(value) * ink.alpha + 127u), ink.color,
-                       ink.blend);
+        if (value <= 0)
+            return;
+        const unsigned amount = DivideBy255(static_cast<unsigned>(value) * ink.alpha + 127u);
+        if (step == 4)
+            BlendPixel4(px, amount, ink.color, ink.blend);
+        else
+            BlendPixel(px, amount, ink.color, ink.blend);
     };
     // A steep stroke's rows each lie on a page of their own, which the processor does not fetch
     // ahead: the row a few below is asked for while this one is worked out, where the line will
