@@ -79,23 +79,46 @@ std::uint8_t Mix(std::uint8_t from, std::uint8_t to, unsigned amount) {
 
 } // namespace
 
+namespace {
+
+// A copy of a few bytes, inlined: the journal's are a row's few pixels each, for which a call of
+// the runtime's memcpy (under Wine, the C library it brings) costs more than the copy.
+inline void CopyFew(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+    if (bytes > 64) {
+        std::memcpy(to, from, bytes);
+        return;
+    }
+    for (; bytes >= 8; bytes -= 8, to += 8, from += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, from, sizeof eight);
+        std::memcpy(to, &eight, sizeof eight);
+    }
+    for (; bytes > 0; --bytes)
+        *to++ = *from++;
+}
+
+} // namespace
+
 void PixelJournal::Keep(std::uint8_t* at, std::size_t bytes) {
     places_.push_back({at, bytes});
-    kept_.insert(kept_.end(), at, at + bytes);
+    if (used_ + bytes > kept_.size())
+        kept_.resize(std::max(2 * kept_.size(), used_ + bytes));
+    CopyFew(kept_.data() + used_, at, bytes);
+    used_ += bytes;
 }
 
 void PixelJournal::PutBack() {
-    std::size_t end = kept_.size();
+    std::size_t end = used_;
     for (auto it = places_.rbegin(); it != places_.rend(); ++it) {
         end -= it->bytes;
-        std::memcpy(it->at, kept_.data() + end, it->bytes);
+        CopyFew(it->at, kept_.data() + end, it->bytes);
     }
     Clear();
 }
 
 void PixelJournal::Clear() {
     places_.clear();
-    kept_.clear();
+    used_ = 0;
 }
 
 RasterTarget TargetOf(DibSection& picture) {
