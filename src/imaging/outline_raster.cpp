@@ -252,17 +252,12 @@ inline void BlendPixel(std::uint8_t* px, unsigned amount, MarkColor color, InkBl
     }
 }
 
-// BlendPixel for a pixel of four bytes, its three colours at once in 16-bit lanes (every value on
-// the way stays below 65 536), the fourth byte as it was: the same numbers, fewer instructions for
-// the edge pixels every row of a stroke has.
-inline void BlendPixel4(std::uint8_t* px, unsigned amount, MarkColor color, InkBlend blend) {
+// BlendPixel's arithmetic for a pixel of four bytes, its three colours at once in 16-bit lanes
+// (every value on the way stays below 65 536), the fourth byte as it was: the same numbers, fewer
+// instructions for the edge pixels every row of a stroke has. At an amount of 0 the pixel stays as
+// it is, at 255 it takes the ink.
+inline void MixPixel4(std::uint8_t* px, unsigned amount, MarkColor color, InkBlend blend) {
 #if defined(__SSE2__)
-    if (blend == InkBlend::Over && amount == 255) {
-        px[0] = color.blue;
-        px[1] = color.green;
-        px[2] = color.red;
-        return;
-    }
     const auto divideBy255 = [](__m128i n) {
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(n, _mm_set1_epi16(1)), _mm_srli_epi16(n, 8)), 8);
     };
@@ -287,6 +282,16 @@ inline void BlendPixel4(std::uint8_t* px, unsigned amount, MarkColor color, InkB
 #else
     BlendPixel(px, amount, color, blend);
 #endif
+}
+
+inline void BlendPixel4(std::uint8_t* px, unsigned amount, MarkColor color, InkBlend blend) {
+    if (blend == InkBlend::Over && amount == 255) {
+        px[0] = color.blue;
+        px[1] = color.green;
+        px[2] = color.red;
+        return;
+    }
+    MixPixel4(px, amount, color, blend);
 }
 
 struct SpanTarget {
@@ -486,8 +491,18 @@ struct StrokeCoverage {
     StrokeCoverage(const Capsule& capsule, float half)
         : c(capsule), reach(half + 0.5f), reachSquared(reach * reach), inner(std::max(0.0f, reach - 1.0f)),
           inverseLength(capsule.l2 > 0.0f ? 1.0f / std::sqrt(capsule.l2) : 0.0f) {}
+    // Beside's coverage with no branch, 0 where it gives none, for a stroke whose reach is at least
+    // a pixel. The same numbers: inside the core (d <= inner) reach - d is at least
+    // reach - inner, which is then 1 exactly, and from reach out it is 0 or less.
+    int BesideOrNone(float px, float py) const {
+        const float d = std::abs((px - c.a.x) * c.dy - (py - c.a.y) * c.dx) * inverseLength;
+        return std::max(0, static_cast<int>(std::min(1.0f, reach - d) * 255.0f + 0.5f));
+    }
+    // How far along the segment a pixel's centre lies (beside it: between 0 and l2). Along a row it
+    // only grows, or only falls: each step of it is a rounded operation, which keeps the order.
+    float Along(float px, float py) const { return (px - c.a.x) * c.dx + (py - c.a.y) * c.dy; }
     int At(float px, float py) const {
-        const float along = (px - c.a.x) * c.dx + (py - c.a.y) * c.dy;
+        const float along = Along(px, py);
         float d = 0.0f;
         if (along > 0.0f && along < c.l2) {
             // Beside the segment: the distance to its line, which is linear along the row.
@@ -590,6 +605,23 @@ void OutlineRaster::InkSegmentRows(const RasterTarget& target, const PixelRect& 
     const float slack = 0.02f + 4e-6f * magnitude;
     const unsigned full = DivideBy255(255u * ink.alpha + 127u);
     const int step = target.pixelBytes;
+    const bool fourBytes = step == 4 && reach >= 1.0f;
+    const auto isBeside = [&](int x, float py) {
+        const float along = coverage.Along(static_cast<float>(x) + 0.5f, py);
+        return along > 0.0f && along < capsule.l2;
+    };
+    const auto fillCore = [&](int& x, int to, std::uint8_t*& px) {
+        if (ink.blend == InkBlend::Over && full == 255) {
+            for (; x < to; ++x, px += step) {
+                px[0] = ink.color.blue;
+                px[1] = ink.color.green;
+                px[2] = ink.color.red;
+            }
+        } else {
+            for (; x < to; ++x, px += step)
+                BlendPixel(px, full, ink.color, ink.blend);
+        }
+    };
     const auto edge = [&](int x, float py, std::uint8_t* px) {
         const int value = coverage.At(static_cast<float>(x) + 0.5f, py);
         if (value <= 0)
@@ -647,18 +679,27 @@ void OutlineRaster::InkSegmentRows(const RasterTarget& target, const PixelRect& 
         target.WillChange(area.left + left, area.top + y, right - left);
         std::uint8_t* px = target.Pixel(area.left + left, area.top + y);
         int x = left;
+        // Where the row's first and last centres lie beside the segment, every one between does
+        // (Along keeps its order along a row): its edge pixels are blended with no branch on
+        // their coverage, whose turns change from row to row.
+        if (fourBytes && isBeside(left, py) && isBeside(right - 1, py)) {
+            const auto besideEdge = [&](int to) {
+                for (; x < to; ++x, px += 4)
+                    MixPixel4(px,
+                              DivideBy255(static_cast<unsigned>(
+                                              coverage.BesideOrNone(static_cast<float>(x) + 0.5f, py)) *
+                                              ink.alpha +
+                                          127u),
+                              ink.color, ink.blend);
+            };
+            besideEdge(coreFrom);
+            fillCore(x, coreTo, px);
+            besideEdge(right);
+            continue;
+        }
         for (; x < coreFrom; ++x, px += step)
             edge(x, py, px);
-        if (ink.blend == InkBlend::Over && full == 255) {
-            for (; x < coreTo; ++x, px += step) {
-                px[0] = ink.color.blue;
-                px[1] = ink.color.green;
-                px[2] = ink.color.red;
-            }
-        } else {
-            for (; x < coreTo; ++x, px += step)
-                BlendPixel(px, full, ink.color, ink.blend);
-        }
+        fillCore(x, coreTo, px);
         for (; x < right; ++x, px += step)
             edge(x, py, px);
     }
