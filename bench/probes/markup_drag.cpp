@@ -4,9 +4,10 @@
 // the band's kept picture (MarkedBand, drawn in one by one as the session draws each finished mark).
 // Each move invalidates exactly what MarkupCanvas::ChangedCover names (the old arrow's and the new
 // one's pieces, in one call as the overlay makes it), and the window's WM_PAINT hands its update
-// region's rectangles to MarkedBand::Paint, as the markup session does. Timed from the first invalidation to
-// the end of that WM_PAINT, the way repaint_floor.exe times the overlay's own pointer move, which the bench
-// runs in the same world.
+// region's rectangles to MarkedBand::Paint, as the markup session does for every change but a
+// drag's (which it paints into the window at once): the canvas's paint through WM_PAINT. Timed from
+// the first invalidation to the end of that WM_PAINT, the way repaint_floor.exe times the overlay's
+// own pointer move, which the bench runs in the same world.
 //
 //   markup_drag.exe <result file> [steps] [passes] [variant]
 #include <windows.h>

@@ -296,7 +296,9 @@ class MarkupCanvas::Impl {
                 covers_.push_back(TextBounds(*inProgress));
             else if (IsRedaction(inProgress->tool))
                 covers_.push_back(MarkBox(*inProgress));
-            else
+            else if (AnyRedactionShown(document, dirty, bandOrigin))
+                // Only a redaction the repaint shows needs drawing again over the mark: whatever
+                // else the mark changes under a redaction is off the copy and put back after it.
                 MarkCover(*inProgress, covers_, kRedactionPiece);
             live.clip = reach;
             if (inProgress->tool == MarkTool::Text)
@@ -342,6 +344,20 @@ class MarkupCanvas::Impl {
         journal_.PutBack();
         snapshot_ = nullptr;
         return drawn;
+    }
+
+    // Whether a redaction box of the document lies in a rectangle of `dirty` (client pixels).
+    static bool AnyRedactionShown(const MarkupDocument& document, std::span<const PixelRect> dirty,
+                                  PixelPoint bandOrigin) {
+        for (const Mark& mark : document) {
+            if (!IsRedaction(mark.tool))
+                continue;
+            const PixelRect box = Offset(MarkBox(mark), bandOrigin);
+            for (const PixelRect& rect : dirty)
+                if (RectsOverlap(box, rect))
+                    return true;
+        }
+        return false;
     }
 
     PixelRect TextBounds(const Mark& text) {

@@ -8,6 +8,10 @@
 #include "core/overlay_aids.h"
 #include "core/stored_settings.h"
 #include "imaging/dib_section.h"
+#include "platform/handles.h"
+#include "platform/trace.h"
+#include "platform/trace_events.h"
+#include "platform/window.h"
 #include "services/user_settings.h"
 
 namespace tarnwick {
@@ -21,6 +25,30 @@ constexpr COLORREF kBarChosen = RGB(235, 235, 235);
 constexpr BYTE kDimAlpha = 128;
 // The letters' height at 96 DPI.
 constexpr int kLetterHeight = 14;
+
+// A DC of a window clipped to a region, for a paint outside WM_PAINT, released with ReleaseDC. The
+// system owns the region once the DC is had.
+class ClippedWindowDC {
+  public:
+    ClippedWindowDC(HWND hwnd, unique_hrgn region) : hwnd_(hwnd) {
+        if (!region)
+            return;
+        dc_ = ::GetDCEx(hwnd, region.get(), DCX_CACHE | DCX_CLIPSIBLINGS | DCX_INTERSECTRGN);
+        if (dc_)
+            static_cast<void>(region.release()); // the system's now, deleted with the DC
+    }
+    ~ClippedWindowDC() {
+        if (dc_)
+            ::ReleaseDC(hwnd_, dc_);
+    }
+    ClippedWindowDC(const ClippedWindowDC&) = delete;
+    ClippedWindowDC& operator=(const ClippedWindowDC&) = delete;
+    HDC get() const { return dc_; }
+
+  private:
+    HWND hwnd_;
+    HDC dc_ = nullptr;
+};
 
 PixelRect Offset(const PixelRect& r, PixelPoint by) {
     return {r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y};
@@ -81,9 +109,10 @@ MarkupCanvas& MarkupSession::Canvas() {
 }
 
 void MarkupSession::Begin(const PixelRect& band, const PixelRect& window, const DisplayMonitor& monitor,
-                          PixelPoint pointer, Repaint repaint, HDC snapshot) {
+                          PixelPoint pointer, Repaint repaint, HDC snapshot, HWND hwnd) {
     active_ = true;
     snapshot_ = snapshot;
+    hwnd_ = hwnd;
     if (marked_)
         marked_->Drop();
     repaint_ = std::move(repaint);
@@ -108,6 +137,7 @@ void MarkupSession::End() {
     if (marked_)
         marked_->Drop();
     snapshot_ = nullptr;
+    hwnd_ = nullptr;
     band_ = {};
     toolbar_ = MarkupToolbar{};
 }
@@ -128,10 +158,39 @@ void MarkupSession::RepaintBandRects(const std::vector<PixelRect>& bandRects) {
         repaint_(client);
 }
 
-void MarkupSession::RepaintChange(const Mark* before, const Mark* after) {
+void MarkupSession::RepaintChange(const Mark* before, const Mark* after, bool atOnce) {
     std::vector<PixelRect> cover;
     Canvas().ChangedCover(before, after, BandRect(), cover);
-    RepaintBandRects(cover);
+    if (!atOnce || !hwnd_ || !snapshot_) {
+        RepaintBandRects(cover);
+        return;
+    }
+    std::vector<PixelRect> client;
+    client.reserve(cover.size());
+    for (const PixelRect& r : cover) {
+        const PixelRect c = Intersect(Offset(r, {band_.left, band_.top}), band_);
+        if (!c.IsEmpty())
+            client.push_back(c);
+    }
+    if (!client.empty() && !PaintAtOnce(client))
+        repaint_(client);
+}
+
+bool MarkupSession::PaintAtOnce(const std::vector<PixelRect>& client) {
+    std::vector<RECT> rects;
+    rects.reserve(client.size());
+    for (const PixelRect& r : client)
+        rects.push_back({r.left, r.top, r.right, r.bottom});
+    {
+        // The DC's clip is the change (within what of the window shows), as a paint's is its region.
+        const ClippedWindowDC dc(hwnd_, RegionOfRects(rects));
+        if (!dc.get())
+            return false;
+        Paint(dc.get(), snapshot_, client);
+    }
+    // Traced once the DC is given back, as the WM_PAINT's repaint is once its paint has ended.
+    trace::Event(trace::kPointerMoveRepainted);
+    return true;
 }
 
 void MarkupSession::RepaintMosaicsNear(const Mark& redaction) {
@@ -186,7 +245,7 @@ MarkupSession::Outcome MarkupSession::PointerMoved(PixelPoint at, bool leftHeld)
         return Outcome::Stay;
     const Mark before = *drawing_;
     if (DragMarkTo(*drawing_, ToBand(at)))
-        RepaintChange(&before, &*drawing_);
+        RepaintChange(&before, &*drawing_, true);
     return Outcome::Stay;
 }
 
@@ -410,7 +469,6 @@ MarkupSession::Outcome MarkupSession::Wheel(int notches) {
 void MarkupSession::Paint(HDC target, HDC snapshot, std::span<const PixelRect> dirty) {
     if (!active_ || dirty.empty())
         return;
-    const int saved = ::SaveDC(target);
     // Outside the band: the snapshot at half its light.
     std::vector<PixelRect> outside;
     std::vector<PixelRect> onBand;
@@ -422,6 +480,11 @@ void MarkupSession::Paint(HDC target, HDC snapshot, std::span<const PixelRect> d
             onBand.push_back(inside);
         onToolbar = onToolbar || !Intersect(r, toolbar_.box).IsEmpty();
     }
+    // Only the caret and the toolbar change the DC's colours, font and alignment; the copies do
+    // not. A mark dragged over the band repaints without them, and each call on a window's DC is a
+    // few microseconds under Wine.
+    const bool keepsState = onToolbar || (Typing() && !onBand.empty());
+    const int saved = keepsState ? ::SaveDC(target) : 0;
     if (!outside.empty() && !dimDC_) {
         dimDC_.reset(::CreateCompatibleDC(target));
         dimBitmap_.reset(::CreateCompatibleBitmap(target, 1, 1));
@@ -489,7 +552,8 @@ void MarkupSession::Paint(HDC target, HDC snapshot, std::span<const PixelRect> d
             }
         }
     }
-    ::RestoreDC(target, saved);
+    if (saved)
+        ::RestoreDC(target, saved);
 }
 
 bool MarkupSession::TakeMarked(DibSection& picture) {

@@ -70,8 +70,13 @@ class MarkupSession {
     // `pointer`. Asks for the whole window once: the dimming. `snapshot` shows the screen as the
     // window does (one client pixel a snapshot pixel) until End; the marked picture is cut from it.
     // Without one the marks are drawn at the delivery and the live view draws them all each time.
+    // With `hwnd` (the window itself, whose client pixels these are), the change a drag makes is
+    // painted into the window at once, through a DC clipped to it, and traced as the move's
+    // repaint (kPointerMoveRepainted): under Wine the invalidation of a dragged line's many
+    // rectangles and the WM_PAINT's beginning are trips to its server that cost more than the
+    // paint itself. Without one (or when no DC can be had) every change is asked of `repaint`.
     void Begin(const PixelRect& band, const PixelRect& window, const DisplayMonitor& monitor,
-               PixelPoint pointer, Repaint repaint, HDC snapshot = nullptr);
+               PixelPoint pointer, Repaint repaint, HDC snapshot = nullptr, HWND hwnd = nullptr);
     // Drops every mark and the toolbar; nothing is kept.
     void End();
     bool IsActive() const { return active_; }
@@ -116,7 +121,10 @@ class MarkupSession {
     PixelRect BandRect() const { return {0, 0, band_.Width(), band_.Height()}; }
     void RepaintRect(const PixelRect& client);
     void RepaintBandRects(const std::vector<PixelRect>& bandRects);
-    void RepaintChange(const Mark* before, const Mark* after);
+    // `atOnce`: painted into the window now where it can be (a drag's change), else asked for.
+    void RepaintChange(const Mark* before, const Mark* after, bool atOnce = false);
+    // The band rectangles (client pixels) painted into the window now; false when no DC was had.
+    bool PaintAtOnce(const std::vector<PixelRect>& client);
     // A redaction that came or went changes the cells of the mosaics whose ring it reaches.
     void RepaintMosaicsNear(const Mark& redaction);
     void RepaintToolbar();
@@ -144,6 +152,7 @@ class MarkupSession {
     // The band with its finished marks, from the first mark on.
     std::optional<MarkedBand> marked_;
     HDC snapshot_ = nullptr;
+    HWND hwnd_ = nullptr;
     // A mark was added to the document (or redone): it goes into the marked picture.
     void MarkAdded();
 

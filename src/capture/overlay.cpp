@@ -385,7 +385,7 @@ void CaptureOverlay::EnterMarkup(const CropRect& crop) {
             InvalidateRects(hwnd(), rects);
             markupRepaintAsked_ = true;
         },
-        snapshot_.DC());
+        snapshot_.DC(), hwnd());
     trace::Event(trace::kMarkupOpened);
 }
 

@@ -92,6 +92,14 @@ float CoverPiece(const Mark& mark) {
     return std::max(128.0f, 4.0f * static_cast<float>(mark.size));
 }
 
+// How far a straight stroke runs across one band of its cover's rows. Shorter bands mean more
+// rectangles in the repaint's region (a microsecond or so each to invalidate and to begin the
+// paint, under Wine) and fewer pixels copied to the window (the copy of a dragged arrow's bands was
+// its largest cost after the arrow's own drawing): at 64 columns the two balance.
+float StraightRun(const Mark& mark) {
+    return std::max(64.0f, 4.0f * static_cast<float>(mark.size));
+}
+
 // A straight stroke's band rows: at most this many, at least that few a band.
 constexpr int kMostBandRows = 256;
 constexpr int kFewestBandRows = 8;
@@ -145,9 +153,10 @@ void CoverSegmentByRows(PointF a, PointF b, float by, float piece, std::vector<P
 }
 
 // The pieces of a stroke's points: a straight one (two points) by rows, any other along its path.
-void CoverStroke(const std::vector<PointF>& points, float by, float piece, std::vector<PixelRect>& out) {
+void CoverStroke(const std::vector<PointF>& points, float by, float piece, float run,
+                 std::vector<PixelRect>& out) {
     if (points.size() == 2)
-        CoverSegmentByRows(points[0], points[1], by, piece, out);
+        CoverSegmentByRows(points[0], points[1], by, run, out);
     else
         CoverPolyline(points, by, piece, out);
 }
@@ -285,6 +294,8 @@ PixelRect MarkBounds(const Mark& mark) {
 void MarkCover(const Mark& mark, std::vector<PixelRect>& out, float piece) {
     if (mark.points.empty())
         return;
+    // A piece asked for is the run of a straight stroke's bands too.
+    const float run = piece > 0.0f ? piece : StraightRun(mark);
     if (piece <= 0.0f)
         piece = CoverPiece(mark);
     switch (mark.tool) {
@@ -310,7 +321,7 @@ void MarkCover(const Mark& mark, std::vector<PixelRect>& out, float piece) {
     }
     case MarkTool::Arrow: {
         const ArrowShape arrow = ArrowGeometry(mark);
-        CoverSegmentByRows(arrow.shaftStart, arrow.shaftEnd, HalfWidth(mark), piece, out);
+        CoverSegmentByRows(arrow.shaftStart, arrow.shaftEnd, HalfWidth(mark), run, out);
         BoundsOfPoints head;
         for (const PointF& p : arrow.head)
             head.Add(p);
@@ -321,7 +332,7 @@ void MarkCover(const Mark& mark, std::vector<PixelRect>& out, float piece) {
     case MarkTool::Line:
     case MarkTool::Pen:
     case MarkTool::Marker:
-        CoverStroke(StrokePoints(mark, 0), HalfWidth(mark), piece, out);
+        CoverStroke(StrokePoints(mark, 0), HalfWidth(mark), piece, run, out);
         return;
     case MarkTool::Text:
     case MarkTool::Step:
@@ -361,7 +372,7 @@ void TidyCover(std::vector<PixelRect>& out, std::size_t first, const PixelRect& 
     out.resize(kept);
     // Rectangles of the same rows that meet (or nearly: a few columns more cost less than one more
     // rectangle in the region and the paint) become one.
-    constexpr int kJoinGap = 16;
+    constexpr int kJoinGap = 32;
     const auto begin = out.begin() + static_cast<std::ptrdiff_t>(first);
     std::sort(begin, out.end(), [](const PixelRect& a, const PixelRect& b) {
         return std::tie(a.top, a.bottom, a.left) < std::tie(b.top, b.bottom, b.left);

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/failure_log.h"
 
 // The scan converter is built alone (scripts/setup); its headers then want what FreeType's own
@@ -25,6 +29,9 @@ constexpr std::size_t kMaxBatchPoints = 32000;
 constexpr std::size_t kMaxBatchContours = 32000;
 // The rows filled at a time: the coverage mask is at most this many rows of the fill's width.
 constexpr int kStripRows = 256;
+// How many rows ahead a steep stroke asks for the picture's memory (InkSegmentRows): a row takes
+// about a tenth of a microsecond, a fetch from memory and its page's look-up several times less.
+constexpr int kFetchAheadRows = 8;
 // A point further off than this is moved in to it, so 26.6 fixed point cannot overflow; nothing
 // that far off any picture can be seen.
 constexpr float kFarAway = 1 << 20;
@@ -72,23 +79,46 @@ std::uint8_t Mix(std::uint8_t from, std::uint8_t to, unsigned amount) {
 
 } // namespace
 
+namespace {
+
+// A copy of a few bytes, inlined: the journal's are a row's few pixels each, for which a call of
+// the runtime's memcpy (under Wine, the C library it brings) costs more than the copy.
+inline void CopyFew(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+    if (bytes > 64) {
+        std::memcpy(to, from, bytes);
+        return;
+    }
+    for (; bytes >= 8; bytes -= 8, to += 8, from += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, from, sizeof eight);
+        std::memcpy(to, &eight, sizeof eight);
+    }
+    for (; bytes > 0; --bytes)
+        *to++ = *from++;
+}
+
+} // namespace
+
 void PixelJournal::Keep(std::uint8_t* at, std::size_t bytes) {
     places_.push_back({at, bytes});
-    kept_.insert(kept_.end(), at, at + bytes);
+    if (used_ + bytes > kept_.size())
+        kept_.resize(std::max(2 * kept_.size(), used_ + bytes));
+    CopyFew(kept_.data() + used_, at, bytes);
+    used_ += bytes;
 }
 
 void PixelJournal::PutBack() {
-    std::size_t end = kept_.size();
+    std::size_t end = used_;
     for (auto it = places_.rbegin(); it != places_.rend(); ++it) {
         end -= it->bytes;
-        std::memcpy(it->at, kept_.data() + end, it->bytes);
+        CopyFew(it->at, kept_.data() + end, it->bytes);
     }
     Clear();
 }
 
 void PixelJournal::Clear() {
     places_.clear();
-    kept_.clear();
+    used_ = 0;
 }
 
 RasterTarget TargetOf(DibSection& picture) {
@@ -220,6 +250,48 @@ inline void BlendPixel(std::uint8_t* px, unsigned amount, MarkColor color, InkBl
         px[1] = Mix(px[1], static_cast<std::uint8_t>(DivideBy255(px[1] * color.green + 127u)), amount);
         px[2] = Mix(px[2], static_cast<std::uint8_t>(DivideBy255(px[2] * color.red + 127u)), amount);
     }
+}
+
+// BlendPixel's arithmetic for a pixel of four bytes, its three colours at once in 16-bit lanes
+// (every value on the way stays below 65 536), the fourth byte as it was: the same numbers, fewer
+// instructions for the edge pixels every row of a stroke has. At an amount of 0 the pixel stays as
+// it is, at 255 it takes the ink.
+inline void MixPixel4(std::uint8_t* px, unsigned amount, MarkColor color, InkBlend blend) {
+#if defined(__SSE2__)
+    const auto divideBy255 = [](__m128i n) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(n, _mm_set1_epi16(1)), _mm_srli_epi16(n, 8)), 8);
+    };
+    const __m128i zero = _mm_setzero_si128();
+    std::int32_t word = 0;
+    std::memcpy(&word, px, sizeof word);
+    const __m128i from = _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero);
+    __m128i to = _mm_setr_epi16(color.blue, color.green, color.red, 0, 0, 0, 0, 0);
+    if (blend == InkBlend::Multiply)
+        to = divideBy255(_mm_add_epi16(_mm_mullo_epi16(from, to), _mm_set1_epi16(127)));
+    // The fourth lane takes the pixel's own byte, so it moves by nothing.
+    to = _mm_or_si128(to, _mm_and_si128(_mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, 0), from));
+    // Mix, lane by lane: the difference's size moved by the amount, rounded, its sign put back.
+    const __m128i d = _mm_sub_epi16(to, from);
+    const __m128i sign = _mm_srai_epi16(d, 15);
+    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(d, sign), sign);
+    const __m128i moved = divideBy255(_mm_add_epi16(
+        _mm_mullo_epi16(magnitude, _mm_set1_epi16(static_cast<short>(amount))), _mm_set1_epi16(127)));
+    const __m128i result = _mm_add_epi16(from, _mm_sub_epi16(_mm_xor_si128(moved, sign), sign));
+    word = _mm_cvtsi128_si32(_mm_packus_epi16(result, zero));
+    std::memcpy(px, &word, sizeof word);
+#else
+    BlendPixel(px, amount, color, blend);
+#endif
+}
+
+inline void BlendPixel4(std::uint8_t* px, unsigned amount, MarkColor color, InkBlend blend) {
+    if (blend == InkBlend::Over && amount == 255) {
+        px[0] = color.blue;
+        px[1] = color.green;
+        px[2] = color.red;
+        return;
+    }
+    MixPixel4(px, amount, color, blend);
 }
 
 struct SpanTarget {
@@ -419,8 +491,18 @@ struct StrokeCoverage {
     StrokeCoverage(const Capsule& capsule, float half)
         : c(capsule), reach(half + 0.5f), reachSquared(reach * reach), inner(std::max(0.0f, reach - 1.0f)),
           inverseLength(capsule.l2 > 0.0f ? 1.0f / std::sqrt(capsule.l2) : 0.0f) {}
+    // Beside's coverage with no branch, 0 where it gives none, for a stroke whose reach is at least
+    // a pixel. The same numbers: inside the core (d <= inner) reach - d is at least
+    // reach - inner, which is then 1 exactly, and from reach out it is 0 or less.
+    int BesideOrNone(float px, float py) const {
+        const float d = std::abs((px - c.a.x) * c.dy - (py - c.a.y) * c.dx) * inverseLength;
+        return std::max(0, static_cast<int>(std::min(1.0f, reach - d) * 255.0f + 0.5f));
+    }
+    // How far along the segment a pixel's centre lies (beside it: between 0 and l2). Along a row it
+    // only grows, or only falls: each step of it is a rounded operation, which keeps the order.
+    float Along(float px, float py) const { return (px - c.a.x) * c.dx + (py - c.a.y) * c.dy; }
     int At(float px, float py) const {
-        const float along = (px - c.a.x) * c.dx + (py - c.a.y) * c.dy;
+        const float along = Along(px, py);
         float d = 0.0f;
         if (along > 0.0f && along < c.l2) {
             // Beside the segment: the distance to its line, which is linear along the row.
@@ -523,13 +605,46 @@ void OutlineRaster::InkSegmentRows(const RasterTarget& target, const PixelRect& 
     const float slack = 0.02f + 4e-6f * magnitude;
     const unsigned full = DivideBy255(255u * ink.alpha + 127u);
     const int step = target.pixelBytes;
+    const bool fourBytes = step == 4 && reach >= 1.0f;
+    const auto isBeside = [&](int x, float py) {
+        const float along = coverage.Along(static_cast<float>(x) + 0.5f, py);
+        return along > 0.0f && along < capsule.l2;
+    };
+    const auto fillCore = [&](int& x, int to, std::uint8_t*& px) {
+        if (ink.blend == InkBlend::Over && full == 255) {
+            for (; x < to; ++x, px += step) {
+                px[0] = ink.color.blue;
+                px[1] = ink.color.green;
+                px[2] = ink.color.red;
+            }
+        } else {
+            for (; x < to; ++x, px += step)
+                BlendPixel(px, full, ink.color, ink.blend);
+        }
+    };
     const auto edge = [&](int x, float py, std::uint8_t* px) {
         const int value = coverage.At(static_cast<float>(x) + 0.5f, py);
-        if (value > 0)
-            BlendPixel(px, DivideBy255(static_cast<unsigned>(value) * ink.alpha + 127u), ink.color,
-                       ink.blend);
+        if (value <= 0)
+            return;
+        const unsigned amount = DivideBy255(static_cast<unsigned>(value) * ink.alpha + 127u);
+        if (step == 4)
+            BlendPixel4(px, amount, ink.color, ink.blend);
+        else
+            BlendPixel(px, amount, ink.color, ink.blend);
     };
+    // A steep stroke's rows each lie on a page of their own, which the processor does not fetch
+    // ahead: the row a few below is asked for while this one is worked out, where the line will
+    // cross it, so a stroke over a picture not touched for a while waits for its memory once, not
+    // once a row.
+    const bool steep = std::abs(capsule.dy) > std::abs(capsule.dx) / 64.0f;
+    const float columnsPerRow = steep ? capsule.dx / capsule.dy : 0.0f;
     for (int y = placed.top; y < placed.bottom; ++y) {
+        if (steep && y + kFetchAheadRows < placed.bottom) {
+            const float ahead = static_cast<float>(y + kFetchAheadRows) + 0.5f - capsule.a.y;
+            const int column = static_cast<int>(
+                std::clamp(capsule.a.x + ahead * columnsPerRow, 0.0f, static_cast<float>(width - 1)));
+            __builtin_prefetch(target.Pixel(area.left + column, area.top + y + kFetchAheadRows), 1);
+        }
         const float py = static_cast<float>(y) + 0.5f;
         const float ry = py - capsule.a.y;
         float sideLo = 0, sideHi = 0;
@@ -564,18 +679,27 @@ void OutlineRaster::InkSegmentRows(const RasterTarget& target, const PixelRect& 
         target.WillChange(area.left + left, area.top + y, right - left);
         std::uint8_t* px = target.Pixel(area.left + left, area.top + y);
         int x = left;
+        // Where the row's first and last centres lie beside the segment, every one between does
+        // (Along keeps its order along a row): its edge pixels are blended with no branch on
+        // their coverage, whose turns change from row to row.
+        if (fourBytes && isBeside(left, py) && isBeside(right - 1, py)) {
+            const auto besideEdge = [&](int to) {
+                for (; x < to; ++x, px += 4)
+                    MixPixel4(px,
+                              DivideBy255(static_cast<unsigned>(
+                                              coverage.BesideOrNone(static_cast<float>(x) + 0.5f, py)) *
+                                              ink.alpha +
+                                          127u),
+                              ink.color, ink.blend);
+            };
+            besideEdge(coreFrom);
+            fillCore(x, coreTo, px);
+            besideEdge(right);
+            continue;
+        }
         for (; x < coreFrom; ++x, px += step)
             edge(x, py, px);
-        if (ink.blend == InkBlend::Over && full == 255) {
-            for (; x < coreTo; ++x, px += step) {
-                px[0] = ink.color.blue;
-                px[1] = ink.color.green;
-                px[2] = ink.color.red;
-            }
-        } else {
-            for (; x < coreTo; ++x, px += step)
-                BlendPixel(px, full, ink.color, ink.blend);
-        }
+        fillCore(x, coreTo, px);
         for (; x < right; ++x, px += step)
             edge(x, py, px);
     }

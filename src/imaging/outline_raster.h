@@ -35,7 +35,9 @@ class PixelJournal {
         std::size_t bytes;
     };
     std::vector<Place> places_;
+    // Its first `used_` bytes hold what was kept; the rest is room kept from earlier drawings.
     std::vector<std::uint8_t> kept_;
+    std::size_t used_ = 0;
 };
 
 // A picture's rows, or a part of them: `width` x `height` pixels of blue, green, red (and a fourth

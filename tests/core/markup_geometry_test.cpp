@@ -191,9 +191,9 @@ TEST(MarkGeometryTest, ADraggedArrowsChangeIsOneRectangleABandOfRows) {
         const Mark a = Shape(MarkTool::Arrow, from, m.before), b = Shape(MarkTool::Arrow, from, m.after);
         ChangedCover(&a, &b, band, changed);
         const int rows = from.y - std::min(m.before.y, m.after.y);
-        // At this slope a band is 64 rows (its run across them about 128 columns); the rows where
+        // At this slope a band is 32 rows (its run across them about 64 columns); the rows where
         // the two ends lie, and the two heads, add a few.
-        EXPECT_LE(changed.size(), static_cast<std::size_t>(rows / 64 + 6)) << "to " << m.after.x;
+        EXPECT_LE(changed.size(), static_cast<std::size_t>(rows / 32 + 6)) << "to " << m.after.x;
         for (std::size_t i = 0; i < changed.size(); ++i)
             for (std::size_t j = i + 1; j < changed.size(); ++j)
                 EXPECT_FALSE(changed[i].top == changed[j].top && changed[i].bottom == changed[j].bottom &&

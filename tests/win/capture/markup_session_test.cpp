@@ -12,6 +12,7 @@
 #include "core/output_options.h"
 #include "core/stored_settings.h"
 #include "imaging/dib_section.h"
+#include "platform/handles.h"
 #include "services/settings_store.h"
 #include "services/user_settings.h"
 
@@ -395,6 +396,77 @@ TEST_F(Markup, TheFlattenedPictureHoldsARedactionExactlyAndNothingOutsideItChang
                     wrong += p[c] != static_cast<std::uint8_t>(x * 7 + y * 3 + c * 50 + 1);
         }
     EXPECT_EQ(wrong, 0);
+}
+
+// The band's pixels as a DC shows them, read back into a 24-bit section of their own.
+std::vector<std::uint8_t> BandPixels(HDC from) {
+    DibSection copy;
+    if (!copy.Create(kBand.Width(), kBand.Height()) ||
+        !::BitBlt(copy.MemDC(), 0, 0, kBand.Width(), kBand.Height(), from, kBand.left, kBand.top, SRCCOPY))
+        return {};
+    ::GdiFlush();
+    return std::vector<std::uint8_t>(
+        copy.Bits(), copy.Bits() + static_cast<std::size_t>(copy.BytesPerScanLine()) * kBand.Height());
+}
+
+TEST_F(Markup, GivenItsWindowADragPaintsItsChangeThereAtOnceAsAPaintWould) {
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = instance;
+    wc.lpszClassName = L"TarnwickMarkupSessionTest";
+    ::RegisterClassW(&wc);
+    HWND window =
+        ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0,
+                          0, kWindow.Width(), kWindow.Height(), nullptr, nullptr, instance, nullptr);
+    ASSERT_NE(window, nullptr);
+    DibSection snapshot;
+    ASSERT_TRUE(snapshot.Create(kWindow.Width(), kWindow.Height()));
+    for (int y = 0; y < kWindow.Height(); ++y)
+        for (int x = 0; x < kWindow.Width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                snapshot.Bits()[y * snapshot.BytesPerScanLine() + x * 3 + c] =
+                    static_cast<std::uint8_t>(x * 5 + y * 3 + c * 70);
+    session.Begin(
+        kBand, kWindow, {kWindow, 96}, OnBand(50, 50),
+        [this](std::span<const PixelRect> rects) {
+            repaints.insert(repaints.end(), rects.begin(), rects.end());
+        },
+        snapshot.MemDC(), window);
+    {
+        // The window as its first paint leaves it.
+        WindowDC dc(window);
+        session.Paint(dc.get(), snapshot.MemDC(), std::vector<PixelRect>{kWindow});
+    }
+    ::ValidateRect(window, nullptr);
+    Key('L');
+    ASSERT_EQ(session.LeftDown(OnBand(10, 280)), Outcome::Stay);
+    ASSERT_EQ(session.PointerMoved(OnBand(200, 100), true), Outcome::Stay);
+    repaints.clear();
+    ASSERT_EQ(session.PointerMoved(OnBand(390, 20), true), Outcome::Stay);
+    EXPECT_TRUE(repaints.empty()) << "the drag's change asked of the window system";
+    RECT left{};
+    EXPECT_FALSE(::GetUpdateRect(window, &left, FALSE)) << "something of the window left to paint";
+
+    // What a paint of the whole window shows now, into a picture of the test's own.
+    DibSection painted;
+    ASSERT_TRUE(painted.Create(kWindow.Width(), kWindow.Height()));
+    session.Paint(painted.MemDC(), snapshot.MemDC(), std::vector<PixelRect>{kWindow});
+    std::vector<std::uint8_t> shown;
+    {
+        WindowDC dc(window);
+        shown = BandPixels(dc.get());
+    }
+    const std::vector<std::uint8_t> want = BandPixels(painted.MemDC());
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(shown.size(), want.size());
+    long differing = 0;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        differing += shown[i] != want[i];
+    EXPECT_EQ(differing, 0) << "bytes of the band the window shows otherwise than a paint would";
+    ASSERT_EQ(session.LeftUp(OnBand(390, 20)), Outcome::Stay);
+    session.End();
+    ::DestroyWindow(window);
 }
 
 } // namespace
