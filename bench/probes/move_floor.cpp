@@ -48,17 +48,19 @@ constexpr int kOpenHotKey = 1;
 class MoveFloorWindow final : public Window {
   public:
     MoveFloorWindow(const OverlayPainter& painter, RECT screen, long openings)
-        : painter_(painter), screen_(screen),
-          client_{0, 0, screen.right - screen.left, screen.bottom - screen.top}, openingsLeft_(openings) {
+        : painter_(painter),
+          screen_(screen), client_{0, 0, screen.right - screen.left, screen.bottom - screen.top},
+          openingsLeft_(openings) {
         selection_.Reset();
     }
 
     bool Create(HINSTANCE instance) {
-        if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_CROSS), nullptr, nullptr))
+        if (!RegisterWindowClass(instance, kClassName, 0, ::LoadCursorW(nullptr, IDC_CROSS), nullptr,
+                                 nullptr))
             return false;
         if (!CreateWindowObject(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kClassName, L"move floor", WS_POPUP,
-                                screen_.left, screen_.top, client_.Width(), client_.Height(), nullptr, nullptr,
-                                instance))
+                                screen_.left, screen_.top, client_.Width(), client_.Height(), nullptr,
+                                nullptr, instance))
             return false;
         ::SetTimer(hwnd(), kGiveUpTimer, kGiveUpMs, nullptr);
         return ::RegisterHotKey(hwnd(), kOpenHotKey, MOD_NOREPEAT, VK_F12) != FALSE;
@@ -74,8 +76,8 @@ class MoveFloorWindow final : public Window {
         if (!memory_ || !bitmap_)
             return false;
         select_.emplace(memory_.get(), bitmap_.get());
-        ::BitBlt(memory_.get(), 0, 0, client_.Width(), client_.Height(), screenDC.get(), screen_.left, screen_.top,
-                 SRCCOPY);
+        ::BitBlt(memory_.get(), 0, 0, client_.Width(), client_.Height(), screenDC.get(), screen_.left,
+                 screen_.top, SRCCOPY);
         POINT cursor{};
         ::GetCursorPos(&cursor);
         pointer_ = {cursor.x - screen_.left, cursor.y - screen_.top};
