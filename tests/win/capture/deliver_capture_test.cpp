@@ -564,20 +564,28 @@ TEST_F(Delivery, NamesByDateAndTimeAreTheLocalClocksAndCountUpWithinOneSecond) {
     const auto named = [](const SYSTEMTIME& t, unsigned long long n) {
         return DatedName({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond}, n, kPngExtension);
     };
-    std::vector<std::wstring> expected;
-    if (before.wSecond == after.wSecond && before.wMinute == after.wMinute) {
-        expected = {named(before, 1), named(before, 2), named(before, 3)};
-    } else {
-        // Across a second's turn: each second's names count from its first.
-        std::vector<std::wstring> a = {named(before, 1), named(before, 2), named(after, 1)};
-        std::vector<std::wstring> b = {named(before, 1), named(after, 1), named(after, 2)};
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        EXPECT_TRUE(files == a || files == b);
-        return;
+    const auto wholeSeconds = [](const SYSTEMTIME& t) {
+        FILETIME f{};
+        EXPECT_TRUE(::SystemTimeToFileTime(&t, &f));
+        return ((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000000ull;
+    };
+    ASSERT_LE(wholeSeconds(after) - wholeSeconds(before), 1u) << "three deliveries took more than a second";
+    // A second's turn may come before the first delivery, between any two, or after the last: the
+    // first k are named in the first second and count from 1, the rest count from 1 in the next.
+    std::vector<std::vector<std::wstring>> possible;
+    for (unsigned long long k = 0; k <= 3; ++k) {
+        std::vector<std::wstring> names;
+        for (unsigned long long n = 1; n <= k; ++n)
+            names.push_back(named(before, n));
+        for (unsigned long long n = 1; n <= 3 - k; ++n)
+            names.push_back(named(after, n));
+        std::sort(names.begin(), names.end());
+        possible.push_back(std::move(names));
+        if (wholeSeconds(after) == wholeSeconds(before))
+            break; // no turn: the three share the one second, in any split
     }
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(files, expected);
+    EXPECT_NE(std::find(possible.begin(), possible.end(), files), possible.end())
+        << ::testing::PrintToString(files);
 }
 
 TEST(WinFileSystem, LooksUpEntriesOrdinaryFilesAndDeletes) {
