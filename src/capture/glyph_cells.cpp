@@ -127,14 +127,22 @@ bool GlyphCells::Proven(HFONT font, COLORREF text, COLORREF background, const st
                         int widest) const {
     // Lines of every pair, drawn whole by GDI and from the cells in a band with room round it for
     // ink outside the line (the lines' boxes leave GDI a pixel or two above and below the text);
-    // the last two lines centred, as the position strip is placed, at two widths.
+    // the last two lines centred, as the position strip is placed.
     const std::wstring pairs = EveryPair(kept);
     constexpr std::size_t kChunk = 48;
     std::vector<std::wstring_view> lines;
     for (std::size_t at = 0; at + 1 < pairs.size(); at += kChunk - 1)
         lines.push_back(std::wstring_view(pairs).substr(at, kChunk));
+    // Centred, at an even and an odd width where the font has an odd advance: GDI halves the
+    // line's width, and either parity must land where it puts it.
+    std::wstring longer(lines.front());
+    for (const wchar_t c : kept)
+        if (advance_[kCharacters.find(c)] % 2 != 0) {
+            longer += c;
+            break;
+        }
     lines.push_back(lines.front());
-    lines.push_back(lines.front().substr(1));
+    lines.push_back(longer);
     const std::size_t centredFrom = lines.size() - 2;
     const int marginY = height_ / 4 + 1;
     const int width = static_cast<int>(kChunk) * widest + 2 * widest;
