@@ -1,7 +1,8 @@
 #pragma once
 // A small 32-bit top-down DIB section kept selected into a memory DC of its own, with the label
-// font in it: an aid (the magnifier) is composed here, by our own pixel writes and one line of GDI
-// text, and put on the window with one BitBlt. Every call on the window's
+// font in it where GDI may draw a line of text there: an aid (the magnifier, the size label) is
+// composed here, by our own pixel writes (and GDI's text where the glyph cells cannot stand in), and
+// put on the window with one BitBlt. Every call on the window's
 // DC goes through the window system's drawing engine at a few microseconds each (under Wine, with
 // the window surface locked and its changed bounds kept); writes to our own memory do not.
 #include <windows.h>

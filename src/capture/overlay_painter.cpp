@@ -84,6 +84,10 @@ class TilePixels {
     int height_;
 };
 
+PixelRows RowsOf(const AidTile& tile) {
+    return {tile.Row(0), tile.Width()};
+}
+
 } // namespace
 
 OverlayPainter::OverlayPainter(UINT dpi)
@@ -126,6 +130,19 @@ void OverlayPainter::SetDpi(UINT dpi) {
 
 void OverlayPainter::ReleaseTiles() {
     magnifierTile_.Release();
+    labelTile_.Release();
+    cells_.Release();
+    cellsState_ = CellsState::Untried;
+}
+
+const GlyphCells* OverlayPainter::Cells() {
+    if (cellsState_ == CellsState::Untried) {
+        cellsState_ =
+            font_ && cells_.Make(font_.get(), kLight, kDark) ? CellsState::Made : CellsState::Refused;
+        if (cellsState_ == CellsState::Refused)
+            trace::Event("overlay text: glyph cells refused, GDI draws the text");
+    }
+    return cellsState_ == CellsState::Made ? &cells_ : nullptr;
 }
 
 PixelPoint OverlayPainter::LabelSize(const std::wstring& text) const {
@@ -192,9 +209,21 @@ void OverlayPainter::PaintPick(HDC target, const PixelRect& pick) const {
     }
 }
 
-void OverlayPainter::PaintLabel(HDC target, const PixelRect& box, const std::wstring& text) const {
-    // Straight onto the window: a drag changes the label's text at every step, and drawing it into
-    // a tile first cost a BitBlt more than it saved. The DC's text state goes back as it was.
+void OverlayPainter::PaintLabel(HDC target, const PixelRect& box, const std::wstring& text) {
+    const int width = box.Width(), height = box.Height();
+    if (const GlyphCells* cells = Cells();
+        cells &&
+        labelTile_.Reserve(width, height, nullptr, AidTile::Align::Left) != AidTile::Reserved::Failed) {
+        // The last BitBlt out of the tile is done before its memory is written again.
+        ::GdiFlush();
+        TilePixels(labelTile_, width, height).Fill({0, 0, width, height}, kDarkPixel);
+        if (cells->Draw(RowsOf(labelTile_), padX_, padY_, text, {0, 0, width, height})) {
+            ::BitBlt(target, box.left, box.top, width, height, labelTile_.DC(), 0, 0, SRCCOPY);
+            ++textsFromCells_;
+            return;
+        }
+    }
+    // GDI's own line straight onto the window. The DC's text state goes back as it was.
     const HGDIOBJ font = font_ ? ::SelectObject(target, font_.get()) : nullptr;
     const COLORREF colour = ::SetTextColor(target, kLight);
     const COLORREF background = ::SetBkColor(target, kDark);
@@ -271,10 +300,19 @@ void OverlayPainter::PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m
     for (int i = line + 1; i <= clear; ++i)
         pixels.Frame(Inflated(c, i), kLightPixel);
 
-    // The position strip: the box filled and the text centred on it in one call.
+    // The position strip: the box filled and the text centred on it, from the cells or by GDI.
     const RECT info{m.info.left - ox, m.info.top - oy, m.info.right - ox, m.info.bottom - oy};
-    ::ExtTextOutW(tile.DC(), (m.info.left + m.info.right) / 2 - ox, m.info.top + padY_ - oy,
-                  ETO_OPAQUE | ETO_CLIPPED, &info, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    const PixelRect strip{std::max(0, m.info.left - ox), std::max(0, m.info.top - oy),
+                          std::min(width, m.info.right - ox), std::min(height, m.info.bottom - oy)};
+    const int centre = (m.info.left + m.info.right) / 2 - ox;
+    const GlyphCells* cells = Cells();
+    if (cells)
+        pixels.Fill(strip, kDarkPixel);
+    if (cells && cells->Draw(RowsOf(tile), centre, m.info.top + padY_ - oy, text, strip, true))
+        ++textsFromCells_;
+    else
+        ::ExtTextOutW(tile.DC(), centre, m.info.top + padY_ - oy, ETO_OPAQUE | ETO_CLIPPED, &info,
+                      text.c_str(), static_cast<UINT>(text.size()), nullptr);
     ::BitBlt(target, ox, oy, width, height, tile.DC(), 0, 0, SRCCOPY);
 }
 

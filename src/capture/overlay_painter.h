@@ -7,8 +7,11 @@
 // A pointer move repaints every aid, and each drawing call on the window's DC costs a few
 // microseconds through the window system's drawing engine (under Wine, with the window surface
 // locked and its changed bounds kept): the magnifier is composed by our own pixel writes in a tile
-// of its own (only its text is GDI's) and put on the window with one BitBlt, and the band's four
-// edges are one region filled once; the label's text goes straight onto the window.
+// of its own and put on the window with one BitBlt, and the band's four edges are one region filled
+// once. The two lines of text are copied from glyphs rendered once per capture (capture/glyph_cells.h)
+// when those give exactly GDI's pixels: the label is then composed in a small tile of its own and
+// put on the window with one BitBlt. Otherwise both lines are GDI's, the label straight onto the
+// window.
 // Aids outside the paint's rectangle are not drawn at all.
 #include <windows.h>
 
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "capture/aid_tile.h"
+#include "capture/glyph_cells.h"
 #include "core/overlay_aids.h"
 #include "platform/dpi.h"
 #include "platform/handles.h"
@@ -67,14 +71,19 @@ class OverlayPainter {
     // target DC's state is left as it was.
     void Paint(HDC target, HDC snapshot, const OverlayScene& scene,
                const PixelRect& bounds = {INT_MIN, INT_MIN, INT_MAX, INT_MAX});
-    // The tiles the aids are composed in are given back (at a capture's end); the next paint makes
-    // them again.
+    // The tiles the aids are composed in, and the glyph cells, are given back (at a capture's end);
+    // the next paint makes them again.
     void ReleaseTiles();
+    // How many lines of text were drawn from the glyph cells rather than by GDI: what shows that a
+    // paint took the cheap path.
+    unsigned TextsFromCells() const { return textsFromCells_; }
 
   private:
     void PaintBand(HDC target, const PixelRect& outline, const PixelRect& bounds) const;
     void PaintPick(HDC target, const PixelRect& pick) const;
-    void PaintLabel(HDC target, const PixelRect& box, const std::wstring& text) const;
+    void PaintLabel(HDC target, const PixelRect& box, const std::wstring& text);
+    // The cells made at the first paint after a release; none when GDI's drawing must be kept.
+    const GlyphCells* Cells();
     void PaintMagnifier(HDC target, HDC snapshot, const Magnifier& m, const std::wstring& text);
 
     UINT dpi_ = 0;
@@ -97,8 +106,14 @@ class OverlayPainter {
     int timesWidth_ = 0;
     bool widthsKnown_ = false;
 
+    enum class CellsState { Untried, Made, Refused };
+    CellsState cellsState_ = CellsState::Untried;
+    GlyphCells cells_;
+    unsigned textsFromCells_ = 0;
+
     // After the font: they hold it selected.
     AidTile magnifierTile_;
+    AidTile labelTile_;
 };
 
 } // namespace tarnwick

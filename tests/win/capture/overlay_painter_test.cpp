@@ -305,6 +305,9 @@ TEST_P(Painter, EveryPixelOfARunOfScenesIsWhatGdiDrawsOnTheWindow) {
         PixelRect outline;
         const wchar_t* text;
         bool magnified = true;
+        const wchar_t* colour = L"#1E90FF";
+        // Lines with a character the cells lack are GDI's.
+        bool fromCells = true;
     };
     const Step steps[] = {
         {{60, 20}, {100, 60, 300, 240}, L"200 \u00D7 180"},
@@ -316,9 +319,15 @@ TEST_P(Painter, EveryPixelOfARunOfScenesIsWhatGdiDrawsOnTheWindow) {
         {{kW - 1, kH - 1}, {7, 13, kW - 3, kH - 5}, L"390 \u00D7 282"},
         {{203, 151}, {33, 29, 34, 200}, L"1 \u00D7 171"},
         {{kW / 2, 5}, {}, L""},
+        {{150, 100}, {100, 60, 300, 240}, L"200 x 180", true, L"#1e90ff", false},
     };
     Canvas gdi;
+    // Every line of text on the cells' path: a run where GDI drew them would prove nothing of it.
+    const unsigned fromCellsBefore = painter_.TextsFromCells();
+    unsigned texts = 0;
     for (const Step& step : steps) {
+        texts += step.fromCells && !step.outline.IsEmpty();
+        texts += step.fromCells && step.magnified;
         OverlayScene scene;
         scene.outline = step.outline;
         scene.labelText = step.text;
@@ -329,7 +338,7 @@ TEST_P(Painter, EveryPixelOfARunOfScenesIsWhatGdiDrawsOnTheWindow) {
         if (step.magnified)
             scene.magnifier =
                 PlaceMagnifier(step.pointer, painter_.InfoHeight(), screen, screen, painter_.Metrics());
-        scene.position = PositionAndColourText(step.pointer.x, step.pointer.y, L"#1E90FF");
+        scene.position = PositionAndColourText(step.pointer.x, step.pointer.y, step.colour);
         ::BitBlt(canvas_.dc(), 0, 0, kW, kH, snapshot_.DC(), 0, 0, SRCCOPY);
         ::BitBlt(gdi.dc(), 0, 0, kW, kH, snapshot_.DC(), 0, 0, SRCCOPY);
         Paint(scene);
@@ -343,7 +352,41 @@ TEST_P(Painter, EveryPixelOfARunOfScenesIsWhatGdiDrawsOnTheWindow) {
                                   << step.pointer.x << "," << step.pointer.y;
         EXPECT_EQ(differ, 0) << "pointer at " << step.pointer.x << "," << step.pointer.y;
     }
+    EXPECT_EQ(painter_.TextsFromCells() - fromCellsBefore, texts);
     ExpectSnapshotUntouched();
+}
+
+// The cells are made for the font of the DPI set: after a DPI change, and after a capture's end,
+// the lines are the new font's, pixel for pixel, and still drawn from cells.
+TEST(PainterCells, ADpiChangeAndAReleaseMakeTheCellsAnew) {
+    Canvas ours, gdi;
+    DesktopSnapshot snapshot;
+    ASSERT_TRUE(snapshot.Adopt(MakeBitmap(kW, kH, Picture)));
+    const PixelRect screen{0, 0, kW, kH};
+    OverlayPainter painter(96);
+    for (const UINT dpi : {96u, 192u, 144u, 144u}) {
+        if (dpi == painter.Dpi())
+            painter.ReleaseTiles();
+        painter.SetDpi(dpi);
+        OverlayScene scene;
+        scene.outline = {40, 60, 300, 240};
+        scene.labelText = SizeLabelText(260, 180);
+        const PixelPoint size = painter.LabelSize(scene.labelText);
+        scene.label = PlaceSizeLabel(scene.outline, size.x, size.y, screen, painter.Metrics().labelGap);
+        scene.magnifier = PlaceMagnifier({300, 240}, painter.InfoHeight(), screen, screen, painter.Metrics());
+        scene.position = PositionAndColourText(300, 240, L"#0B0C0D");
+        ::BitBlt(ours.dc(), 0, 0, kW, kH, snapshot.DC(), 0, 0, SRCCOPY);
+        ::BitBlt(gdi.dc(), 0, 0, kW, kH, snapshot.DC(), 0, 0, SRCCOPY);
+        const unsigned before = painter.TextsFromCells();
+        painter.Paint(ours.dc(), snapshot.DC(), scene);
+        GdiAids(painter).Paint(gdi.dc(), snapshot.DC(), scene);
+        EXPECT_EQ(painter.TextsFromCells() - before, 2u) << "at " << dpi << " DPI";
+        int differ = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                differ += ours.at(x, y) != gdi.at(x, y);
+        EXPECT_EQ(differ, 0) << "at " << dpi << " DPI";
+    }
 }
 
 // A paint draws only the aids that reach into its rectangle: the rest of the window already shows
