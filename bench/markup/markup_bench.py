@@ -11,9 +11,11 @@ rounds:
     once the one before is repainted: pointer move received to repainted, from the trace, against
     the band's moves of the same capture. Esc ends it.
   - markup_drag.exe: the same arrow drag over 50 marks in a window of the overlay's kind, through
-    the classes the session uses (MarkedBand), each move's repaint timed from its invalidation to
-    the end of its WM_PAINT; against repaint_floor.exe, the floor under the overlay's own pointer
-    move (the same drag of the band, one paint of exactly the rectangles it changes).
+    the classes the session uses (MarkedBand), each move's change painted at once through a DC
+    clipped to it, as the session paints a drag, timed from the cover's asking to the DC given
+    back; against repaint_floor.exe, the floor under the overlay's own pointer move (the same drag
+    of the band, one paint of exactly the rectangles it changes). The probe's drag through
+    invalidation and WM_PAINT (the way the session's other changes go) is printed beside it.
   - markup_release.exe: release to PNG file of a 3840x2160 band with 100 marks of every tool, as
     the program makes it (the band's kept picture taken over, then WritePngFile) against the same
     band unmarked (the cut, then WritePngFile), alternating, each to a new file.
@@ -202,6 +204,7 @@ def main() -> int:
 
     world = BenchWorld(build, build / "bench-markup-run", WIDTH, HEIGHT, log=log)
     drag: list[int] = []
+    drag_invalidated: list[int] = []
     floor: list[int] = []
     plain: list[int] = []
     marked: list[int] = []
@@ -235,6 +238,7 @@ def main() -> int:
             floor += samples(world.run_probe("repaint_floor", ["0", "0", str(WIDTH - 1), str(HEIGHT - 1),
                                                                str(DRAG_STEPS), "2"]), "floor_us")
             drag += samples(world.run_probe("markup_drag", [str(DRAG_STEPS), "2"]), "drag_us")
+            drag_invalidated += samples(world.run_probe("markup_drag", [str(DRAG_STEPS), "2", "0", "1"]), "drag_us")
             release = world.run_probe("markup_release", [folder, "2"])
             if round_ == 0:
                 peak = flatten_memory(world)
@@ -257,7 +261,8 @@ def main() -> int:
     lines.append(f"  the program: arrow drag over 50 marks, pointer move received to repainted"
                  f" {med(program_arrow) / 1000:.2f} ms of {len(program_arrow)} moves; the band's drag in the same"
                  f" captures {med(program_band) / 1000:.2f} ms of {len(program_band)}")
-    lines.append(f"  probe: arrow drag over 50 marks, move to repainted: {med(drag) / 1000:.2f} ms of {len(drag)} moves;"
+    lines.append(f"  probe: arrow drag over 50 marks, move to repainted: {med(drag) / 1000:.2f} ms of {len(drag)} moves"
+                 f" painted at once ({med(drag_invalidated) / 1000:.2f} ms through invalidation and WM_PAINT);"
                  f" the overlay's pointer-move floor {med(floor) / 1000:.2f} ms of {len(floor)}")
     lines.append(f"  release to PNG with 1000 marks: {med(marked) / 1000:.1f} ms, of which taking the kept picture"
                  f" {med(take) / 1000:.2f} ms; unmarked (cut and write) {med(plain) / 1000:.1f} ms ({len(plain)} each)")
@@ -285,6 +290,8 @@ def main() -> int:
     lines.append(figure("markup arrow drag against the overlay's own pointer move", med(program_arrow) / med(program_band),
                         1.2))
     lines.append(figure("markup arrow drag against the overlay's pointer-move floor", med(drag) / med(floor), 1.2))
+    lines.append(f"  for reference: the probe's drag through invalidation and WM_PAINT against the same floor"
+                 f" {med(drag_invalidated) / med(floor):.3f}")
     lines.append(figure("markup release to PNG with 100 marks of every tool", med(marked) / med(plain), 1.1))
     if peak is not None:
         lines.append(figure("markup's added peak memory at 3840x2160 against 2 MiB", peak / (2 * MiB), 1))

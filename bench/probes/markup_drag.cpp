@@ -2,14 +2,16 @@
 // the overlay's kind shows a snapshot with 50 marks on it (the band is the whole screen), and an
 // arrow is dragged from near one corner to near the other in `steps` equal moves. The marks are in
 // the band's kept picture (MarkedBand, drawn in one by one as the session draws each finished mark).
-// Each move invalidates exactly what MarkupCanvas::ChangedCover names (the old arrow's and the new
-// one's pieces, in one call as the overlay makes it), and the window's WM_PAINT hands its update
-// region's rectangles to MarkedBand::Paint, as the markup session does for every change but a
-// drag's (which it paints into the window at once): the canvas's paint through WM_PAINT. Timed from
-// the first invalidation to the end of that WM_PAINT, the way repaint_floor.exe times the overlay's
-// own pointer move, which the bench runs in the same world.
+// Each move repaints exactly what MarkupCanvas::ChangedCover names (the old arrow's and the new
+// one's pieces) as the markup session repaints a drag: at once, through a DC of the window clipped
+// to those rectangles, handed to MarkedBand::Paint; timed from the cover's asking to the DC given
+// back, where the session traces the move as repainted. With `invalidated` set, the way every
+// other change goes: the rectangles invalidated in one call as the overlay makes it, and the
+// window's WM_PAINT handing its update region's rectangles to MarkedBand::Paint; timed from the
+// first invalidation to the end of that WM_PAINT, the way repaint_floor.exe times the overlay's own
+// pointer move, which the bench runs in the same world.
 //
-//   markup_drag.exe <result file> [steps] [passes] [variant]
+//   markup_drag.exe <result file> [steps] [passes] [variant] [invalidated]
 #include <windows.h>
 
 #include <vector>
@@ -55,9 +57,32 @@ class MarkedWindow final : public Window {
                       std::vector<PixelRect>& out) {
         canvas_.ChangedCover(before, after, band, out);
     }
+    // The drag's change painted into the window there and then, as the session paints it. False
+    // when no DC could be had or the paint failed.
+    bool PaintAtOnce(const std::vector<PixelRect>& rects) {
+        std::vector<RECT> list;
+        list.reserve(rects.size());
+        for (const PixelRect& r : rects)
+            list.push_back({r.left, r.top, r.right, r.bottom});
+        unique_hrgn region = RegionOfRects(list);
+        if (!region)
+            return false;
+        HDC dc = ::GetDCEx(hwnd(), region.get(), DCX_CACHE | DCX_CLIPSIBLINGS | DCX_INTERSECTRGN);
+        if (!dc)
+            return false;
+        static_cast<void>(region.release()); // the system's now, deleted with the DC
+        drawStarted_ = clock_.NowMicroseconds();
+        const bool painted = band_.Paint(dc, rects, document_, inProgress_);
+        drawEnded_ = clock_.NowMicroseconds();
+        ::ReleaseDC(hwnd(), dc);
+        rectangles_ = static_cast<long long>(rects.size());
+        return painted;
+    }
     long long PaintEnded() const { return paintEnded_; }
     long long PaintStarted() const { return paintStarted_; }
     long long DrawTime() const { return drawEnded_ - drawStarted_; }
+    long long DrawStarted() const { return drawStarted_; }
+    long long DrawEnded() const { return drawEnded_; }
     long long BeforeDraw() const { return drawStarted_ - paintStarted_; }
     long long AfterDraw() const { return paintEnded_ - drawEnded_; }
     long long Rectangles() const { return rectangles_; }
@@ -112,6 +137,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     // 1: no marks on the band, 2: the arrow's pieces repainted but the arrow not drawn (what the
     // copy in and out costs alone).
     const long variant = probe::ArgumentOr(args, 3, 0);
+    const bool invalidated = probe::ArgumentOr(args, 4, 0) != 0;
     probe::Clock clock;
 
     const RECT screen = probe::VirtualScreen();
@@ -162,15 +188,32 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
             const long long t0 = clock.NowMicroseconds();
             changed.clear();
             window.ChangedCover(&before, &arrow, band, changed);
+            if (!invalidated) {
+                const long long asked = clock.NowMicroseconds();
+                if (!window.PaintAtOnce(changed))
+                    return 1;
+                const long long released = clock.NowMicroseconds();
+                paint.push_back(released - t0);
+                invalidate.push_back(asked - t0); // the cover's asking, for the same column
+                waited.push_back(0);
+                draw.push_back(window.DrawTime());
+                beforeDraw.push_back(window.DrawStarted() - asked);
+                after.push_back(released - window.DrawEnded());
+                rects.push_back(window.Rectangles());
+                // What the window system does with the painted pixels happens at the next wait
+                // for a message, as after the session's paint; not timed, as it is not there.
+                probe::Pump();
+                continue;
+            }
             InvalidateRects(window.hwnd(), changed);
-            const long long invalidated = clock.NowMicroseconds();
+            const long long invalidatedAt = clock.NowMicroseconds();
             const long long painted = window.PaintEnded();
             probe::Pump();
             if (window.PaintEnded() == painted || window.Failed())
                 return 1;
             paint.push_back(window.PaintEnded() - t0);
-            invalidate.push_back(invalidated - t0);
-            waited.push_back(window.PaintStarted() - invalidated);
+            invalidate.push_back(invalidatedAt - t0);
+            waited.push_back(window.PaintStarted() - invalidatedAt);
             draw.push_back(window.DrawTime());
             beforeDraw.push_back(window.BeforeDraw());
             after.push_back(window.AfterDraw());
@@ -182,7 +225,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     results.Add("marks", static_cast<long long>(marks.Count()));
     results.AddSamples("drag_us", paint);
     results.AddSamples("rects", rects);
-    // Where a move's time goes: the invalidation, the wait for WM_PAINT, the drawing inside it.
+    // Where a move's time goes: the invalidation (painted at once: the cover's asking), the wait for
+    // WM_PAINT (none at once), before, in and after the drawing.
     results.AddSamples("invalidate_us", invalidate);
     results.AddSamples("to_paint_us", waited);
     results.AddSamples("draw_us", draw);
