@@ -2,12 +2,16 @@
 
 Each line is "<microseconds> <rest>"; <rest> is an event name, or "counts k=v ..." at an overlay
 unload, or "memory k=v ..." after an event when memory tracing is on. The file is appended to while
-the program runs, so readers re-read it and only ever look at complete lines.
+the program runs, so readers only ever look at complete lines. A `Trace` reads only what was added
+since it last looked: the driver polls the trace every 20 ms on the world's own cores while the
+program is being timed (the floors' probes are waited for without a poll), and parsing the whole
+file at each poll took about 2 ms of a core by the thousandth line.
 """
 
 from __future__ import annotations
 
 import dataclasses
+import os
 import time
 from pathlib import Path
 from typing import Callable
@@ -47,12 +51,27 @@ def parse(text: str) -> list[Line]:
 class Trace:
     def __init__(self, path: Path):
         self.path = Path(path)
+        self._lines: list[Line] = []
+        self._parsed = 0  # bytes of complete lines parsed so far
+        self._file: tuple[int, int] | None = None  # the file they came from (device, inode)
 
     def lines(self) -> list[Line]:
         try:
-            return parse(self.path.read_text(encoding="ascii", errors="replace"))
+            with open(self.path, "rb") as f:
+                st = os.fstat(f.fileno())
+                # A file made anew (the program's trace starts over at its size cap) or cut: read again.
+                if (st.st_dev, st.st_ino) != self._file or st.st_size < self._parsed:
+                    self._lines, self._parsed, self._file = [], 0, (st.st_dev, st.st_ino)
+                f.seek(self._parsed)
+                added = f.read()
         except FileNotFoundError:
+            self._lines, self._parsed, self._file = [], 0, None
             return []
+        complete = added.rfind(b"\n") + 1
+        if complete:
+            self._lines.extend(parse(added[:complete].decode("ascii", errors="replace")))
+            self._parsed += complete
+        return list(self._lines)
 
     def count(self, name: str) -> int:
         return sum(1 for line in self.lines() if line.name == name)
