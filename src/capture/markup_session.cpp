@@ -60,6 +60,18 @@ PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
     return r.IsEmpty() ? PixelRect{} : r;
 }
 
+// The band's rectangles (relative to the band) as the window's, clipped to the band; empty ones left out.
+std::vector<PixelRect> BandToClient(const std::vector<PixelRect>& bandRects, const PixelRect& band) {
+    std::vector<PixelRect> client;
+    client.reserve(bandRects.size());
+    for (const PixelRect& r : bandRects) {
+        const PixelRect c = Intersect(Offset(r, {band.left, band.top}), band);
+        if (!c.IsEmpty())
+            client.push_back(c);
+    }
+    return client;
+}
+
 void FillColor(HDC dc, const PixelRect& r, COLORREF color) {
     // ExtTextOut's opaque box: a solid fill without a brush to make and delete.
     ::SetBkColor(dc, color);
@@ -147,13 +159,7 @@ void MarkupSession::RepaintRect(const PixelRect& client) {
 }
 
 void MarkupSession::RepaintBandRects(const std::vector<PixelRect>& bandRects) {
-    std::vector<PixelRect> client;
-    client.reserve(bandRects.size());
-    for (const PixelRect& r : bandRects) {
-        const PixelRect c = Intersect(Offset(r, {band_.left, band_.top}), band_);
-        if (!c.IsEmpty())
-            client.push_back(c);
-    }
+    const std::vector<PixelRect> client = BandToClient(bandRects, band_);
     if (!client.empty())
         repaint_(client);
 }
@@ -165,13 +171,7 @@ void MarkupSession::RepaintChange(const Mark* before, const Mark* after, bool at
         RepaintBandRects(cover);
         return;
     }
-    std::vector<PixelRect> client;
-    client.reserve(cover.size());
-    for (const PixelRect& r : cover) {
-        const PixelRect c = Intersect(Offset(r, {band_.left, band_.top}), band_);
-        if (!c.IsEmpty())
-            client.push_back(c);
-    }
+    const std::vector<PixelRect> client = BandToClient(cover, band_);
     if (!client.empty() && !PaintAtOnce(client))
         repaint_(client);
 }
